@@ -1,0 +1,116 @@
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import { corsHeaders } from './cors.ts';
+import { RequestLog } from './requestLog.ts';
+
+export const MAX_BODY_BYTES = 16 * 1024 * 1024;
+
+export interface Request {
+  method: string;
+  path: string;
+  query: URLSearchParams;
+  headers: IncomingMessage['headers'];
+  body: Buffer;
+}
+
+export interface Reply {
+  status: number;
+  json?: unknown;
+  raw?: { type: string; data: Buffer };
+}
+
+export type Handler = (req: Request) => Reply | Promise<Reply>;
+
+/** Routes keyed "METHOD /path". Areas add their own routes here. */
+export type Routes = Map<string, Handler>;
+
+export interface DevServer {
+  server: Server;
+  log: RequestLog;
+  routes: Routes;
+}
+
+function readBody(req: IncomingMessage): Promise<Buffer | null> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on('data', (chunk: Buffer) => {
+      size += chunk.length;
+      if (size > MAX_BODY_BYTES) {
+        resolve(null);
+        req.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    req.on('end', () => resolve(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function send(res: ServerResponse, reply: Reply, extra: Record<string, string>): void {
+  if (reply.raw) {
+    res.writeHead(reply.status, { ...extra, 'content-type': reply.raw.type });
+    res.end(reply.raw.data);
+    return;
+  }
+  const body = reply.json === undefined ? '' : JSON.stringify(reply.json);
+  res.writeHead(reply.status, { ...extra, 'content-type': 'application/json' });
+  res.end(body);
+}
+
+function flatHeaders(h: IncomingMessage['headers']): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const [k, v] of Object.entries(h)) if (v !== undefined) out[k] = Array.isArray(v) ? v.join(', ') : v;
+  return out;
+}
+
+export function createDevServer(): DevServer {
+  const log = new RequestLog();
+  const routes: Routes = new Map();
+
+  routes.set('GET /health', () => ({ status: 200, json: { ok: true } }));
+  // Test hooks: read and clear what the service received.
+  routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
+  routes.set('DELETE /__log', () => {
+    log.clear();
+    return { status: 204 };
+  });
+
+  const server = createServer(async (req, res) => {
+    const cors = corsHeaders(req.headers.origin);
+    const url = new URL(req.url ?? '/', 'http://devserver');
+    const method = req.method ?? 'GET';
+    if (method === 'OPTIONS') {
+      res.writeHead(204, cors).end();
+      return;
+    }
+    const body = await readBody(req).catch(() => null);
+    if (body === null) {
+      send(res, { status: 413, json: { error: 'too_large' } }, cors);
+      return;
+    }
+    if (!url.pathname.startsWith('/__log')) {
+      log.add({
+        method,
+        path: url.pathname,
+        query: url.search,
+        headers: flatHeaders(req.headers),
+        body: body.toString('utf8'),
+        at: Date.now(),
+      });
+    }
+    const handler = routes.get(`${method} ${url.pathname}`);
+    if (!handler) {
+      send(res, { status: 404, json: { error: 'not_found' } }, cors);
+      return;
+    }
+    try {
+      const reply = await handler({ method, path: url.pathname, query: url.searchParams, headers: req.headers, body });
+      send(res, reply, cors);
+    } catch (e) {
+      console.error('devserver handler failed:', e);
+      send(res, { status: 500, json: { error: 'server_error' } }, cors);
+    }
+  });
+  return { server, log, routes };
+}

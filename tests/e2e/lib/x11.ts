@@ -1,0 +1,56 @@
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { startProcess, type Running } from './process.ts';
+
+const run = promisify(execFile);
+
+export interface Display extends Running {
+  display: string;
+  env: NodeJS.ProcessEnv;
+  /** Runs an X client (xdotool, xprop, import) against this display. */
+  x: (cmd: string, args: string[]) => Promise<string>;
+}
+
+/** A private Xvfb on the first free display number, plus a tray host like a desktop would have. */
+export async function startDisplay(): Promise<Display> {
+  const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], /^(\d+)\s*$/m);
+  const display = `:${xvfb.match![1]}`;
+  const env = { ...process.env, DISPLAY: display };
+  const tray = await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env });
+  const x = async (cmd: string, args: string[]) => (await run(cmd, args, { env, encoding: 'utf8' })).stdout;
+  return {
+    ...xvfb,
+    display,
+    env,
+    x,
+    stop: async () => {
+      await tray.stop();
+      await xvfb.stop();
+    },
+  };
+}
+
+/** Waits for a visible window whose title matches exactly; returns its id. */
+export async function waitForWindow(d: Display, title: string, timeoutMs = 20_000): Promise<string> {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const ids = await d.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => '');
+    const id = ids.split('\n').find(Boolean);
+    if (id) return id;
+    if (Date.now() > until) throw new Error(`no visible window titled "${title}" after ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+export async function windowGeometry(d: Display, id: string): Promise<{ width: number; height: number }> {
+  const out = await d.x('xdotool', ['getwindowgeometry', '--shell', id]);
+  const get = (k: string) => Number(out.match(new RegExp(`^${k}=(\\d+)`, 'm'))?.[1]);
+  return { width: get('WIDTH'), height: get('HEIGHT') };
+}
+
+/** Screenshot of one window into a PNG; returns the number of distinct colours in it. */
+export async function screenshot(d: Display, id: string, file: string): Promise<number> {
+  await d.x('import', ['-window', id, file]);
+  const colours = await run('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' });
+  return Number(colours.stdout.trim());
+}

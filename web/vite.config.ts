@@ -1,0 +1,26 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+
+// The service endpoint is compiled in; the default build talks to the local devserver.
+const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
+
+export default defineConfig({
+  base: '/',
+  plugins: [react()],
+  define: {
+    __API_ORIGIN__: JSON.stringify(apiOrigin),
+  },
+  build: {
+    // Qt 6.4's WebEngine is Chromium 102; the bundle has to run there.
+    target: 'chrome102',
+    outDir: 'dist',
+    assetsDir: 'assets',
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+    cssCodeSplit: false,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],
+  },
+});
