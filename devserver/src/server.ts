@@ -69,6 +69,7 @@ export function createDevServer(): DevServer {
   const routes: Routes = new Map();
 
   routes.set('GET /health', () => ({ status: 200, json: { ok: true } }));
+  // Each area of the service registers its routes here, one call per area module.
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
   routes.set('DELETE /__log', () => {
