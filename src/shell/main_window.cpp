@@ -1,13 +1,13 @@
 #include "shell/main_window.h"
 
-#include <QColor>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace parlune::shell {
 
-MainWindow::MainWindow(const WindowSettings& settings, QWebEngineProfile* profile, const QUrl& start_url)
+MainWindow::MainWindow(const WindowSettings& settings, QWebEnginePage* page)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), view_(new QWebEngineView(this)) {
   setObjectName("main");
   setWindowTitle(settings.title);
@@ -18,13 +18,22 @@ MainWindow::MainWindow(const WindowSettings& settings, QWebEngineProfile* profil
   setPalette(pal);
   setAutoFillBackground(true);
 
-  auto* page = new QWebEnginePage(profile, view_);
+  page->setParent(view_);
   page->setBackgroundColor(settings.background);
   view_->setPage(page);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  view_->load(start_url);
+}
+
+void MainWindow::toggle_maximize() {
+  if (isMaximized()) showNormal();
+  else showMaximized();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit resized(event->size() * devicePixelRatio());
 }
 
 }  // namespace parlune::shell

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
+#include <QSize>
 #include <QWidget>
 
 class QWebEngineView;
-class QWebEngineProfile;
+class QWebEnginePage;
 
 namespace parlune::shell {
 
@@ -20,7 +22,16 @@ struct WindowSettings {
 class MainWindow final : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(const WindowSettings& settings, QWebEngineProfile* profile, const QUrl& start_url);
+  MainWindow(const WindowSettings& settings, QWebEnginePage* page);
+
+  void toggle_maximize();
+
+ signals:
+  // Physical pixels, like the page's devicePixelRatio-scaled sizes.
+  void resized(QSize size);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWebEngineView* view_;

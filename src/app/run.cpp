@@ -1,0 +1,103 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QStringList>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "services/process_service.h"
+#include "shell/app_page.h"
+#include "shell/app_scheme.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/bridge/command_router.h"
+#include "shell/bridge/event_hub.h"
+#include "shell/bridge/invoke_key.h"
+#include "shell/bridge/ipc_endpoint.h"
+#include "shell/dir_asset_source.h"
+#include "shell/main_window.h"
+#include "shell/window_commands.h"
+
+namespace parlune::app {
+namespace {
+
+// Chromium refuses to start its sandbox as root (containers, CI); only then do we turn it off.
+void disable_sandbox_when_root() {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QStringList program_arguments(int argc, char** argv) {
+  QStringList out;
+  for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
+  return out;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  const QStringList launch_args = program_arguments(argc, argv);
+  disable_sandbox_when_root();
+  shell::register_app_scheme();
+
+  // The program's arguments may come from a link clicked in a browser: neither Qt nor Chromium
+  // gets to read switches from them. Only the program name is passed on.
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  QApplication qt_app(qt_argc, qt_argv);
+  QApplication::setApplicationName("Parlune");
+
+  const QString app_origin = QStringLiteral("%1://%2").arg(shell::kAppScheme, shell::kAppHost);
+  const auto key = shell::draw_invoke_key();
+  if (!key) {
+    std::fputs("no system random source for the invoke key\n", stderr);
+    return EXIT_FAILURE;
+  }
+
+  auto* profile = QWebEngineProfile::defaultProfile();
+  profile->installUrlSchemeHandler(
+      shell::kAppScheme,
+      new shell::AppSchemeHandler(std::make_unique<shell::DirAssetSource>(PARLUNE_WEB_DIST), &qt_app));
+
+  shell::CommandRouter router(*key, app_origin, [&app_origin](std::string_view cmd, std::string_view label,
+                                                               std::string_view origin) -> std::optional<std::string> {
+    if (label == "main" && origin == app_origin.toStdString()) return std::nullopt;
+    return "Command " + std::string(cmd) + " not allowed by ACL";
+  });
+
+  const QUrl home(app_origin + "/index.html");
+  auto* page = new shell::AppPage(profile, app_origin, home);
+  const shell::WindowSettings settings{.title = "Parlune",
+                                       .width = 1280,
+                                       .height = 820,
+                                       .min_width = 960,
+                                       .min_height = 640,
+                                       .background = QColor(0x0b, 0x0b, 0x10)};
+  shell::MainWindow window(settings, page);
+
+  QWebChannel channel;
+  shell::IpcEndpoint endpoint(page, QStringLiteral("main"), router);
+  channel.registerObject(QStringLiteral("ipc"), &endpoint);
+  page->setWebChannel(&channel);
+  shell::install_bridge_scripts(*page, shell::make_bridge_scripts(app_origin, *key));
+
+  shell::EventHub events(endpoint);
+  events.install(router);
+  QObject::connect(page, &QWebEnginePage::loadStarted, [&events] { events.clear(); });
+  QObject::connect(&window, &shell::MainWindow::resized, [&events](QSize size) {
+    events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
+  });
+  shell::add_window_commands(router, window);
+  services::add_process_commands(router, launch_args);
+
+  page->load(home);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace parlune::app
