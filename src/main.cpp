@@ -4,6 +4,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "crash/crash_hook.h"
 #include "shell/app_scheme.h"
 #include "shell/dir_asset_source.h"
 #include "shell/main_window.h"
@@ -18,6 +19,7 @@ void disable_sandbox_when_root() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  parlune::crash::install_crash_hook();
   disable_sandbox_when_root();
   parlune::shell::register_app_scheme();
   QApplication app(argc, argv);
