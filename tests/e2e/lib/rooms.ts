@@ -76,7 +76,9 @@ export async function startRoomHarness(timing?: SessionTiming): Promise<RoomHarn
       const page = await browser.newPage();
       page.on('pageerror', (e) => console.log(`[${name}] page error: ${e.message}`));
       page.on('console', (m) => {
-        if (m.type() === 'error' || process.env.ROOM_VERBOSE) console.log(`[${name}] ${m.type()}: ${m.text()}`);
+        // Refused tokens and a page holding the wrong key log errors on purpose.
+        const expected = /Decryption failed|status of 401|Authentication failed/.test(m.text());
+        if ((m.type() === 'error' && !expected) || process.env.ROOM_VERBOSE) console.log(`[${name}] ${m.type()}: ${m.text()}`);
       });
       await page.goto(`${pageOrigin}/`);
       await page.waitForFunction(() => 'lk' in window);
