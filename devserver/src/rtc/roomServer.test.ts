@@ -1,5 +1,5 @@
 import type { AddressInfo } from 'node:net';
-import { DisconnectReason, LeaveRequest_Action, ParticipantInfo_State, type SignalResponse } from '@livekit/protocol';
+import { DisconnectReason, JoinRequest, LeaveRequest_Action, ParticipantInfo_State, type SignalResponse } from '@livekit/protocol';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createDevServer, type DevServer } from '../server.ts';
 import { connect, joinRequestParam, mintToken, type SignalClient } from './testClient.ts';
@@ -43,9 +43,9 @@ describe('room server signalling', () => {
   });
 
   it.each([
-    ['a wrong signature', () => mintToken('gate', 'x', {}, 'not-the-secret-not-the-secret-not-the-secret'), 401],
-    ['an expired token', () => mintToken('gate', 'x', {}, undefined, -60), 401],
-    ['no room grant', () => mintToken('', 'x', { roomJoin: false }), 403],
+    ['a wrong signature', () => mintToken('gate', 'x', { secret: 'not-the-secret-not-the-secret-not-the-secret' }), 401],
+    ['an expired token', () => mintToken('gate', 'x', { ttl: -60 }), 401],
+    ['no room grant', () => mintToken('', 'x', { grant: { roomJoin: false } }), 403],
   ])('refuses %s at connect and at validate', async (_what, token, status) => {
     const t = await token();
     await expect(connect(origin, t)).rejects.toThrow(`HTTP ${status}`);
@@ -89,6 +89,14 @@ describe('room server signalling', () => {
       clearInterval(pinger);
       alive.ws.close();
     }
+  });
+
+  it('asks a resuming client to join afresh', async () => {
+    const c = await connect(origin, await mintToken('resume', 'r'), joinRequestParam(new JoinRequest({ reconnect: true, participantSid: 'PA_old' })));
+    const leave = await c.next('leave');
+    expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
+    await c.closed;
+    expect(dev.rooms.admin.listParticipants('resume')).toEqual({ ok: false, error: 'room_not_found' });
   });
 
   it('replaces an older connection of the same identity', async () => {

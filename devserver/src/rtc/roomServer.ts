@@ -87,7 +87,7 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
     wss.handleUpgrade(req, socket, head, (ws) => {
       const session = new Session(ws, claims.value, ctx);
       sessions.add(session);
-      session.start(claims.value.room, join.value);
+      session.start(join.value);
     });
   };
   host.server.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {

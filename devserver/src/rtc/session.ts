@@ -72,7 +72,7 @@ interface PendingSubscription {
 /** One client's connection to one room: its signalling socket, its peer connection and its media. */
 export class Session {
   readonly participant: ParticipantState;
-  room!: RoomState<Session>;
+  readonly room: RoomState<Session>;
   private readonly peer: PeerLink;
   /** Own published tracks that carry media, by track sid. */
   private readonly forwarders = new Map<string, TrackForwarder>();
@@ -90,6 +90,9 @@ export class Session {
     private readonly ctx: SessionContext,
   ) {
     this.participant = new ParticipantState(claims);
+    // The same identity joining again replaces the older connection.
+    ctx.registry.get(claims.room)?.members.get(claims.identity)?.remove(DisconnectReason.DUPLICATE_IDENTITY);
+    this.room = ctx.registry.open(claims.room);
     this.peer = new PeerLink({
       candidate: (json) =>
         this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: json, target: SignalTarget.PUBLISHER }) }),
@@ -110,10 +113,16 @@ export class Session {
   }
 
   /** Admits the participant: answers the join, tells the room, and starts its media. */
-  start(roomName: string, join: JoinRequest): void {
-    // The same identity joining again replaces the older connection.
-    this.ctx.registry.get(roomName)?.members.get(this.identity)?.remove(DisconnectReason.DUPLICATE_IDENTITY);
-    this.room = this.ctx.registry.open(roomName);
+  start(join: JoinRequest): void {
+    if (join.reconnect) {
+      // No session state survives here to resume; the client then joins afresh.
+      this.send({
+        case: 'leave',
+        value: new LeaveRequest({ canReconnect: true, reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT }),
+      });
+      this.end(1000);
+      return;
+    }
     const others = this.visibleOthers();
     this.room.members.set(this.identity, this);
     this.autoSubscribe = join.connectionSettings?.autoSubscribe ?? true;
@@ -198,8 +207,8 @@ export class Session {
       this.participant.state = ParticipantInfo_State.DISCONNECTED;
       this.participant.changed();
       if (!this.participant.permission.hidden) this.room.announce(this.participant);
-      this.ctx.registry.closeIfEmpty(this.room);
     }
+    this.ctx.registry.closeIfEmpty(this.room);
     for (const s of this.subscriptions.values()) s.forwarder.detach(s.downlink);
     this.subscriptions.clear();
     this.pending = [];

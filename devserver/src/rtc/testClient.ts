@@ -12,9 +12,24 @@ import type { RequestMessage } from './wire.ts';
 
 // A bare signalling client for the room server's tests: no media, just the wire.
 
-export function mintToken(room: string, identity: string, grant: VideoGrant = {}, secret = ROOM_API_SECRET, ttl: string | number = '5m'): Promise<string> {
-  const at = new AccessToken(ROOM_API_KEY, secret, { identity, name: identity.toUpperCase(), ttl });
-  at.addGrant({ roomJoin: true, room, ...grant });
+export interface TokenOptions {
+  name?: string;
+  metadata?: string;
+  grant?: VideoGrant;
+  ttl?: string | number;
+  /** Sign with another secret: a token the server must refuse. */
+  secret?: string;
+}
+
+/** A join token as the API side mints them; every right granted unless `grant` says otherwise. */
+export function mintToken(room: string, identity: string, opts: TokenOptions = {}): Promise<string> {
+  const at = new AccessToken(ROOM_API_KEY, opts.secret ?? ROOM_API_SECRET, {
+    identity,
+    name: opts.name ?? identity.toUpperCase(),
+    metadata: opts.metadata,
+    ttl: opts.ttl ?? '10m',
+  });
+  at.addGrant({ roomJoin: true, room, canPublish: true, canSubscribe: true, canPublishData: true, ...opts.grant });
   return at.toJwt();
 }
 

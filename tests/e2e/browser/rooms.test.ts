@@ -100,7 +100,11 @@ describe('room server with the real livekit-client in Chromium', () => {
     await until(owner, events, has('permissions guest publish=false data=false'), 'the owner sees the permissions');
     assert.equal(await guest.evaluate(() => window.lk.canPublish()), false);
     assert.deepEqual(await guest.evaluate(() => window.lk.publishedSources()), []);
-    assert.deepEqual(admin.listParticipants('moderated').ok && admin.listParticipants('moderated').value.map((p) => p.tracks.length), [0, 0]);
+    const listed = admin.listParticipants('moderated');
+    assert.deepEqual(listed.ok && listed.value.map((p) => [p.identity, p.canPublish, p.tracks.length]), [
+      ['owner', true, 0],
+      ['guest', false, 0],
+    ]);
     await guest.evaluate(() => window.lk.send('blocked', 'tw.chat'));
     await owner.evaluate(() => window.lk.send('still allowed', 'tw.chat'));
     await until(guest, () => window.lk.data, (d) => d.length === 1, 'the guest still receives');

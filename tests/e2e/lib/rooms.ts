@@ -3,12 +3,11 @@ import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { AccessToken, type VideoGrant } from 'livekit-server-sdk';
 import type { Page } from 'playwright-core';
 import { build } from 'vite';
-import { ROOM_API_KEY, ROOM_API_SECRET } from '../../../devserver/src/roomKeys.ts';
 import { createDevServer, type DevServer } from '../../../devserver/src/server.ts';
 import type { SessionTiming } from '../../../devserver/src/rtc/session.ts';
+export { mintToken as roomToken } from '../../../devserver/src/rtc/testClient.ts';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from './browser.ts';
 import { REPO } from './paths.ts';
@@ -23,25 +22,6 @@ export interface RoomHarness {
   /** A fresh page with the test page loaded, its window.lk ready. */
   page: (name: string) => Promise<Page>;
   stop: () => Promise<void>;
-}
-
-export interface TokenOptions {
-  name?: string;
-  metadata?: string;
-  grant?: VideoGrant;
-  ttl?: string | number;
-  secret?: string;
-}
-
-export function roomToken(room: string, identity: string, opts: TokenOptions = {}): Promise<string> {
-  const at = new AccessToken(ROOM_API_KEY, opts.secret ?? ROOM_API_SECRET, {
-    identity,
-    name: opts.name ?? identity,
-    metadata: opts.metadata,
-    ttl: opts.ttl ?? '10m',
-  });
-  at.addGrant({ roomJoin: true, room, canPublish: true, canSubscribe: true, canPublishData: true, ...opts.grant });
-  return at.toJwt();
 }
 
 function listen(server: Server): Promise<number> {
