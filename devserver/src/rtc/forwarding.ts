@@ -43,7 +43,6 @@ export class TrackForwarder {
   private readonly downlinks = new Set<Downlink>();
   private readonly rtpSubscription: { unSubscribe: () => void };
   private lastKeyframeRequest = -Infinity;
-  packetsIn = 0;
 
   constructor(
     readonly track: MediaStreamTrack,
@@ -51,7 +50,6 @@ export class TrackForwarder {
     onAudioLevel: (dbov: number) => void,
   ) {
     this.rtpSubscription = track.onReceiveRtp.subscribe((rtp: RtpPacket, ext?: Record<string, unknown>) => {
-      this.packetsIn++;
       const level = ext?.[AUDIO_LEVEL_URI] as { level: number } | undefined;
       if (level) onAudioLevel(level.level);
       if (this.downlinks.size === 0) return;

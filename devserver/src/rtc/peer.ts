@@ -96,11 +96,9 @@ export class PeerLink {
     return this.pc.getTransceivers().find((t) => t.mid === mid);
   }
 
-  sendData(label: DataLabel, bytes: Uint8Array): boolean {
+  sendData(label: DataLabel, bytes: Uint8Array): void {
     const dc = this.channels.get(label);
-    if (dc?.readyState !== 'open') return false;
-    dc.send(Buffer.from(bytes));
-    return true;
+    if (dc?.readyState === 'open') dc.send(Buffer.from(bytes));
   }
 
   async close(): Promise<void> {

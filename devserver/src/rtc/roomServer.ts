@@ -11,7 +11,7 @@ import { SpeakerDetector } from './speakers.ts';
 import { verifyJoinToken } from './tokens.ts';
 import { decodeJoinRequest } from './wire.ts';
 
-export const SIGNAL_PATH = '/rtc/v1';
+const SIGNAL_PATH = '/rtc/v1';
 const SPEAKER_UPDATE_MS = 200;
 // LiveKit's own defaults.
 const DEFAULT_TIMING: SessionTiming = { pingInterval: 5, pingTimeout: 15 };

@@ -29,12 +29,12 @@ import { routeData } from './dataRouting.ts';
 import { TrackForwarder, type Downlink } from './forwarding.ts';
 import { newId } from './ids.ts';
 import { PeerLink, type DataLabel } from './peer.ts';
-import { ParticipantState, type MediaKind, type Publication, type RoomRegistry, type RoomState } from './roomState.ts';
+import { ParticipantState, type MediaKind, type RoomRegistry, type RoomState } from './roomState.ts';
 import { describeOffer, type OfferedSection } from './sdp.ts';
 import type { RoomClaims } from './tokens.ts';
 import { decodeSignalRequest, encodeResponse, type RequestMessage, type ResponseMessage } from './wire.ts';
 
-export const SERVER_VERSION = '1.9.0';
+const SERVER_VERSION = '1.9.0';
 // 18 and up: the client keeps its pre-negotiated data channels on the single peer connection.
 const PROTOCOL_VERSION = 18;
 const MAX_PUBLICATIONS = 8;
@@ -146,7 +146,7 @@ export class Session {
         }),
       }),
     });
-    if (!this.participant.permission.hidden) this.room.announce(this.participant, this);
+    this.room.announce(this.participant, this);
     for (const req of join.addTrackRequests) this.addTrack(req);
     const offer = join.publisherOffer;
     if (offer) this.guarded(() => this.onOffer(offer));
@@ -206,7 +206,7 @@ export class Session {
       for (const sid of [...this.participant.publications.keys()]) this.unpublish(sid, false);
       this.participant.state = ParticipantInfo_State.DISCONNECTED;
       this.participant.changed();
-      if (!this.participant.permission.hidden) this.room.announce(this.participant);
+      this.room.announce(this.participant);
     }
     this.ctx.registry.closeIfEmpty(this.room);
     for (const s of this.subscriptions.values()) s.forwarder.detach(s.downlink);
@@ -434,8 +434,7 @@ export class Session {
   }
 
   private unpublish(trackSid: string, announce = true): void {
-    const pub: Publication | undefined = this.participant.publications.get(trackSid);
-    if (!pub) return;
+    if (!this.participant.publications.has(trackSid)) return;
     this.participant.publications.delete(trackSid);
     const forwarder = this.forwarders.get(trackSid);
     this.forwarders.delete(trackSid);
