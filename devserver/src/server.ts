@@ -2,6 +2,8 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import { corsHeaders } from './cors.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
+import { registerRoomServer, type RoomServer } from './rtc/roomServer.ts';
+import type { SessionTiming } from './rtc/session.ts';
 
 export const MAX_BODY_BYTES = 16 * 1024 * 1024;
 
@@ -28,6 +30,13 @@ export interface DevServer {
   server: Server;
   log: RequestLog;
   routes: Routes;
+  /** The room server on this HTTP server; its admin interface is for the API side. */
+  rooms: RoomServer;
+}
+
+export interface DevServerOptions {
+  /** Ping interval and timeout the room server gives its clients, in seconds. */
+  roomTiming?: SessionTiming;
 }
 
 function readBody(req: IncomingMessage): Promise<Buffer | null> {
@@ -65,7 +74,7 @@ function flatHeaders(h: IncomingMessage['headers']): Record<string, string> {
   return out;
 }
 
-export function createDevServer(): DevServer {
+export function createDevServer(options: DevServerOptions = {}): DevServer {
   const log = new RequestLog();
   const routes: Routes = new Map();
 
@@ -115,5 +124,6 @@ export function createDevServer(): DevServer {
       send(res, { status: 500, json: { error: 'server_error' } }, cors);
     }
   });
-  return { server, log, routes };
+  const rooms = registerRoomServer({ server, routes, log }, options.roomTiming);
+  return { server, log, routes, rooms };
 }
