@@ -59,8 +59,8 @@ export type RoomChange =
   | { type: 'remove'; room: string; identity: string };
 
 const ROOM_CODE_ALPHABET = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789';
-export const SMALL_ROOM_SIZE = 6;
-export const PERSISTENCE_MS = 30 * 24 * 3600 * 1000;
+const SMALL_ROOM_SIZE = 6;
+const PERSISTENCE_MS = 30 * 24 * 3600 * 1000;
 const CHAT_LINES_KEPT = 1000;
 
 export class RoomStore {

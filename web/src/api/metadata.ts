@@ -30,8 +30,7 @@ export function parseParticipantMetadata(text: string | null | undefined): Parti
     cid: typeof meta.cid === 'string' ? meta.cid : null,
   };
   if (typeof meta.uid === 'string') record.uid = meta.uid;
-  // Only https pictures: the page's content policy admits nothing else, and a data: or
-  // javascript: address from a peer has no business in an <img>.
+  // Only https pictures: anything else from a peer (data:, javascript:, http:) is dropped.
   if (typeof meta.avatar === 'string' && meta.avatar.startsWith('https://')) record.avatar = meta.avatar;
   return record;
 }
