@@ -25,7 +25,7 @@ const closers: Array<() => void> = [];
 try {
   const api = createDevServer();
   servers.push(api.server);
-  closers.push(() => api.rooms.close());
+  closers.push(() => api.rtc.close());
   console.log(`devserver listening on http://127.0.0.1:${await listen(api.server, values.port)}`);
   if (values.web) {
     const web = createStaticServer(resolve(values.web));

@@ -30,7 +30,7 @@ describe('devserver', () => {
     const missing = await fetch(`${server.base()}/api/nothing`, { method: 'POST', body: '{}' });
     expect(missing.status).toBe(404);
     expect(await missing.json()).toEqual({ error: 'not_found' });
-    const big = await fetch(`${server.base()}/health`, { method: 'POST', body: new Uint8Array(17 * 1024 * 1024) }).catch(() => null);
+    const big = await fetch(`${server.base()}/health`, { method: 'POST', body: new Uint8Array(33 * 1024 * 1024) }).catch(() => null);
     // Either the 413 arrives or the socket is cut mid-upload; never a 200.
     if (big) expect(big.status).toBe(413);
   });

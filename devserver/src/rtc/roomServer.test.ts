@@ -14,7 +14,7 @@ beforeAll(async () => {
   origin = `ws://127.0.0.1:${(dev.server.address() as AddressInfo).port}`;
 });
 afterAll(() => {
-  dev.rooms.close();
+  dev.rtc.close();
   dev.server.closeAllConnections();
   dev.server.close();
 });
@@ -96,7 +96,7 @@ describe('room server signalling', () => {
     const leave = await c.next('leave');
     expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
     await c.closed;
-    expect(dev.rooms.admin.listParticipants('resume')).toEqual({ ok: false, error: 'room_not_found' });
+    expect(dev.rtc.admin.listParticipants('resume')).toEqual({ ok: false, error: 'room_not_found' });
   });
 
   it('replaces an older connection of the same identity', async () => {
@@ -105,7 +105,7 @@ describe('room server signalling', () => {
     const leave = await first.next('leave');
     expect(leave.message.value).toMatchObject({ reason: DisconnectReason.DUPLICATE_IDENTITY });
     await first.closed;
-    expect(dev.rooms.admin.listParticipants('dup')).toMatchObject({ ok: true, value: [{ identity: 'same' }] });
+    expect(dev.rtc.admin.listParticipants('dup')).toMatchObject({ ok: true, value: [{ identity: 'same' }] });
     second.ws.close();
   });
 });
@@ -121,37 +121,37 @@ describe('room admin interface', () => {
   afterAll(() => owner.ws.close());
 
   it('reports unknown rooms and participants as errors', () => {
-    const admin = dev.rooms.admin;
+    const admin = dev.rtc.admin;
     expect(admin.listParticipants('nowhere')).toEqual({ ok: false, error: 'room_not_found' });
     expect(admin.removeParticipant('admin', 'nobody')).toEqual({ ok: false, error: 'participant_not_found' });
     expect(admin.muteTrack('admin', 'guest', 'TR_none', true)).toEqual({ ok: false, error: 'track_not_found' });
   });
 
   it('pushes metadata and permissions to everyone, the participant included', async () => {
-    dev.rooms.admin.updateParticipant('admin', 'guest', { metadata: '{"role":"admin"}', permission: { canPublishData: false } });
+    dev.rtc.admin.updateParticipant('admin', 'guest', { metadata: '{"role":"admin"}', permission: { canPublishData: false } });
     for (const c of [owner, guest]) {
       const seen = (m: SignalResponse) =>
         m.message.case === 'update' &&
         m.message.value.participants.some((p) => p.metadata === '{"role":"admin"}' && p.permission?.canPublishData === false);
       await c.next('update', seen);
     }
-    dev.rooms.admin.updateRoomMetadata('admin', '{"title":"Hall"}');
+    dev.rtc.admin.updateRoomMetadata('admin', '{"title":"Hall"}');
     const room = await guest.next('roomUpdate');
     expect(room.message.value).toMatchObject({ room: { name: 'admin', metadata: '{"title":"Hall"}' } });
   });
 
   it('keeps a room set up by the admin while it is empty, with its metadata', async () => {
-    dev.rooms.admin.updateRoomMetadata('prepared', '{"title":"Later"}');
+    dev.rtc.admin.updateRoomMetadata('prepared', '{"title":"Later"}');
     const first = await join('prepared', 'first');
     const res = await first.next('join');
     expect(res.message.value).toMatchObject({ room: { metadata: '{"title":"Later"}' } });
     first.ws.close();
-    expect(dev.rooms.admin.deleteRoom('prepared')).toEqual({ ok: true, value: null });
-    expect(dev.rooms.admin.deleteRoom('prepared')).toEqual({ ok: false, error: 'room_not_found' });
+    expect(dev.rtc.admin.deleteRoom('prepared')).toEqual({ ok: true, value: null });
+    expect(dev.rtc.admin.deleteRoom('prepared')).toEqual({ ok: false, error: 'room_not_found' });
   });
 
   it('removes a participant with a reason it must not reconnect from', async () => {
-    expect(dev.rooms.admin.removeParticipant('admin', 'guest')).toEqual({ ok: true, value: null });
+    expect(dev.rtc.admin.removeParticipant('admin', 'guest')).toEqual({ ok: true, value: null });
     const leave = await guest.next('leave');
     expect(leave.message.value).toMatchObject({
       reason: DisconnectReason.PARTICIPANT_REMOVED,
@@ -160,7 +160,7 @@ describe('room admin interface', () => {
     });
     await guest.closed;
     await owner.next('update', updateAbout('guest', ParticipantInfo_State.DISCONNECTED));
-    expect(dev.rooms.admin.listParticipants('admin')).toMatchObject({ ok: true, value: [{ identity: 'owner' }] });
+    expect(dev.rtc.admin.listParticipants('admin')).toMatchObject({ ok: true, value: [{ identity: 'owner' }] });
   });
 });
 

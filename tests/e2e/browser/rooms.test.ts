@@ -85,7 +85,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     const guest = await joined('guest', 'moderated', { metadata: '{"role":"member"}' });
     await guest.evaluate(() => window.lk.mic(true));
     await until(owner, events, has('subscribed guest microphone'), 'owner hears the guest');
-    const admin = h.dev.rooms.admin;
+    const admin = h.dev.rtc.admin;
 
     assert.deepEqual(admin.updateRoomMetadata('moderated', '{"title":"Den"}'), { ok: true, value: null });
     assert.deepEqual(admin.updateParticipant('moderated', 'guest', { metadata: '{"role":"admin"}' }), { ok: true, value: null });

@@ -66,7 +66,7 @@ export async function startRoomHarness(timing?: SessionTiming): Promise<RoomHarn
     },
     async stop() {
       await browser.dispose();
-      dev.rooms.close();
+      dev.rtc.close();
       for (const s of [dev.server, pages]) {
         s.closeAllConnections();
         s.close();
