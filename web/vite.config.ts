@@ -3,12 +3,15 @@ import react from '@vitejs/plugin-react';
 
 // The service endpoint is compiled in; the default build talks to the local devserver.
 const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
+// Invite links lead to the maker's web site.
+const siteOrigin = process.env.PARLUNE_SITE_ORIGIN ?? 'https://parlune.app';
 
 export default defineConfig({
   base: '/',
   plugins: [react()],
   define: {
     __API_ORIGIN__: JSON.stringify(apiOrigin),
+    __SITE_ORIGIN__: JSON.stringify(siteOrigin),
   },
   build: {
     // Qt 6.4's WebEngine is Chromium 102; the bundle has to run there.

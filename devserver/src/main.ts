@@ -21,9 +21,11 @@ function listen(server: Server, port: string): Promise<number> {
 }
 
 const servers: Server[] = [];
+const closers: Array<() => void> = [];
 try {
   const api = createDevServer();
   servers.push(api.server);
+  closers.push(() => api.rtc.close());
   console.log(`devserver listening on http://127.0.0.1:${await listen(api.server, values.port)}`);
   if (values.web) {
     const web = createStaticServer(resolve(values.web));
@@ -36,6 +38,7 @@ try {
 }
 
 function stop(): void {
+  for (const close of closers) close();
   for (const s of servers) {
     s.closeAllConnections();
     s.close();

@@ -1,13 +1,23 @@
+import { type AddressInfo } from 'node:net';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { corsHeaders } from './cors.ts';
+import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
+import { matchRoute } from './routeMatch.ts';
+import { registerRoomRoutes } from './rooms/index.ts';
+import type { RoomStore } from './rooms/roomStore.ts';
+import { registerRoomServer, type RoomServer } from './rtc/roomServer.ts';
+import type { SessionTiming } from './rtc/session.ts';
 
-export const MAX_BODY_BYTES = 16 * 1024 * 1024;
+// Room chat files go up to 25 MiB plus their sealed frame.
+export const MAX_BODY_BYTES = 32 * 1024 * 1024;
 
 export interface Request {
   method: string;
   path: string;
   query: URLSearchParams;
+  /** The ":name" segments of the route key. */
+  params: Record<string, string>;
   headers: IncomingMessage['headers'];
   body: Buffer;
 }
@@ -20,13 +30,22 @@ export interface Reply {
 
 export type Handler = (req: Request) => Reply | Promise<Reply>;
 
-/** Routes keyed "METHOD /path". Areas add their own routes here. */
+/** Routes keyed "METHOD /path"; a segment ":name" matches any one segment. */
 export type Routes = Map<string, Handler>;
 
 export interface DevServer {
   server: Server;
   log: RequestLog;
   routes: Routes;
+  /** Rooms, their members and stored chat, shared with the room server. */
+  rooms: RoomStore;
+  /** The room server on this HTTP server; its admin interface is for the API side. */
+  rtc: RoomServer;
+}
+
+export interface DevServerOptions {
+  /** Ping interval and timeout the room server gives its clients, in seconds. */
+  roomTiming?: SessionTiming;
 }
 
 function readBody(req: IncomingMessage): Promise<Buffer | null> {
@@ -64,12 +83,14 @@ function flatHeaders(h: IncomingMessage['headers']): Record<string, string> {
   return out;
 }
 
-export function createDevServer(): DevServer {
+export function createDevServer(options: DevServerOptions = {}): DevServer {
   const log = new RequestLog();
   const routes: Routes = new Map();
 
   routes.set('GET /health', () => ({ status: 200, json: { ok: true } }));
   // Each area of the service registers its routes here, one call per area module.
+  registerReports(routes);
+  const rooms = registerRoomRoutes(routes, () => `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
   routes.set('DELETE /__log', () => {
@@ -100,18 +121,26 @@ export function createDevServer(): DevServer {
         at: Date.now(),
       });
     }
-    const handler = routes.get(`${method} ${url.pathname}`);
-    if (!handler) {
+    const route = matchRoute(routes, method, url.pathname);
+    if (!route) {
       send(res, { status: 404, json: { error: 'not_found' } }, cors);
       return;
     }
     try {
-      const reply = await handler({ method, path: url.pathname, query: url.searchParams, headers: req.headers, body });
+      const reply = await route.handler({
+        method,
+        path: url.pathname,
+        query: url.searchParams,
+        params: route.params,
+        headers: req.headers,
+        body,
+      });
       send(res, reply, cors);
     } catch (e) {
       console.error('devserver handler failed:', e);
       send(res, { status: 500, json: { error: 'server_error' } }, cors);
     }
   });
-  return { server, log, routes };
+  const rtc = registerRoomServer({ server, routes, log }, options.roomTiming);
+  return { server, log, routes, rooms, rtc };
 }

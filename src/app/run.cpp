@@ -8,10 +8,10 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "crash/crash_hook.h"
+#include "platform/thread.h"
 #include "services/process_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
@@ -20,7 +20,7 @@
 #include "shell/bridge/event_hub.h"
 #include "shell/bridge/invoke_key.h"
 #include "shell/bridge/ipc_endpoint.h"
-#include "shell/dir_asset_source.h"
+#include "shell/crash_commands.h"
 #include "shell/main_window.h"
 #include "shell/window_commands.h"
 
@@ -38,10 +38,22 @@ QStringList program_arguments(int argc, char** argv) {
   return out;
 }
 
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+AppContext build_on_context_thread(const ContextBuilder& build_context) {
+  AppContext context;
+  const auto error = platform::run_on_thread_and_join("app-context", kContextStackBytes,
+                                                      [&] { context = build_context(); });
+  if (error) crash::crash("unable to create thread with 8MiB stack: " + *error);
+  return context;
+}
+
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const ContextBuilder& build_context) {
+  crash::install_crash_hook();
   const QStringList launch_args = program_arguments(argc, argv);
+  AppContext context = build_on_context_thread(build_context);
   disable_sandbox_when_root();
   shell::register_app_scheme();
 
@@ -54,15 +66,12 @@ int run(int argc, char** argv) {
 
   const QString app_origin = QStringLiteral("%1://%2").arg(shell::kAppScheme, shell::kAppHost);
   const auto key = shell::draw_invoke_key();
-  if (!key) {
-    std::fputs("no system random source for the invoke key\n", stderr);
-    return EXIT_FAILURE;
-  }
+  if (!key) crash::crash("no system random source for the invoke key");
 
   auto* profile = QWebEngineProfile::defaultProfile();
   profile->installUrlSchemeHandler(
       shell::kAppScheme,
-      new shell::AppSchemeHandler(std::make_unique<shell::DirAssetSource>(PARLUNE_WEB_DIST), &qt_app));
+      new shell::AppSchemeHandler(std::move(context.assets), &qt_app));
 
   shell::CommandRouter router(*key, app_origin, [&app_origin](std::string_view cmd, std::string_view label,
                                                                std::string_view origin) -> std::optional<std::string> {
@@ -94,6 +103,7 @@ int run(int argc, char** argv) {
   });
   shell::add_window_commands(router, window);
   services::add_process_commands(router, launch_args);
+  shell::add_crash_commands(router);
 
   page->load(home);
   window.show();

@@ -1,1 +1,2 @@
 declare const __API_ORIGIN__: string;
+declare const __SITE_ORIGIN__: string;

@@ -83,7 +83,7 @@
     });
   }
 
-  Object.defineProperty(window, '__PARLUNE_IPC__', {
+  Object.defineProperty(window, '__PARLUNE_BRIDGE__', {
     value: Object.freeze({
       invoke: invoke,
       transformCallback: transformCallback,

@@ -1,4 +1,7 @@
 import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToPage, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
@@ -35,10 +38,15 @@ describe('shell bridge in the real window', () => {
   let dev: Devserver;
   let shell: Shell;
   let page: PageSession;
+  const localAppData = mkdtempSync(join(tmpdir(), 'parlune-local-'));
+  const crashes = join(localAppData, 'Tarnwick Live', 'crashes');
   before(async () => {
+    mkdirSync(crashes, { recursive: true });
+    writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst');
+    writeFileSync(join(crashes, 'broken.txt'), Buffer.from([0xff, 0xfe, 0x00]));
     display = await startDisplay();
     dev = await startDevserver();
-    shell = await startShell(display);
+    shell = await startShell(display, [], { LOCALAPPDATA: localAppData });
     page = await connectToPage(shell.debugPort);
     await page.evaluate(`new Promise((r) => document.readyState === 'complete' ? r() : addEventListener('load', r))`);
   });
@@ -47,6 +55,7 @@ describe('shell bridge in the real window', () => {
     await shell?.stop();
     await dev?.stop();
     await display?.stop();
+    rmSync(localAppData, { recursive: true, force: true });
   });
 
   it('serves the page from the app scheme, with fetch of its own assets and wasm', async () => {
@@ -61,9 +70,9 @@ describe('shell bridge in the real window', () => {
   });
 
   it('invokes commands with the per-run key and refuses requests without it', async () => {
-    const maximized = await page.evaluate(`window.__PARLUNE_IPC__.invoke('plugin:window|is_maximized')`);
+    const maximized = await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_maximized')`);
     assert.equal(maximized, false);
-    const unknown = await page.evaluate(`window.__PARLUNE_IPC__.invoke('no_such_command').catch((e) => 'refused: ' + e)`);
+    const unknown = await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('no_such_command').catch((e) => 'refused: ' + e)`);
     assert.equal(unknown, 'refused: Command no_such_command not found');
     for (const key of [undefined, 'wrong', '0'.repeat(32)]) {
       const reply = await page.evaluate<{ ok: boolean; error: string }>(
@@ -73,9 +82,21 @@ describe('shell bridge in the real window', () => {
     }
   });
 
+  it('hands over stored crash texts once, without a grant, keeping what is not text', async () => {
+    const take = `window.__PARLUNE_BRIDGE__.invoke('take_crash_reports')`;
+    assert.deepEqual(await page.evaluate(take), ['v0.1.0 panicked at src/x.cpp:1:2:\nfirst']);
+    assert.deepEqual(await page.evaluate(take), []);
+    assert.deepEqual(readdirSync(crashes), ['broken.txt']);
+  });
+
+  it('refuses shell-service commands outside the permission set', async () => {
+    const reply = await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:fs|read_file', { path: '/etc/passwd' }).catch((e) => 'refused: ' + e)`);
+    assert.equal(reply, 'refused: Command plugin:fs|read_file not allowed by ACL');
+  });
+
   it('delivers native events to listeners until they unlisten; window commands act', async () => {
     const id = await waitForWindow(display, 'Parlune');
-    await page.evaluate(`window.__PARLUNE_IPC__.listen('window://resized', (e) => window.__seen.push(e.payload))
+    await page.evaluate(`window.__PARLUNE_BRIDGE__.listen('window://resized', (e) => window.__seen.push(e.payload))
       .then((unlisten) => { window.__unlisten = unlisten; window.__seen = []; })`);
     await display.x('xdotool', ['windowsize', id, '1100', '700']);
     const seen = await page.evaluate<Array<{ width: number; height: number }>>(`(async () => {
@@ -88,7 +109,7 @@ describe('shell bridge in the real window', () => {
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await page.evaluate('window.__seen.length'), seen.length, 'delivered after unlisten');
 
-    const ipc = (cmd: string) => page.evaluate(`window.__PARLUNE_IPC__.invoke('plugin:window|${cmd}')`);
+    const ipc = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
     assert.equal(await ipc('is_maximized'), false);
     await ipc('toggle_maximize');
     assert.equal(await ipc('is_maximized'), true);
@@ -103,7 +124,7 @@ describe('shell bridge in the real window', () => {
       page = await connectToPage(shell.debugPort);
       await page.evaluate(`new Promise((r) => document.readyState === 'complete' ? r() : addEventListener('load', r))`);
       assert.equal(await page.evaluate('location.href'), 'app://parlune/index.html', url);
-      assert.equal(await page.evaluate(`window.__PARLUNE_IPC__.invoke('plugin:window|is_maximized')`), false);
+      assert.equal(await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_maximized')`), false);
     }
   });
 });

@@ -1,0 +1,17 @@
+import type { Routes } from '../server.ts';
+import { registerChatRoutes } from './chatRoutes.ts';
+import { registerRoomAdminRoutes } from './roomRoutes.ts';
+import { RoomStore } from './roomStore.ts';
+import { registerRoomSfxRoutes } from './sfxRoutes.ts';
+
+/**
+ * Rooms: creation, tokens, administration, stored chat and the rooms' own clips.
+ * `origin` is this service's own http origin; its LiveKit-protocol endpoint shares it.
+ */
+export function registerRoomRoutes(routes: Routes, origin: () => string): RoomStore {
+  const store = new RoomStore();
+  const infoOf = registerRoomAdminRoutes(routes, store, origin);
+  registerChatRoutes(routes, store);
+  registerRoomSfxRoutes(routes, store, infoOf);
+  return store;
+}

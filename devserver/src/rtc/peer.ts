@@ -1,0 +1,117 @@
+import {
+  RTCPeerConnection,
+  RTCRtpCodecParameters,
+  useAudioLevelIndication,
+  type MediaStreamTrack,
+  type RTCDataChannel,
+  type RTCRtpTransceiver,
+} from 'werift';
+import { keepSectionsBundled } from './sdp.ts';
+
+/** The client's pre-negotiated data channels (ids fixed by the client). */
+export const DATA_CHANNELS = {
+  _reliable: { id: 100, ordered: true },
+  _lossy: { id: 101, ordered: false, maxRetransmits: 0 },
+} as const;
+export type DataLabel = keyof typeof DATA_CHANNELS;
+
+export interface PeerEvents {
+  /** A local ICE candidate, as the JSON of an RTCIceCandidateInit. */
+  candidate(json: string): void;
+  /** The client started sending media on a section. */
+  media(transceiver: RTCRtpTransceiver, track: MediaStreamTrack): void;
+  data(label: DataLabel, bytes: Uint8Array): void;
+  /** The transport failed or closed for good. */
+  lost(): void;
+}
+
+function createConnection(): RTCPeerConnection {
+  return new RTCPeerConnection({
+    codecs: {
+      audio: [
+        new RTCRtpCodecParameters({ mimeType: 'audio/opus', clockRate: 48000, channels: 2, parameters: 'minptime=10;useinbandfec=1' }),
+      ],
+      video: [
+        new RTCRtpCodecParameters({
+          mimeType: 'video/VP8',
+          clockRate: 90000,
+          rtcpFeedback: [{ type: 'nack' }, { type: 'nack', parameter: 'pli' }],
+        }),
+      ],
+    },
+    // Publishers tell their audio level in each packet; active speakers come from it.
+    headerExtensions: { audio: [useAudioLevelIndication()] },
+    // Loopback only: this is a development tool and must not be reachable from the network.
+    iceUseIpv6: false,
+    iceInterfaceAddresses: { udp4: '127.0.0.1' },
+    iceAdditionalHostAddresses: ['127.0.0.1'],
+  });
+}
+
+/** The server's end of one client's single peer connection: the client offers, this answers. */
+export class PeerLink {
+  private readonly pc = createConnection();
+  private readonly channels = new Map<DataLabel, RTCDataChannel>();
+  // Offers, answers and candidates must apply in order.
+  private queue: Promise<unknown> = Promise.resolve();
+
+  constructor(private readonly events: PeerEvents) {
+    this.pc.onTransceiverAdded.subscribe((tr) => {
+      // As answerer werift would recycle an inactive transceiver for a new section and lose the
+      // client's mid; every section keeps its own.
+      tr.usedForSender = true;
+      tr.onTrack.subscribe((track) => events.media(tr, track));
+    });
+    this.pc.onIceCandidate.subscribe((c) => {
+      if (c) events.candidate(JSON.stringify(c.toJSON()));
+    });
+    this.pc.connectionStateChange.subscribe((state) => {
+      if (state === 'failed' || state === 'closed') events.lost();
+    });
+  }
+
+  /**
+   * Applies the client's offer and returns the answer. `bind` runs between the two, when the
+   * offer's transceivers exist, to claim sections for sending.
+   */
+  answer(sdp: string, bind: () => void): Promise<string> {
+    const run = async () => {
+      await this.pc.setRemoteDescription({ type: 'offer', sdp });
+      if (this.channels.size === 0 && this.pc.sctpTransport) this.openDataChannels();
+      bind();
+      await this.pc.setLocalDescription(await this.pc.createAnswer());
+      return keepSectionsBundled(this.pc.localDescription!.sdp);
+    };
+    const result = this.queue.then(run);
+    this.queue = result.catch(() => undefined);
+    return result;
+  }
+
+  addCandidate(init: { candidate?: string; sdpMid?: string; sdpMLineIndex?: number }): void {
+    if (!init.candidate) return;
+    this.queue = this.queue.then(() => this.pc.addIceCandidate(init as never)).catch(() => undefined);
+  }
+
+  transceiver(mid: string): RTCRtpTransceiver | undefined {
+    return this.pc.getTransceivers().find((t) => t.mid === mid);
+  }
+
+  sendData(label: DataLabel, bytes: Uint8Array): void {
+    const dc = this.channels.get(label);
+    if (dc?.readyState === 'open') dc.send(Buffer.from(bytes));
+  }
+
+  async close(): Promise<void> {
+    await this.pc.close().catch(() => undefined);
+  }
+
+  private openDataChannels(): void {
+    for (const [label, opts] of Object.entries(DATA_CHANNELS) as [DataLabel, (typeof DATA_CHANNELS)[DataLabel]][]) {
+      const dc = this.pc.createDataChannel(label, { negotiated: true, ...opts });
+      dc.onMessage.subscribe((data) => {
+        if (typeof data !== 'string') this.events.data(label, data);
+      });
+      this.channels.set(label, dc);
+    }
+  }
+}

@@ -1,0 +1,109 @@
+import type { IncomingMessage, Server } from 'node:http';
+import type { Duplex } from 'node:stream';
+import { DisconnectReason, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
+import { WebSocketServer } from 'ws';
+import type { RequestLog } from '../requestLog.ts';
+import type { Routes } from '../server.ts';
+import { createRoomAdmin, type RoomAdmin } from './admin.ts';
+import { RoomRegistry, type RoomState } from './roomState.ts';
+import { Session, type SessionTiming } from './session.ts';
+import { SpeakerDetector } from './speakers.ts';
+import { verifyJoinToken } from './tokens.ts';
+import { decodeJoinRequest } from './wire.ts';
+
+const SIGNAL_PATH = '/rtc/v1';
+const SPEAKER_UPDATE_MS = 200;
+// LiveKit's own defaults.
+const DEFAULT_TIMING: SessionTiming = { pingInterval: 5, pingTimeout: 15 };
+
+export interface RoomServer {
+  admin: RoomAdmin;
+  /** Disconnects everyone (SERVER_SHUTDOWN) and releases sockets and timers. */
+  close(): void;
+}
+
+export interface RoomServerHost {
+  server: Server;
+  routes: Routes;
+  log: RequestLog;
+}
+
+function refuseUpgrade(socket: Duplex, status: number, text: string): void {
+  socket.end(`HTTP/1.1 ${status} ${text}\r\nContent-Type: text/plain\r\nContent-Length: ${text.length}\r\n\r\n${text}`);
+}
+
+/**
+ * Serves LiveKit's single-peer-connection signalling on the devserver's own HTTP server, so the
+ * token reply's url is the devserver's ws origin.
+ */
+export function registerRoomServer(host: RoomServerHost, timing: SessionTiming = DEFAULT_TIMING): RoomServer {
+  const registry = new RoomRegistry<Session>();
+  const sessions = new Set<Session>();
+  const speakers = new Map<RoomState<Session>, SpeakerDetector>();
+  const wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
+  const ctx = {
+    registry,
+    log: host.log,
+    timing,
+    audioLevel(room: RoomState<Session>, sid: string, dbov: number) {
+      let d = speakers.get(room);
+      if (!d) speakers.set(room, (d = new SpeakerDetector()));
+      d.observe(sid, dbov, Date.now());
+    },
+    ended(session: Session) {
+      sessions.delete(session);
+      speakers.get(session.room)?.forget(session.participant.sid);
+      if (!registry.get(session.room.name)) speakers.delete(session.room);
+    },
+  };
+
+  const speakerTimer = setInterval(() => {
+    const now = Date.now();
+    for (const [room, detector] of speakers) {
+      const changes = detector.changes(now);
+      if (changes.length === 0) continue;
+      room.broadcast({
+        case: 'speakersChanged',
+        value: new SpeakersChanged({ speakers: changes.map((c) => new SpeakerInfo(c)) }),
+      });
+    }
+  }, SPEAKER_UPDATE_MS);
+  speakerTimer.unref();
+
+  host.routes.set(`GET ${SIGNAL_PATH}/validate`, async (req) => {
+    const verdict = await verifyJoinToken(req.query.get('access_token'));
+    const text = verdict.ok ? 'success' : verdict.error.message;
+    return { status: verdict.ok ? 200 : verdict.error.status, raw: { type: 'text/plain', data: Buffer.from(text) } };
+  });
+
+  const onUpgrade = async (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const url = new URL(req.url ?? '/', 'http://devserver');
+    if (url.pathname !== SIGNAL_PATH) return refuseUpgrade(socket, 404, 'Not Found');
+    host.log.add({ method: 'GET', path: url.pathname, query: url.search, headers: {}, body: '', at: Date.now() });
+    const claims = await verifyJoinToken(url.searchParams.get('access_token'));
+    if (!claims.ok) return refuseUpgrade(socket, claims.error.status, claims.error.message);
+    const join = decodeJoinRequest(url.searchParams.get('join_request'));
+    if (!join.ok) return refuseUpgrade(socket, 400, join.error);
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const session = new Session(ws, claims.value, ctx);
+      sessions.add(session);
+      session.start(join.value);
+    });
+  };
+  host.server.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+    socket.on('error', () => socket.destroy());
+    onUpgrade(req, socket, head).catch((e: unknown) => {
+      console.error('room server: upgrade failed:', e);
+      socket.destroy();
+    });
+  });
+
+  return {
+    admin: createRoomAdmin(registry),
+    close() {
+      clearInterval(speakerTimer);
+      for (const s of [...sessions]) s.remove(DisconnectReason.SERVER_SHUTDOWN);
+      wss.close();
+    },
+  };
+}

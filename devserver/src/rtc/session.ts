@@ -1,0 +1,471 @@
+import {
+  AddTrackRequest,
+  DisconnectReason,
+  JoinResponse,
+  LeaveRequest,
+  LeaveRequest_Action,
+  MediaSectionsRequirement,
+  MuteTrackRequest,
+  ParticipantInfo_State,
+  Pong,
+  RequestResponse,
+  RequestResponse_Reason,
+  ServerInfo,
+  ServerInfo_Edition,
+  SessionDescription,
+  TrackInfo,
+  TrackPublishedResponse,
+  TrackType,
+  TrackUnpublishedResponse,
+  TrickleRequest,
+  SignalTarget,
+  type JoinRequest,
+  type UpdateParticipantMetadata,
+} from '@livekit/protocol';
+import type { MediaStreamTrack, RTCRtpTransceiver } from 'werift';
+import type { WebSocket } from 'ws';
+import type { RequestLog } from '../requestLog.ts';
+import { routeData } from './dataRouting.ts';
+import { TrackForwarder, type Downlink } from './forwarding.ts';
+import { newId } from './ids.ts';
+import { PeerLink, type DataLabel } from './peer.ts';
+import { ParticipantState, type MediaKind, type RoomRegistry, type RoomState } from './roomState.ts';
+import { describeOffer, type OfferedSection } from './sdp.ts';
+import type { RoomClaims } from './tokens.ts';
+import { decodeSignalRequest, encodeResponse, type RequestMessage, type ResponseMessage } from './wire.ts';
+
+const SERVER_VERSION = '1.9.0';
+// 18 and up: the client keeps its pre-negotiated data channels on the single peer connection.
+const PROTOCOL_VERSION = 18;
+const MAX_PUBLICATIONS = 8;
+
+export interface SessionTiming {
+  /** Seconds between the client's pings. */
+  pingInterval: number;
+  /** Seconds of silence after which a client counts as gone. */
+  pingTimeout: number;
+}
+
+export interface SessionContext {
+  registry: RoomRegistry<Session>;
+  log: RequestLog;
+  timing: SessionTiming;
+  audioLevel(room: RoomState<Session>, participantSid: string, dbov: number): void;
+  ended(session: Session): void;
+}
+
+class MalformedSignal extends Error {}
+
+interface Subscription {
+  trackSid: string;
+  forwarder: TrackForwarder;
+  downlink: Downlink;
+}
+
+interface PendingSubscription {
+  trackSid: string;
+  kind: MediaKind;
+  forwarder: TrackForwarder;
+  publisherSid: string;
+}
+
+/** One client's connection to one room: its signalling socket, its peer connection and its media. */
+export class Session {
+  readonly participant: ParticipantState;
+  readonly room: RoomState<Session>;
+  private readonly peer: PeerLink;
+  /** Own published tracks that carry media, by track sid. */
+  private readonly forwarders = new Map<string, TrackForwarder>();
+  /** Other participants' tracks this client receives, by track sid. */
+  private readonly subscriptions = new Map<string, Subscription>();
+  private pending: PendingSubscription[] = [];
+  private autoSubscribe = true;
+  private lastHeard = Date.now();
+  private readonly liveness: NodeJS.Timeout;
+  private ended = false;
+
+  constructor(
+    private readonly ws: WebSocket,
+    claims: RoomClaims,
+    private readonly ctx: SessionContext,
+  ) {
+    this.participant = new ParticipantState(claims);
+    // The same identity joining again replaces the older connection.
+    ctx.registry.get(claims.room)?.members.get(claims.identity)?.remove(DisconnectReason.DUPLICATE_IDENTITY);
+    this.room = ctx.registry.open(claims.room);
+    this.peer = new PeerLink({
+      candidate: (json) =>
+        this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: json, target: SignalTarget.PUBLISHER }) }),
+      media: (tr, track) => this.onMedia(tr, track),
+      data: (label, bytes) => this.onData(label, bytes),
+      lost: () => this.end(),
+    });
+    ws.on('message', (data, isBinary) => this.onMessage(data as Buffer, isBinary));
+    ws.on('close', () => this.end());
+    ws.on('error', () => this.end());
+    this.liveness = setInterval(() => {
+      if (Date.now() - this.lastHeard > ctx.timing.pingTimeout * 1000) this.end();
+    }, ctx.timing.pingInterval * 1000);
+  }
+
+  get identity(): string {
+    return this.participant.identity;
+  }
+
+  /** Admits the participant: answers the join, tells the room, and starts its media. */
+  start(join: JoinRequest): void {
+    if (join.reconnect) {
+      // No session state survives here to resume; the client then joins afresh.
+      this.send({
+        case: 'leave',
+        value: new LeaveRequest({ canReconnect: true, reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT }),
+      });
+      this.end(1000);
+      return;
+    }
+    const others = this.visibleOthers();
+    this.room.members.set(this.identity, this);
+    this.autoSubscribe = join.connectionSettings?.autoSubscribe ?? true;
+    this.send({
+      case: 'join',
+      value: new JoinResponse({
+        room: this.room.info(),
+        participant: this.participant.info(),
+        otherParticipants: others.map((o) => o.participant.info()),
+        serverVersion: SERVER_VERSION,
+        serverRegion: 'local',
+        subscriberPrimary: false,
+        pingInterval: this.ctx.timing.pingInterval,
+        pingTimeout: this.ctx.timing.pingTimeout,
+        serverInfo: new ServerInfo({
+          edition: ServerInfo_Edition.Standard,
+          version: SERVER_VERSION,
+          protocol: PROTOCOL_VERSION,
+          region: 'local',
+          nodeId: 'devserver',
+        }),
+      }),
+    });
+    this.room.announce(this.participant, this);
+    for (const req of join.addTrackRequests) this.addTrack(req);
+    const offer = join.publisherOffer;
+    if (offer) this.guarded(() => this.onOffer(offer));
+    for (const o of others) for (const [sid, f] of o.forwarders) this.subscribeTo(o, sid, f);
+  }
+
+  send(message: ResponseMessage): void {
+    if (this.ws.readyState === this.ws.OPEN) this.ws.send(encodeResponse(message));
+  }
+
+  /** Server-initiated removal: the client is told why and does not reconnect. */
+  remove(reason: DisconnectReason): void {
+    this.send({
+      case: 'leave',
+      value: new LeaveRequest({ canReconnect: false, reason, action: LeaveRequest_Action.DISCONNECT }),
+    });
+    this.end(1000);
+  }
+
+  /** Applies a change made by the server side and tells everyone, the participant included. */
+  update(change: { metadata?: string; name?: string; attributes?: Record<string, string> }): void {
+    if (change.metadata !== undefined) this.participant.metadata = change.metadata;
+    if (change.name !== undefined) this.participant.name = change.name;
+    if (change.attributes) this.participant.attributes = { ...this.participant.attributes, ...change.attributes };
+    this.participant.changed();
+    this.room.announce(this.participant);
+  }
+
+  setPermission(change: { canPublish?: boolean; canPublishData?: boolean; canSubscribe?: boolean }): void {
+    Object.assign(this.participant.permission, change);
+    if (change.canPublish === false) {
+      // Like LiveKit: taking the right to publish takes the published tracks too.
+      for (const sid of [...this.participant.publications.keys()]) {
+        this.unpublish(sid);
+        this.send({ case: 'trackUnpublished', value: new TrackUnpublishedResponse({ trackSid: sid }) });
+      }
+    }
+    this.participant.changed();
+    this.room.announce(this.participant);
+  }
+
+  /** Server-side mute: the client mutes its own track and confirms with a mute request. */
+  muteTrack(trackSid: string, muted: boolean): boolean {
+    if (!this.participant.publications.has(trackSid)) return false;
+    this.send({ case: 'mute', value: new MuteTrackRequest({ sid: trackSid, muted }) });
+    this.setMuted(trackSid, muted);
+    return true;
+  }
+
+  /** Ends the session once: leaves the room, stops forwarding both ways, closes socket and peer. */
+  end(closeCode = 1000): void {
+    if (this.ended) return;
+    this.ended = true;
+    clearInterval(this.liveness);
+    if (this.room.members.get(this.identity) === this) {
+      this.room.members.delete(this.identity);
+      for (const sid of [...this.participant.publications.keys()]) this.unpublish(sid, false);
+      this.participant.state = ParticipantInfo_State.DISCONNECTED;
+      this.participant.changed();
+      this.room.announce(this.participant);
+    }
+    this.ctx.registry.closeIfEmpty(this.room);
+    for (const s of this.subscriptions.values()) s.forwarder.detach(s.downlink);
+    this.subscriptions.clear();
+    this.pending = [];
+    if (this.ws.readyState === this.ws.OPEN || this.ws.readyState === this.ws.CONNECTING) this.ws.close(closeCode);
+    void this.peer.close();
+    this.ctx.ended(this);
+  }
+
+  /** A published track of another participant: receive it when this client subscribes to everything. */
+  subscribeTo(publisher: Session, trackSid: string, forwarder: TrackForwarder): void {
+    if (!this.autoSubscribe || !this.participant.permission.canSubscribe || publisher === this) return;
+    if (this.subscriptions.has(trackSid) || this.pending.some((p) => p.trackSid === trackSid)) return;
+    const kind = forwarder.track.kind as MediaKind;
+    this.pending.push({ trackSid, kind, forwarder, publisherSid: publisher.participant.sid });
+    // The client adds a receiving section and offers again; the answer binds it (bindSubscriptions).
+    this.send({
+      case: 'mediaSectionsRequirement',
+      value: new MediaSectionsRequirement({ numAudios: kind === 'audio' ? 1 : 0, numVideos: kind === 'video' ? 1 : 0 }),
+    });
+  }
+
+  /** A track of another participant went away. */
+  unsubscribe(trackSid: string): void {
+    this.pending = this.pending.filter((p) => p.trackSid !== trackSid);
+    const s = this.subscriptions.get(trackSid);
+    if (!s) return;
+    s.forwarder.detach(s.downlink);
+    this.subscriptions.delete(trackSid);
+  }
+
+  private visibleOthers(): Session[] {
+    return this.room.others(this).filter((o) => !o.participant.permission.hidden);
+  }
+
+  private onMessage(data: Buffer, isBinary: boolean): void {
+    this.lastHeard = Date.now();
+    const req = isBinary ? decodeSignalRequest(new Uint8Array(data)) : { ok: false as const, error: 'text frame' };
+    if (!req.ok) return this.refuse(req.error);
+    const message = req.value.message;
+    if (message.case === undefined) return;
+    if (message.case !== 'ping' && message.case !== 'pingReq') this.record('SIGNAL', req.value.toJsonString());
+    this.guarded(() => this.dispatch(message));
+  }
+
+  private guarded(handle: () => void): void {
+    try {
+      handle();
+    } catch (e) {
+      if (!(e instanceof MalformedSignal)) throw e;
+      this.refuse(e.message);
+    }
+  }
+
+  /** A client that sends what does not parse loses its own connection, nobody else's. */
+  private refuse(why: string): void {
+    console.warn(`room server: closing ${this.identity}: ${why}`);
+    this.end(1003);
+  }
+
+  private dispatch(message: RequestMessage): void {
+    switch (message.case) {
+      case 'offer':
+        return this.onOffer(message.value);
+      case 'trickle':
+        return this.onTrickle(message.value);
+      case 'addTrack':
+        return this.addTrack(message.value);
+      case 'mute':
+        return this.setMuted(message.value.sid, message.value.muted);
+      case 'updateMetadata':
+        return this.onUpdateMetadata(message.value);
+      case 'leave':
+        return this.end();
+      case 'ping':
+        return this.send({ case: 'pong', value: BigInt(Date.now()) });
+      case 'pingReq':
+        return this.send({
+          case: 'pongResp',
+          value: new Pong({ lastPingTimestamp: message.value.timestamp, timestamp: BigInt(Date.now()) }),
+        });
+      default:
+        // Layers, subscription settings and the like change nothing in a forward-everything server.
+        return;
+    }
+  }
+
+  private onTrickle(req: TrickleRequest): void {
+    let init: unknown;
+    try {
+      init = JSON.parse(req.candidateInit);
+    } catch {
+      throw new MalformedSignal('trickle candidate is not JSON');
+    }
+    if (typeof init !== 'object' || init === null) throw new MalformedSignal('trickle candidate is not an object');
+    this.peer.addCandidate(init as { candidate?: string });
+  }
+
+  private addTrack(req: AddTrackRequest): void {
+    const p = this.participant;
+    if (!p.permission.canPublish || p.publications.size >= MAX_PUBLICATIONS) return;
+    if ([...p.publications.values()].some((x) => x.cid === req.cid)) return;
+    const kind: MediaKind = req.type === TrackType.AUDIO ? 'audio' : 'video';
+    const info = new TrackInfo({
+      sid: newId('TR_'),
+      type: req.type,
+      name: req.name,
+      source: req.source,
+      muted: req.muted,
+      width: req.width,
+      height: req.height,
+      simulcast: false,
+      mimeType: kind === 'audio' ? 'audio/opus' : 'video/VP8',
+      disableDtx: req.disableDtx,
+      stereo: req.stereo,
+      encryption: req.encryption,
+      stream: req.stream,
+      audioFeatures: req.audioFeatures,
+    });
+    p.publications.set(info.sid, { info, cid: req.cid, kind, mid: null });
+    this.send({ case: 'trackPublished', value: new TrackPublishedResponse({ cid: req.cid, track: info }) });
+  }
+
+  private setMuted(trackSid: string, muted: boolean): void {
+    const pub = this.participant.publications.get(trackSid);
+    if (!pub || pub.info.muted === muted) return;
+    pub.info.muted = muted;
+    this.participant.changed();
+    this.room.announce(this.participant);
+  }
+
+  private onUpdateMetadata(req: UpdateParticipantMetadata): void {
+    const allowed = this.participant.permission.canUpdateMetadata;
+    if (allowed) {
+      this.update({
+        metadata: req.metadata || undefined,
+        name: req.name || undefined,
+        attributes: Object.keys(req.attributes).length ? req.attributes : undefined,
+      });
+    }
+    if (req.requestId) {
+      this.send({
+        case: 'requestResponse',
+        value: new RequestResponse({
+          requestId: req.requestId,
+          reason: allowed ? RequestResponse_Reason.OK : RequestResponse_Reason.NOT_ALLOWED,
+          message: allowed ? '' : 'not allowed to update own metadata',
+        }),
+      });
+    }
+  }
+
+  private onOffer(offer: SessionDescription): void {
+    const sections = describeOffer(offer.sdp);
+    if (!sections.ok) throw new MalformedSignal(sections.error);
+    const changed = this.matchPublications(sections.value);
+    this.peer
+      .answer(offer.sdp, () => this.bindSubscriptions(sections.value))
+      .then((sdp) => {
+        const midToTrackId: Record<string, string> = {};
+        for (const s of this.subscriptions.values()) midToTrackId[s.downlink.mid] = s.trackSid;
+        this.send({ case: 'answer', value: new SessionDescription({ type: 'answer', sdp, id: offer.id, midToTrackId }) });
+        if (changed) {
+          this.participant.changed();
+          this.room.announce(this.participant);
+        }
+      })
+      .catch((e: unknown) => this.refuse(`offer failed: ${e instanceof Error ? e.message : String(e)}`));
+  }
+
+  /**
+   * Ties announced tracks to the sections that now carry them (by the client track id), and
+   * unpublishes tracks whose section stopped sending. Returns whether anything changed.
+   */
+  private matchPublications(sections: OfferedSection[]): boolean {
+    let changed = false;
+    const pubs = [...this.participant.publications.values()];
+    for (const pub of pubs.filter((x) => x.mid !== null)) {
+      if (!sections.some((s) => s.mid === pub.mid && s.sending)) {
+        this.unpublish(pub.info.sid, false);
+        changed = true;
+      }
+    }
+    const taken = new Set(pubs.map((x) => x.mid));
+    for (const s of sections.filter((x) => x.sending && x.kind !== 'application' && !taken.has(x.mid))) {
+      const unbound = pubs.filter((x) => x.mid === null && x.kind === s.kind);
+      const pub = unbound.find((x) => x.cid === s.trackId) ?? unbound[0];
+      if (!pub) continue;
+      pub.mid = s.mid;
+      pub.info.mid = s.mid;
+      changed = true;
+    }
+    return changed;
+  }
+
+  /** Claims one free receiving section of the offer for each waiting subscription. */
+  private bindSubscriptions(sections: OfferedSection[]): void {
+    const used = new Set([...this.subscriptions.values()].map((s) => s.downlink.mid));
+    const waiting = this.pending;
+    this.pending = [];
+    for (const want of waiting) {
+      const section = sections.find((s) => s.kind === want.kind && !s.sending && !used.has(s.mid));
+      const tr = section && this.peer.transceiver(section.mid);
+      if (!section || !tr) {
+        this.pending.push(want);
+        continue;
+      }
+      used.add(section.mid);
+      tr.setDirection('sendonly');
+      // The client reads "participant sid|track sid" from the stream id.
+      tr.sender.streamId = `${want.publisherSid}|${want.trackSid}`;
+      (tr.sender as { trackId: string }).trackId = want.trackSid;
+      this.subscriptions.set(want.trackSid, { trackSid: want.trackSid, forwarder: want.forwarder, downlink: want.forwarder.attach(tr) });
+    }
+  }
+
+  private onMedia(tr: RTCRtpTransceiver, track: MediaStreamTrack): void {
+    const pub = [...this.participant.publications.values()].find((p) => p.mid === tr.mid);
+    if (!pub || this.forwarders.has(pub.info.sid)) return;
+    const sid = this.participant.sid;
+    const forwarder = new TrackForwarder(track, tr.receiver, (dbov) => this.ctx.audioLevel(this.room, sid, dbov));
+    this.forwarders.set(pub.info.sid, forwarder);
+    for (const o of this.room.others(this)) o.subscribeTo(this, pub.info.sid, forwarder);
+  }
+
+  private unpublish(trackSid: string, announce = true): void {
+    if (!this.participant.publications.has(trackSid)) return;
+    this.participant.publications.delete(trackSid);
+    const forwarder = this.forwarders.get(trackSid);
+    this.forwarders.delete(trackSid);
+    for (const o of this.room.others(this)) o.unsubscribe(trackSid);
+    forwarder?.stop();
+    if (announce) {
+      this.participant.changed();
+      this.room.announce(this.participant);
+    }
+  }
+
+  private onData(label: DataLabel, bytes: Uint8Array): void {
+    const p = this.participant;
+    const sender = { identity: p.identity, sid: p.sid, canPublishData: p.permission.canPublishData };
+    const routed = routeData(bytes, sender, [...this.room.members.keys()]);
+    if (!routed.ok) return;
+    this.record('DATA', routed.value.decoded.toJsonString());
+    for (const id of routed.value.to) {
+      const member = this.room.members.get(id);
+      if (member?.participant.permission.canSubscribe) member.peer.sendData(label, routed.value.packet);
+    }
+  }
+
+  private record(method: 'SIGNAL' | 'DATA', body: string): void {
+    this.ctx.log.add({
+      method,
+      path: '/rtc/v1',
+      query: `?room=${encodeURIComponent(this.room.name)}&identity=${encodeURIComponent(this.identity)}`,
+      headers: {},
+      body,
+      at: Date.now(),
+    });
+  }
+}

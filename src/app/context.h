@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "shell/asset_source.h"
+
+namespace parlune::app {
+
+// Everything the program is built from, made once per start on the context thread.
+struct AppContext {
+  std::unique_ptr<shell::AssetSource> assets;
+};
+
+using ContextBuilder = std::function<AppContext()>;
+
+AppContext build_app_context();
+
+}  // namespace parlune::app

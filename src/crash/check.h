@@ -1,0 +1,17 @@
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "crash/crash_hook.h"
+
+namespace parlune::crash {
+
+// An invariant of our own code: when it does not hold, the process crashes at the caller's line.
+inline void check(bool holds, std::string_view message,
+                  std::source_location where = std::source_location::current()) noexcept {
+  if (!holds) [[unlikely]]
+    crash(message, where);
+}
+
+}  // namespace parlune::crash

@@ -1,0 +1,75 @@
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import type { Page } from 'playwright-core';
+import { launchBrowser } from '../lib/browser.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { DEV_PORT } from '../lib/paths.ts';
+import { bundleWebModules } from '../lib/webModules.ts';
+
+const PAGE_ENTRY = fileURLToPath(new URL('./pages/roomService.ts', import.meta.url));
+
+const CHAT_TEXT = 'plaintext only the room may read';
+const FILE_TEXT = 'file body only the room may read';
+
+// The interface's own page, with the bundled test entry added as a script of its origin.
+async function modulesPage(page: Page, web: string): Promise<void> {
+  const script = await bundleWebModules(PAGE_ENTRY, 'roomServicePage');
+  const url = new URL('/__e2e/room-service.js', web).href;
+  await page.route(url, (route) => route.fulfill({ contentType: 'text/javascript', body: script }));
+  await page.goto(web);
+  await page.addScriptTag({ url });
+}
+
+describe('room service from Chromium', () => {
+  let dev: Devserver;
+  let browser: Awaited<ReturnType<typeof launchBrowser>>;
+  before(async () => {
+    dev = await startDevserver();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.dispose();
+    await dev?.stop();
+  });
+
+  it('creates a room and gets a token with the proof and client id; the service never sees the secret', async () => {
+    const page = await browser.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await modulesPage(page, dev.web);
+    await dev.clearLog();
+
+    const run = await page.evaluate(
+      ([chat, file]) => (window as any).roomServicePage.openAndStore(chat, file),
+      [CHAT_TEXT, FILE_TEXT],
+    );
+
+    assert.equal(run.proof, createHash('sha256').update(`parlune-proof-v1:${run.secret}`).digest('hex'));
+    assert.match(run.code, /^[A-Z0-9]{6}$/);
+    assert.equal(run.reply.url, `ws://127.0.0.1:${DEV_PORT}`);
+    assert.equal(run.reply.role, 'owner');
+    assert.equal(run.reply.title, 'E2E room');
+    assert.match(run.reply.token, /^[\w-]+\.[\w-]+\.[\w-]+$/);
+    assert.deepEqual(run.refused, { code: 'bad_secret', status: 403 });
+    assert.match(run.cid, /^c-[0-9a-z]{12}$/);
+    assert.equal(run.storedCid, run.cid);
+    assert.deepEqual(run.kinds, ['text', 'file']);
+    assert.equal(run.lineText, CHAT_TEXT);
+    assert.equal(run.fileText, FILE_TEXT);
+    assert.equal(run.fileName, 'note.txt');
+    assert.deepEqual(run.missing, { code: 'not_found', status: 404 });
+
+    const log = await dev.log();
+    const create = log.find((r) => r.method === 'POST' && r.path === '/api/rooms');
+    const token = log.find((r) => r.method === 'POST' && r.path === '/api/token');
+    assert.deepEqual(JSON.parse(create!.body), { title: 'E2E room', proof: run.proof, cid: run.cid, session: null });
+    assert.deepEqual(JSON.parse(token!.body), { room: run.code, proof: run.proof, name: 'Ada', title: 'E2E room', cid: run.cid, session: null });
+    assert.equal(token!.headers.origin, new URL(dev.web).origin);
+    const everything = JSON.stringify(log);
+    assert.ok(everything.includes(run.proof));
+    for (const secretThing of [run.secret, CHAT_TEXT, FILE_TEXT]) assert.ok(!everything.includes(secretThing), `log holds ${secretThing}`);
+    assert.deepEqual(errors, []);
+  });
+});

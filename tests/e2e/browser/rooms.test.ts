@@ -1,0 +1,160 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { roomToken, startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
+
+// Short ping timing so a vanished client is dropped within the test's patience.
+const TIMING = { pingInterval: 1, pingTimeout: 3 };
+const AUDIBLE = 0.01;
+
+let h: RoomHarness;
+
+async function joined(name: string, room: string, opts: { key?: string; metadata?: string } = {}): Promise<Page> {
+  const page = await h.page(name);
+  const token = await roomToken(room, name, { metadata: opts.metadata });
+  await page.evaluate(([u, t, k]) => window.lk.join(u!, t!, k), [h.url, token, opts.key] as const);
+  return page;
+}
+
+/** Polls a page until `check` holds for its value, or fails with the last value seen. */
+async function until<T>(page: Page, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
+  const end = Date.now() + ms;
+  let last: T;
+  do {
+    last = await page.evaluate(read);
+    if (check(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  } while (Date.now() < end);
+  assert.fail(`${what}: still ${JSON.stringify(last)}`);
+}
+
+const events = () => window.lk.events;
+const has = (line: string) => (list: string[]) => list.includes(line);
+const peak = (page: Page, from: string, ms = 1200) => page.evaluate(([f, m]) => window.lk.audioPeak(f!, Number(m)), [from, String(ms)]);
+
+describe('room server with the real livekit-client in Chromium', () => {
+  before(async () => {
+    h = await startRoomHarness(TIMING);
+  });
+  after(async () => {
+    await h?.stop();
+  });
+
+  it('carries audio, mute, data, files, a late joiner and a leave between pages', async () => {
+    const alice = await joined('alice', 'talk');
+    const bob = await joined('bob', 'talk');
+    assert.deepEqual(await bob.evaluate(() => window.lk.remotes()), ['alice']);
+    await until(alice, events, has('joined bob'), 'alice sees bob');
+
+    await alice.evaluate(() => window.lk.mic(true));
+    await until(bob, events, has('subscribed alice microphone'), 'bob subscribes');
+    assert.ok((await peak(bob, 'alice')) > AUDIBLE, 'bob hears alice');
+    await until(bob, events, (e) => e.some((l) => l.startsWith('speakers alice')), 'alice is an active speaker');
+
+    await alice.evaluate(() => window.lk.muteMic(true));
+    await until(bob, events, has('muted alice microphone'), 'bob sees the mute');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.ok((await peak(bob, 'alice')) < AUDIBLE, 'silence once alice muted');
+    await alice.evaluate(() => window.lk.muteMic(false));
+
+    await bob.evaluate(() => window.lk.send('to everyone', 'tw.chat'));
+    await bob.evaluate(() => window.lk.send('only alice', 'tw.state', ['alice']));
+    const sent = await alice.evaluate(() => window.lk.sendFile(300 * 1024));
+    const got = await until(alice, () => window.lk.data, (d) => d.length === 2, 'alice gets both messages');
+    assert.deepEqual(got, [
+      { topic: 'tw.chat', from: 'bob', text: 'to everyone' },
+      { topic: 'tw.state', from: 'bob', text: 'only alice' },
+    ]);
+    const files = await until(bob, () => window.lk.files, (f) => f.length === 1, 'bob gets the file');
+    assert.deepEqual(files, [{ from: 'alice', topic: 'test.file', size: 300 * 1024, sha256: sent }]);
+
+    const carol = await h.page('carol');
+    const token = await roomToken('talk', 'carol');
+    const ms = await carol.evaluate(([u, t]) => window.lk.joinToFirstAudio(u!, t!, 'alice', 10_000), [h.url, token]);
+    assert.ok(ms > 0, 'the late joiner hears alice');
+    console.log(`join-to-first-audio on loopback: ${Math.round(ms)} ms`);
+    assert.deepEqual(await carol.evaluate(() => window.lk.data), [], 'a message for alice alone never reached carol');
+
+    await carol.evaluate(() => window.lk.leave());
+    await until(alice, events, has('left carol'), 'alice sees carol leave');
+    for (const p of [alice, bob, carol]) await p.close();
+  });
+
+  it('pushes server-side metadata, permission changes and a kick to the clients', async () => {
+    const owner = await joined('owner', 'moderated');
+    const guest = await joined('guest', 'moderated', { metadata: '{"role":"member"}' });
+    await guest.evaluate(() => window.lk.mic(true));
+    await until(owner, events, has('subscribed guest microphone'), 'owner hears the guest');
+    const admin = h.dev.rtc.admin;
+
+    assert.deepEqual(admin.updateRoomMetadata('moderated', '{"title":"Den"}'), { ok: true, value: null });
+    assert.deepEqual(admin.updateParticipant('moderated', 'guest', { metadata: '{"role":"admin"}' }), { ok: true, value: null });
+    for (const p of [owner, guest]) {
+      await until(p, events, has('room metadata {"title":"Den"}'), 'room metadata arrives');
+      await until(p, events, has('metadata guest {"role":"admin"}'), 'participant metadata arrives');
+    }
+
+    admin.updateParticipant('moderated', 'guest', { permission: { canPublish: false, canPublishData: false } });
+    await until(guest, events, has('local unpublished microphone'), 'the guest stops publishing');
+    await until(owner, events, has('unpublished guest microphone'), 'the owner sees the track go');
+    await until(owner, events, has('permissions guest publish=false data=false'), 'the owner sees the permissions');
+    assert.equal(await guest.evaluate(() => window.lk.canPublish()), false);
+    assert.deepEqual(await guest.evaluate(() => window.lk.publishedSources()), []);
+    const listed = admin.listParticipants('moderated');
+    assert.deepEqual(listed.ok && listed.value.map((p) => [p.identity, p.canPublish, p.tracks.length]), [
+      ['owner', true, 0],
+      ['guest', false, 0],
+    ]);
+    await guest.evaluate(() => window.lk.send('blocked', 'tw.chat'));
+    await owner.evaluate(() => window.lk.send('still allowed', 'tw.chat'));
+    await until(guest, () => window.lk.data, (d) => d.length === 1, 'the guest still receives');
+    assert.deepEqual(await owner.evaluate(() => window.lk.data), [], 'data from a chat-blocked guest is dropped');
+
+    assert.deepEqual(admin.removeParticipant('moderated', 'guest'), { ok: true, value: null });
+    await until(guest, events, has('disconnected PARTICIPANT_REMOVED'), 'the guest learns it was removed');
+    await until(owner, events, has('left guest'), 'the owner sees the guest removed');
+    assert.deepEqual(admin.removeParticipant('moderated', 'guest'), { ok: false, error: 'participant_not_found' });
+    for (const p of [owner, guest]) await p.close();
+  });
+
+  it('forwards end-to-end encrypted audio it cannot read', async () => {
+    const key = 'shared-room-key-7f3a';
+    await h.dev.log.clear();
+    const speaker = await joined('speaker', 'sealed', { key });
+    const friend = await joined('friend', 'sealed', { key });
+    const stranger = await joined('stranger', 'sealed', { key: 'some-other-key' });
+    await speaker.evaluate(() => window.lk.mic(true));
+    for (const p of [friend, stranger]) await until(p, events, has('subscribed speaker microphone'), 'subscribed');
+    assert.ok((await peak(friend, 'speaker')) > AUDIBLE, 'the same key plays');
+    await until(stranger, events, (e) => e.some((l) => l.startsWith('encryption error')), 'the wrong key reports a failure');
+    assert.ok((await peak(stranger, 'speaker')) < AUDIBLE, 'the wrong key hears nothing');
+    const seen = JSON.stringify(h.dev.log.all());
+    assert.ok(seen.includes('"SIGNAL"'), 'the signalling was recorded');
+    assert.ok(!seen.includes(key), 'the server never saw the key');
+    for (const p of [speaker, friend, stranger]) await p.close();
+  });
+
+  it('shows a screen share to a late joiner', async () => {
+    const presenter = await joined('presenter', 'screens');
+    await presenter.evaluate(() => window.lk.shareScreen());
+    await new Promise((r) => setTimeout(r, 1000));
+    const late = await joined('late', 'screens');
+    const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 8000));
+    assert.ok(frame && frame.width > 0 && frame.height > 0, `a decoded frame arrives: ${JSON.stringify(frame)}`);
+    for (const p of [presenter, late]) await p.close();
+  });
+
+  it('refuses bad and expired tokens and drops a closed page', async () => {
+    const page = await h.page('probe');
+    const refused = (token: string) => page.evaluate(([u, t]) => window.lk.refused(u!, t!), [h.url, token]);
+    assert.match(await refused(await roomToken('gate', 'x', { secret: 'not-the-room-secret-not-the-room-secret' })), /status=401/);
+    assert.match(await refused(await roomToken('gate', 'x', { ttl: -60 })), /status=401/);
+
+    const stay = await joined('stay', 'gate');
+    const gone = await joined('gone', 'gate');
+    await until(stay, events, has('joined gone'), 'both present');
+    await gone.close();
+    await until(stay, events, has('left gone'), 'the closed page is removed', (TIMING.pingTimeout + 3) * 1000);
+    for (const p of [page, stay]) await p.close();
+  });
+});

@@ -1,0 +1,147 @@
+import { ApiError } from './apiError';
+import { readReplyBody, replyError, type ApiClient } from './apiClient';
+
+export interface SfxClip {
+  id: string;
+  label: string;
+  url: string;
+}
+
+export interface ShareSettings {
+  width: number;
+  height: number;
+  fps: number;
+  bitrate: number;
+  audio: boolean;
+}
+
+export interface RoomInfo {
+  persistent: boolean;
+  /** As the service gives it; shown as a date. */
+  persistentUntil: number | string | null;
+  /** 0 means no size limit. */
+  max: number;
+  motd: string;
+  audio: { bitrate?: number };
+  sfx: SfxClip[];
+  banned: string[];
+}
+
+export interface TokenReply extends Omit<RoomInfo, 'banned'> {
+  /** The LiveKit server to connect to. */
+  url: string;
+  token: string;
+  role: string;
+  title: string;
+  share: ShareSettings;
+}
+
+export interface StoredChatEntry {
+  id: string;
+  /** "text" for a chat line; anything else is a stored file. */
+  kind: string;
+  /** Base64 of the sealed chat message, or of the sealed file header. */
+  payload: string;
+  from: string;
+  fromId: string;
+  ts: number;
+}
+
+export interface StoredChatLine {
+  id: string;
+  ts: number;
+  /** Base64 of the sealed chat message. */
+  body: string;
+  name: string;
+}
+
+export interface FeedbackFields {
+  message: string;
+  version: string;
+  platform: string;
+  context: string;
+}
+
+export type ModerationAction = 'mute' | 'unmute' | 'chatoff' | 'chaton';
+
+export interface RoomApiDeps {
+  client: ApiClient;
+  clientId: () => string;
+  /** A monotonic clock in milliseconds, for the round trip. */
+  now: () => number;
+}
+
+/** The room endpoints. Room codes and file ids go into paths as they are (letters, digits, "-"). */
+export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
+  const rooms = (room: string) => `/api/rooms/${room}`;
+  const post = <T extends object = Record<string, never>>(path: string, token: string, body: unknown) =>
+    client.request<T>(path, { token, body });
+  const whoAmI = () => ({ cid: clientId(), session: client.sessionToken() });
+
+  return {
+    createRoom: (title: string, proof: string) =>
+      client.request<{ code: string }>('/api/rooms', { body: { title, proof, ...whoAmI() } }),
+
+    token: (room: string, proof: string, name: string, title?: string) =>
+      client.request<TokenReply>('/api/token', {
+        body: { room, proof, name, ...(title === undefined ? {} : { title }), ...whoAmI() },
+      }),
+
+    rename: (room: string, token: string, title: string) => post(`${rooms(room)}/rename`, token, { title }),
+    kick: (room: string, token: string, identity: string) => post(`${rooms(room)}/kick`, token, { identity }),
+    moderate: (room: string, token: string, identity: string, what: ModerationAction) =>
+      post(`${rooms(room)}/moderate`, token, { identity, what }),
+    setAdmin: (room: string, token: string, cid: string, admin: boolean) =>
+      post(`${rooms(room)}/admins`, token, { cid, admin }),
+    persist: (room: string, token: string, on: boolean) => post<RoomInfo>(`${rooms(room)}/persist`, token, { on }),
+    setMotd: (room: string, token: string, text: string) =>
+      post<Pick<RoomInfo, 'motd'>>(`${rooms(room)}/motd`, token, { text }),
+    ban: (room: string, token: string, identity: string) =>
+      post<Pick<RoomInfo, 'banned'>>(`${rooms(room)}/ban`, token, { identity }),
+    unban: (room: string, token: string, id: string) =>
+      post<Pick<RoomInfo, 'banned'>>(`${rooms(room)}/unban`, token, { id }),
+    roomAdminInfo: (room: string, token: string) => client.request<RoomInfo>(rooms(room), { token }),
+
+    feedback: (fields: FeedbackFields) => client.request('/api/feedback', { body: fields, session: true }),
+
+    chatHistory: (room: string, token: string) =>
+      client.request<{ messages: StoredChatEntry[] }>(`${rooms(room)}/chat`, { token }),
+    chatStore: (room: string, token: string, message: StoredChatLine) => post(`${rooms(room)}/chat`, token, message),
+
+    /** Stores a sealed file frame; `meta` is the base64 of its sealed header. */
+    async chatUpload(room: string, token: string, fileId: string, meta: string, name: string, bytes: Uint8Array<ArrayBuffer>) {
+      const query = `?meta=${encodeURIComponent(meta)}&name=${encodeURIComponent(name)}`;
+      const res = await client.send(`${rooms(room)}/chat/file/${fileId}${query}`, {
+        method: 'POST',
+        headers: { authorization: `Bearer ${token}`, 'content-type': 'application/octet-stream' },
+        body: bytes,
+      });
+      if (!res.ok) throw replyError(res.status, await readReplyBody(res).catch(() => ({})));
+    },
+
+    /** The sealed file frame as stored; any failed status is "not_found". */
+    async chatDownload(room: string, token: string, fileId: string): Promise<Uint8Array<ArrayBuffer>> {
+      const res = await client.send(`${rooms(room)}/chat/file/${fileId}`, {
+        headers: { authorization: `Bearer ${token}` },
+      });
+      if (!res.ok) throw new ApiError('not_found', res.status);
+      return new Uint8Array(await res.arrayBuffer());
+    },
+
+    roomSfx: (room: string) => client.request<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`),
+    /** `data` is the base64 text of an MP3 file. */
+    uploadSfx: (room: string, token: string, label: string, data: string) =>
+      post<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, token, { label, data }),
+    deleteSfx: (room: string, token: string, id: string) =>
+      post<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx/delete`, token, { id }),
+
+    /** The round trip of GET /health in whole milliseconds. */
+    async ping(): Promise<number> {
+      const start = now();
+      await client.request('/health');
+      return Math.round(now() - start);
+    },
+  };
+}
+
+export type RoomApi = ReturnType<typeof createRoomApi>;

@@ -1,0 +1,20 @@
+import { API_ORIGIN } from '../config';
+import { ApiClient } from './apiClient';
+import { loadClientId } from './clientId';
+import { createRoomApi } from './roomApi';
+import { storedSessionToken } from './sessionToken';
+import { browserStorage } from './storage';
+
+// The page's one wiring of the service client to the real fetch, storage and clock.
+const local = browserStorage('localStorage');
+const session = browserStorage('sessionStorage');
+
+export const apiClient = new ApiClient({
+  base: API_ORIGIN,
+  fetch: (input, init) => fetch(input, init),
+  sessionToken: () => storedSessionToken(local, session),
+});
+
+export const clientId = (): string => loadClientId(local);
+
+export const roomApi = createRoomApi({ client: apiClient, clientId, now: () => performance.now() });

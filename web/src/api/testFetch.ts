@@ -1,0 +1,16 @@
+/** A fetch that answers every call with `reply` and lets a test read what was sent. */
+export function recordingFetch(reply: () => Promise<Response> = async () => new Response(null, { status: 204 })) {
+  // A plain list, not a spy: a spy would observe the reply and so hide a rejection nobody handles.
+  const calls: { url: string; init: RequestInit }[] = [];
+  const fetchFn = (url: string, init: RequestInit) => {
+    calls.push({ url, init });
+    return reply();
+  };
+  const sent = () => calls.map(({ url, init }) => ({ url, init, body: JSON.parse(String(init.body)) as Record<string, unknown> }));
+  const nth = (index: number) => {
+    const call = sent()[index];
+    if (!call) throw new Error(`no request #${index}`);
+    return call;
+  };
+  return { fetch: fetchFn as unknown as typeof fetch, sent, nth };
+}

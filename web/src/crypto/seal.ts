@@ -1,0 +1,46 @@
+import type { Bytes } from './bytes';
+import { randomBytes } from './random';
+
+const IV_LENGTH = 12;
+const encoder = new TextEncoder();
+// fatal: bytes that are not UTF-8 are refused instead of turning into replacement characters.
+const decoder = new TextDecoder('utf-8', { fatal: true });
+
+/** A fresh 12-byte vector, then the AES-GCM ciphertext with its tag. */
+export async function sealBytes(key: CryptoKey, plain: Bytes): Promise<Bytes> {
+  const iv = randomBytes(IV_LENGTH);
+  const cipher = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, plain));
+  const sealed = new Uint8Array(IV_LENGTH + cipher.length);
+  sealed.set(iv);
+  sealed.set(cipher, IV_LENGTH);
+  return sealed;
+}
+
+/** Rejects a short payload, a wrong key and any changed byte. */
+export async function openBytes(key: CryptoKey, sealed: Bytes): Promise<Bytes> {
+  if (sealed.length <= IV_LENGTH) throw new Error('payload too short');
+  const plain = await crypto.subtle.decrypt(
+    { name: 'AES-GCM', iv: sealed.subarray(0, IV_LENGTH) },
+    key,
+    sealed.subarray(IV_LENGTH),
+  );
+  return new Uint8Array(plain);
+}
+
+export function encodeJson(value: unknown): Bytes {
+  const text = JSON.stringify(value);
+  if (text === undefined) throw new TypeError('value has no JSON form');
+  return encoder.encode(text);
+}
+
+export function decodeJson(bytes: Uint8Array): unknown {
+  return JSON.parse(decoder.decode(bytes));
+}
+
+export async function sealJson(key: CryptoKey, value: unknown): Promise<Bytes> {
+  return sealBytes(key, encodeJson(value));
+}
+
+export async function openJson(key: CryptoKey, sealed: Bytes): Promise<unknown> {
+  return decodeJson(await openBytes(key, sealed));
+}
