@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   auto files = read_web_files(web);
   if (auto* error = std::get_if<BuildError>(&files)) return fail(error->message);
-  auto table = build_table(std::get<std::vector<WebFile>>(files), std::move(script_hashes));
+  auto table = build_table(std::get<std::vector<WebFile>>(std::move(files)), std::move(script_hashes));
   if (auto* error = std::get_if<BuildError>(&table)) return fail(error->message);
   if (!write_if_changed(out, write_table_source(std::get<BuiltTable>(table)))) return fail("cannot write " + out);
   return 0;

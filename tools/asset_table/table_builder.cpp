@@ -71,6 +71,10 @@ std::vector<std::string_view> inline_contents(std::string_view html, std::string
   return out;
 }
 
+void sort_by_path(std::vector<WebFile>& files) {
+  std::sort(files.begin(), files.end(), [](const WebFile& a, const WebFile& b) { return a.path < b.path; });
+}
+
 }  // namespace
 
 std::variant<std::vector<WebFile>, BuildError> read_web_files(const fs::path& root) {
@@ -85,7 +89,7 @@ std::variant<std::vector<WebFile>, BuildError> read_web_files(const fs::path& ro
     if (!bytes) return BuildError{"cannot read " + it->path().string()};
     files.push_back({.path = "/" + it->path().lexically_relative(root).generic_string(), .bytes = std::move(*bytes)});
   }
-  std::sort(files.begin(), files.end(), [](const WebFile& a, const WebFile& b) { return a.path < b.path; });
+  sort_by_path(files);
   return files;
 }
 
@@ -104,8 +108,10 @@ BuiltPage inline_hashes(std::string path, std::string_view html) {
   return page;
 }
 
-std::variant<BuiltTable, BuildError> build_table(const std::vector<WebFile>& files,
+std::variant<BuiltTable, BuildError> build_table(std::vector<WebFile> files,
                                                  std::vector<std::string> shell_script_hashes) {
+  // The output follows from the paths and bytes alone, not from the order they came in.
+  sort_by_path(files);
   std::vector<std::string> keys;
   for (const auto& f : files) keys.push_back(f.path);
   if (std::find(keys.begin(), keys.end(), "/index.html") == keys.end()) {

@@ -52,7 +52,7 @@ BuiltPage inline_hashes(std::string path, std::string_view html);
 
 // Compresses every file and places it in its perfect-hash slot; the web build must hold
 // "/index.html", the page every unknown path falls back to.
-std::variant<BuiltTable, BuildError> build_table(const std::vector<WebFile>& files,
+std::variant<BuiltTable, BuildError> build_table(std::vector<WebFile> files,
                                                  std::vector<std::string> shell_script_hashes);
 
 }  // namespace parlune::tools
