@@ -1,6 +1,7 @@
 #include "config/siphash.h"
 
 #include <bit>
+#include <cstring>
 
 namespace parlune::config {
 namespace {
@@ -37,6 +38,16 @@ std::uint64_t load_le(const char* p, std::size_t n) {
   return word;
 }
 
+std::uint64_t load_word(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  } else {
+    return load_le(p, 8);
+  }
+}
+
 // Absorbs the message; returns the state ready for finalisation.
 template <int C>
 State absorb(SipKey key, std::string_view m, bool wide) {
@@ -45,7 +56,7 @@ State absorb(SipKey key, std::string_view m, bool wide) {
   if (wide) s.v1 ^= 0xee;
   const std::size_t whole = m.size() / 8 * 8;
   for (std::size_t i = 0; i < whole; i += 8) {
-    const std::uint64_t word = load_le(m.data() + i, 8);
+    const std::uint64_t word = load_word(m.data() + i);
     s.v3 ^= word;
     s.rounds<C>();
     s.v0 ^= word;
