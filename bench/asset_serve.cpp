@@ -65,25 +65,24 @@ int main() {
   const std::string path(main_script->path);
   const std::string plain = *table.get(path);
 
-  const auto decode = race<3>(
-      {[&] {
-         std::string body;
-         serve_request(table, policy, path, body);
-         sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
-       },
-       [&] {
-         std::string body(main_script->raw_size, '\0');
-         std::size_t size = body.size();
-         BrotliDecoderDecompress(main_script->size, main_script->data, &size,
-                                 reinterpret_cast<std::uint8_t*>(body.data()));
-         sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
-       },
-       [&] {
-         std::string body(plain.size(), '\0');
-         std::memcpy(body.data(), plain.data(), plain.size());
-         sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
-       }},
-      15, 20);
+  const auto decode = race<3>({[&] {
+                                 std::string body;
+                                 serve_request(table, policy, path, body);
+                                 sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
+                               },
+                               [&] {
+                                 std::string body(main_script->raw_size, '\0');
+                                 std::size_t size = body.size();
+                                 BrotliDecoderDecompress(main_script->size, main_script->data, &size,
+                                                         reinterpret_cast<std::uint8_t*>(body.data()));
+                                 sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
+                               },
+                               [&] {
+                                 std::string body(plain.size(), '\0');
+                                 std::memcpy(body.data(), plain.data(), plain.size());
+                                 sink = sink + static_cast<unsigned char>(body[body.size() / 2]);
+                               }},
+                              15, 20);
 
   std::vector<std::string_view> paths;
   std::vector<std::string> path_strings;
@@ -93,14 +92,15 @@ int main() {
     path_strings.emplace_back(e.path);
     map.emplace(std::string(e.path), &e);
   }
-  const auto lookup = race<2>(
-      {[&] {
-         for (const auto p : paths) sink = sink + static_cast<unsigned>(table.find(p) != nullptr);
-       },
-       [&] {
-         for (const auto& p : path_strings) sink = sink + static_cast<unsigned>(map.find(p) != map.end());
-       }},
-      15, 20000);
+  const auto lookup = race<2>({[&] {
+                                 for (const auto p : paths)
+                                   sink = sink + static_cast<unsigned>(table.find(p) != nullptr);
+                               },
+                               [&] {
+                                 for (const auto& p : path_strings)
+                                   sink = sink + static_cast<unsigned>(map.find(p) != map.end());
+                               }},
+                              15, 20000);
 
   const double mb = static_cast<double>(main_script->raw_size) / 1e6;
   const double per_lookup = 1e9 / static_cast<double>(paths.size());

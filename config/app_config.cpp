@@ -66,7 +66,9 @@ WindowConfig main_window() {
 
 }  // namespace
 
-ServiceOrigins compiled_service_origins() { return {.api = PARLUNE_API_ORIGIN, .second_api = PARLUNE_SECOND_API_ORIGIN}; }
+ServiceOrigins compiled_service_origins() {
+  return {.api = PARLUNE_API_ORIGIN, .second_api = PARLUNE_SECOND_API_ORIGIN};
+}
 
 AppConfig build_app_config(const ServiceOrigins& origins) {
   return AppConfig{

@@ -71,8 +71,8 @@ std::optional<std::string> AssetTable::get(std::string_view path) const {
 
 PolicyHashes AssetTable::page_hashes(std::string_view path) const {
   PolicyHashes hashes;
-  const auto page = std::find_if(data_.pages.begin(), data_.pages.end(),
-                                 [path](const PageHashes& p) { return p.path == path; });
+  const auto page =
+      std::find_if(data_.pages.begin(), data_.pages.end(), [path](const PageHashes& p) { return p.path == path; });
   if (page != data_.pages.end()) {
     hashes.scripts.assign(page->scripts.begin(), page->scripts.end());
     hashes.styles.assign(page->styles.begin(), page->styles.end());

@@ -12,7 +12,7 @@
 namespace parlune::config {
 
 struct AssetEntry {
-  std::string_view path;  // web path, "/assets/index-abc.js"
+  std::string_view path;                // web path, "/assets/index-abc.js"
   const unsigned char* data = nullptr;  // brotli stream
   std::size_t size = 0;
   std::size_t raw_size = 0;

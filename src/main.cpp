@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromStdString(config.product.name));
 
   auto* profile = QWebEngineProfile::defaultProfile();
-  parlune::shell::install_app_scheme(
-      profile, std::make_unique<parlune::shell::EmbeddedAssetSource>(parlune::config::embedded_asset_table(), config.policy));
+  parlune::shell::install_app_scheme(profile, std::make_unique<parlune::shell::EmbeddedAssetSource>(
+                                                  parlune::config::embedded_asset_table(), config.policy));
 
   const auto& window_config = config.windows.front();
   const QUrl start(QString::fromUtf8(parlune::config::kAppOrigin.data(),

@@ -8,7 +8,8 @@
 namespace parlune::shell {
 
 MainWindow::MainWindow(const config::WindowConfig& settings, QWebEngineProfile* profile, const QUrl& start_url)
-    : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint), view_(new QWebEngineView(this)) {
+    : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
+      view_(new QWebEngineView(this)) {
   setObjectName(QString::fromStdString(settings.label));
   setWindowTitle(QString::fromStdString(settings.title));
   resize(settings.width, settings.height);

@@ -86,7 +86,8 @@ TEST(ContentPolicy, DevelopmentServiceIsReachedOverHttpAndWs) {
   const AppConfig config = build_app_config({.api = "http://127.0.0.1:8787", .second_api = ""});
   EXPECT_EQ(config.policy.at("connect-src"),
             (std::vector<std::string>{"'self'", "http://127.0.0.1:8787", "ws://127.0.0.1:8787"}));
-  EXPECT_EQ(config.policy.at("img-src"), (std::vector<std::string>{"'self'", "blob:", "data:", "http://127.0.0.1:8787"}));
+  EXPECT_EQ(config.policy.at("img-src"),
+            (std::vector<std::string>{"'self'", "blob:", "data:", "http://127.0.0.1:8787"}));
 }
 
 TEST(ContentPolicy, PageHashesFollowTheConfiguredSources) {

@@ -24,7 +24,8 @@ using parlune::tools::WebFile;
 
 constexpr const char* kIndex =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"UTF-8\" /><title>T</title>"
-    "<script type=\"module\" crossorigin src=\"/assets/app.js\"></script></head><body><div id=\"root\"></div></body></html>";
+    "<script type=\"module\" crossorigin src=\"/assets/app.js\"></script></head><body><div "
+    "id=\"root\"></div></body></html>";
 
 std::string noise(std::size_t n) {
   std::mt19937 gen(7);
@@ -39,8 +40,9 @@ std::vector<WebFile> fixture_files() {
       {"/assets/app.js", "export const x = 1;\n" + std::string(20000, ';')},
       {"/assets/picture.webp", noise(9000)},
       {"/assets/empty.txt", ""},
-      {"/docs.html", "<html><head><script>alert(1)</script><script src=\"/a.js\"></script>"
-                     "<style>body{color:red}</style></head></html>"},
+      {"/docs.html",
+       "<html><head><script>alert(1)</script><script src=\"/a.js\"></script>"
+       "<style>body{color:red}</style></head></html>"},
       {"/guide/index.html", "<html><head></head><body>guide</body></html>"},
       {"/a b.txt", "spaced"},
   };
@@ -52,7 +54,8 @@ BuiltTable build(std::vector<WebFile> files, std::vector<std::string> shell = {"
   return std::get<BuiltTable>(std::move(built));
 }
 
-const ContentSecurityPolicy kPolicy{{"default-src", {"'self'"}}, {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
+const ContentSecurityPolicy kPolicy{{"default-src", {"'self'"}},
+                                    {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
                                     {"style-src", {"'self'", "'unsafe-inline'"}}};
 
 TEST(AssetTable, EveryFileComesBackByteForByte) {
@@ -85,7 +88,11 @@ TEST(AssetTable, CorruptOrMisSizedDataCountsAsMissing) {
     void (*apply)(parlune::tools::BuiltEntry&);
   };
   for (const auto& damage : {
-           Damage{"flipped bytes", [](parlune::tools::BuiltEntry& e) { e.compressed[e.compressed.size() / 2] ^= 0x5a; e.compressed[3] ^= 0x11; }},
+           Damage{"flipped bytes",
+                  [](parlune::tools::BuiltEntry& e) {
+                    e.compressed[e.compressed.size() / 2] ^= 0x5a;
+                    e.compressed[3] ^= 0x11;
+                  }},
            Damage{"truncated", [](parlune::tools::BuiltEntry& e) { e.compressed.resize(e.compressed.size() / 2); }},
            Damage{"trailing bytes", [](parlune::tools::BuiltEntry& e) { e.compressed += "xyz"; }},
            Damage{"larger than stored size", [](parlune::tools::BuiltEntry& e) { e.raw_size -= 1; }},

@@ -49,7 +49,8 @@ TEST(EmbeddedAssets, HoldEveryFileOfTheWebBuildByteForByte) {
 TEST(EmbeddedAssets, ServeTheMainScriptThePageNames) {
   const std::string index = *table().get("/index.html");
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(index, m, std::regex(R"(<script type="module" crossorigin src="(/assets/[^"]+\.js)\")")))
+  ASSERT_TRUE(
+      std::regex_search(index, m, std::regex(R"(<script type="module" crossorigin src="(/assets/[^"]+\.js)\")")))
       << index;
   const std::string main_script = m[1];
   std::string body;

@@ -19,9 +19,9 @@ TEST(PermissionSet, GrantsTheListedNumberOfCommandsPerService) {
     per_service[key.substr(7, key.find('|') - 7)]++;
   }
   const std::map<std::string, int> expected{
-      {"app", 8},    {"autostart", 3}, {"deep-link", 1}, {"event", 4},     {"fs", 17},     {"global-shortcut", 4},
-      {"image", 5},  {"menu", 22},     {"opener", 2},    {"path", 8},      {"process", 2}, {"resources", 1},
-      {"tray", 12},  {"updater", 4},   {"webview", 4},   {"window", 34}};
+      {"app", 8},   {"autostart", 3}, {"deep-link", 1}, {"event", 4},  {"fs", 17},     {"global-shortcut", 4},
+      {"image", 5}, {"menu", 22},     {"opener", 2},    {"path", 8},   {"process", 2}, {"resources", 1},
+      {"tray", 12}, {"updater", 4},   {"webview", 4},   {"window", 34}};
   EXPECT_EQ(per_service, expected);
   EXPECT_EQ(set.allowed.size(), 131u);
 }
@@ -34,14 +34,28 @@ TEST(PermissionSet, EveryGrantedCommandIsAllowedForMainFromTheAppOrigin) {
     EXPECT_EQ(d.refusal, "");
   }
   // The commands the interface itself calls.
-  for (const char* key :
-       {"plugin:event|listen", "plugin:event|unlisten", "plugin:window|is_maximized", "plugin:window|toggle_maximize",
-        "plugin:window|minimize", "plugin:window|close", "plugin:window|start_dragging",
-        "plugin:window|internal_toggle_maximize", "plugin:global-shortcut|register",
-        "plugin:global-shortcut|unregister", "plugin:updater|check", "plugin:updater|download_and_install",
-        "plugin:process|restart", "plugin:autostart|enable", "plugin:autostart|disable",
-        "plugin:autostart|is_enabled", "plugin:deep-link|get_current", "plugin:fs|exists", "plugin:fs|write_file",
-        "plugin:path|resolve_directory", "plugin:path|join", "plugin:opener|reveal_item_in_dir"}) {
+  for (const char* key : {"plugin:event|listen",
+                          "plugin:event|unlisten",
+                          "plugin:window|is_maximized",
+                          "plugin:window|toggle_maximize",
+                          "plugin:window|minimize",
+                          "plugin:window|close",
+                          "plugin:window|start_dragging",
+                          "plugin:window|internal_toggle_maximize",
+                          "plugin:global-shortcut|register",
+                          "plugin:global-shortcut|unregister",
+                          "plugin:updater|check",
+                          "plugin:updater|download_and_install",
+                          "plugin:process|restart",
+                          "plugin:autostart|enable",
+                          "plugin:autostart|disable",
+                          "plugin:autostart|is_enabled",
+                          "plugin:deep-link|get_current",
+                          "plugin:fs|exists",
+                          "plugin:fs|write_file",
+                          "plugin:path|resolve_directory",
+                          "plugin:path|join",
+                          "plugin:opener|reveal_item_in_dir"}) {
     EXPECT_TRUE(check(set, key, "main", kApp).allowed) << key;
   }
 }

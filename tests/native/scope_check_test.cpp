@@ -16,8 +16,9 @@ using namespace parlune::config;
 class FsScope : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("parlune-scope-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("parlune-scope-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "home" / "Downloads" / "sub");
     fs::create_directories(root_ / "home" / "Downloads2");
@@ -49,11 +50,11 @@ TEST_F(FsScope, AdmitsTheDownloadsFolderAndAnythingBelowIt) {
 
 TEST_F(FsScope, RefusesEscapesSiblingsAndSymlinksThatLeave) {
   const fs::path dl = root_ / "home" / "Downloads";
-  for (const fs::path& p : {dl / "..", dl / ".." / "secret" / "key.txt", dl / "sub" / ".." / ".." / "x",
-                            root_ / "home" / "Downloads2", root_ / "home" / "Downloads2" / "a.txt",
-                            root_ / "home" / "Downloadsx.txt", root_ / "home", dl / "out" / "key.txt",
-                            dl / "out" / "new.txt", dl / "key-link.txt", fs::path("Downloads/saved.txt"),
-                            fs::path("")}) {
+  for (const fs::path& p :
+       {dl / "..", dl / ".." / "secret" / "key.txt", dl / "sub" / ".." / ".." / "x", root_ / "home" / "Downloads2",
+        root_ / "home" / "Downloads2" / "a.txt", root_ / "home" / "Downloadsx.txt", root_ / "home",
+        dl / "out" / "key.txt", dl / "out" / "new.txt", dl / "key-link.txt", fs::path("Downloads/saved.txt"),
+        fs::path("")}) {
     EXPECT_FALSE(admits(p)) << p;
   }
 }
@@ -73,13 +74,13 @@ TEST_F(FsScope, UnresolvedDownloadsFolderAdmitsNothing) {
 
 TEST(OpenerScope, AdmitsMailPhoneAndWebAddressesOnly) {
   const Scope scope = build_main_permissions().scopes.at("opener");
-  for (const char* url : {"mailto:someone@example.com", "tel:+15550100", "http://example.com/", "https://example.com/a?b",
-                          "HTTPS://example.com/"}) {
+  for (const char* url : {"mailto:someone@example.com", "tel:+15550100", "http://example.com/",
+                          "https://example.com/a?b", "HTTPS://example.com/"}) {
     EXPECT_TRUE(opener_scope_admits(scope, url)) << url;
   }
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "parlune://join/abc", "tarnwicklive://x",
-                          "data:text/html,x", "ftp://example.com", "http:example.com", " https://example.com",
-                          "mailto", "/home/user/file.txt", ""}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "parlune://join/abc", "tarnwicklive://x", "data:text/html,x",
+        "ftp://example.com", "http:example.com", " https://example.com", "mailto", "/home/user/file.txt", ""}) {
     EXPECT_FALSE(opener_scope_admits(scope, url)) << url;
   }
 }

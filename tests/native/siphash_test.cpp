@@ -9,9 +9,9 @@
 namespace {
 
 using parlune::config::Hash128;
-using parlune::config::SipKey;
 using parlune::config::siphash128;
 using parlune::config::siphash64;
+using parlune::config::SipKey;
 
 // The message of the published vectors: bytes 0, 1, ..., n-1.
 std::string ramp(std::size_t n) {
@@ -28,9 +28,9 @@ struct Vector64 {
 };
 
 TEST(SipHash, TwoFourMatchesTheReferenceVectors) {
-  for (const auto& v : {Vector64{0, 0x726fdb47dd0e0e31ULL}, Vector64{1, 0x74f839c593dc67fdULL},
-                        Vector64{7, 0xab0200f58b01d137ULL}, Vector64{8, 0x93f5f5799a932462ULL},
-                        Vector64{15, 0xa129ca6149be45e5ULL}}) {
+  for (const auto& v :
+       {Vector64{0, 0x726fdb47dd0e0e31ULL}, Vector64{1, 0x74f839c593dc67fdULL}, Vector64{7, 0xab0200f58b01d137ULL},
+        Vector64{8, 0x93f5f5799a932462ULL}, Vector64{15, 0xa129ca6149be45e5ULL}}) {
     EXPECT_EQ((siphash64<2, 4>(kReferenceKey, ramp(v.length))), v.hash) << "length " << v.length;
   }
 }
@@ -55,10 +55,10 @@ TEST(SipHash, WideOutputMatchesTheReferenceVectors) {
 
 TEST(SipHash, OneThreeMatchesKnownValues) {
   // All-zero key; the same values as CPython's bytes hash under PYTHONHASHSEED=0.
-  for (const auto& v : {Vector64{0, 0xd1fba762150c532cULL}, Vector64{1, 0x68a914128e01e473ULL},
-                        Vector64{7, 0x2f098ab0c751325aULL}, Vector64{8, 0xead411e67ebe2eeaULL},
-                        Vector64{9, 0x75927f9d95124362ULL}, Vector64{16, 0x8972188433a5c5b7ULL},
-                        Vector64{63, 0x385d3e39e5f37359ULL}}) {
+  for (const auto& v :
+       {Vector64{0, 0xd1fba762150c532cULL}, Vector64{1, 0x68a914128e01e473ULL}, Vector64{7, 0x2f098ab0c751325aULL},
+        Vector64{8, 0xead411e67ebe2eeaULL}, Vector64{9, 0x75927f9d95124362ULL}, Vector64{16, 0x8972188433a5c5b7ULL},
+        Vector64{63, 0x385d3e39e5f37359ULL}}) {
     EXPECT_EQ((siphash64<1, 3>(SipKey{}, ramp(v.length))), v.hash) << "length " << v.length;
   }
 }

@@ -39,10 +39,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> scripts;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view flag = argv[i];
-    if (flag == "--web") web = argv[i + 1];
-    else if (flag == "--out") out = argv[i + 1];
-    else if (flag == "--shell-script") scripts.emplace_back(argv[i + 1]);
-    else return fail("unknown option " + std::string(flag));
+    if (flag == "--web")
+      web = argv[i + 1];
+    else if (flag == "--out")
+      out = argv[i + 1];
+    else if (flag == "--shell-script")
+      scripts.emplace_back(argv[i + 1]);
+    else
+      return fail("unknown option " + std::string(flag));
   }
   if (web.empty() || out.empty() || argc % 2 == 0) {
     return fail("usage: parlune_asset_table_gen --web DIR --out FILE [--shell-script FILE]...");

@@ -28,9 +28,8 @@ std::optional<PerfectHash> try_key(config::SipKey key, const std::vector<std::st
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
 
-  PerfectHash out{.key = key,
-                  .displacements = std::vector<Displacement>(bucket_count),
-                  .slot_of_key = std::vector<std::size_t>(n)};
+  PerfectHash out{
+      .key = key, .displacements = std::vector<Displacement>(bucket_count), .slot_of_key = std::vector<std::size_t>(n)};
   std::vector<bool> taken(n, false);
   std::vector<std::size_t> trial;
   for (const std::size_t b : order) {

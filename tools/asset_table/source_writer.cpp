@@ -80,7 +80,8 @@ std::string write_table_source(const BuiltTable& table) {
   out += "                                    .displacements = kDisplacements,\n";
   out += "                                    .entries = kEntries,\n";
   out += "                                    .shell_script_hashes = kShellScriptHashes,\n";
-  out += "                                    .pages = kPages};\n  return table;\n}\n\n}  // namespace parlune::config\n";
+  out +=
+      "                                    .pages = kPages};\n  return table;\n}\n\n}  // namespace parlune::config\n";
   return out;
 }
 

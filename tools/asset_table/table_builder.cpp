@@ -38,11 +38,11 @@ std::string brotli_compress(std::string_view raw) {
 
 std::size_t find_ci(std::string_view haystack, std::string_view needle, std::size_t from) {
   if (from > haystack.size()) return std::string_view::npos;
-  const auto it = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(), needle.begin(),
-                              needle.end(), [](char a, char b) {
-                                return std::tolower(static_cast<unsigned char>(a)) ==
-                                       std::tolower(static_cast<unsigned char>(b));
-                              });
+  const auto it =
+      std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(), needle.begin(), needle.end(),
+                  [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                  });
   return it == haystack.end() ? std::string_view::npos : static_cast<std::size_t>(it - haystack.begin());
 }
 
@@ -128,8 +128,8 @@ std::variant<BuiltTable, BuildError> build_table(std::vector<WebFile> files,
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string compressed = brotli_compress(files[i].bytes);
     if (compressed.empty()) return BuildError{"cannot compress " + files[i].path};
-    table.entries[phf->slot_of_key[i]] = {.path = files[i].path, .compressed = std::move(compressed),
-                                        .raw_size = files[i].bytes.size()};
+    table.entries[phf->slot_of_key[i]] = {
+        .path = files[i].path, .compressed = std::move(compressed), .raw_size = files[i].bytes.size()};
     if (files[i].path.ends_with(".html")) table.pages.push_back(inline_hashes(files[i].path, files[i].bytes));
   }
   return table;
