@@ -1,21 +1,13 @@
 #include "config/policy_meta.h"
 
-#include <algorithm>
-#include <cctype>
+#include "config/ascii_search.h"
 
 namespace parlune::config {
 namespace {
 
-std::size_t find_ci(std::string_view haystack, std::string_view needle) {
-  const auto it = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-  return it == haystack.end() ? std::string_view::npos : static_cast<std::size_t>(it - haystack.begin());
-}
-
 // Just past the ">" of the first tag that starts with opening, or npos.
 std::size_t after_tag(std::string_view html, std::string_view opening) {
-  const std::size_t start = find_ci(html, opening);
+  const std::size_t start = find_ignoring_case(html, opening);
   if (start == std::string_view::npos) return start;
   const std::size_t close = html.find('>', start);
   return close == std::string_view::npos ? close : close + 1;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "config/ascii_search.h"
 #include "tools/asset_table/perfect_hash_builder.h"
 
 namespace parlune::tools {
@@ -36,16 +37,6 @@ std::string brotli_compress(std::string_view raw) {
   return out;
 }
 
-std::size_t find_ci(std::string_view haystack, std::string_view needle, std::size_t from) {
-  if (from > haystack.size()) return std::string_view::npos;
-  const auto it =
-      std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(), needle.begin(), needle.end(),
-                  [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                  });
-  return it == haystack.end() ? std::string_view::npos : static_cast<std::size_t>(it - haystack.begin());
-}
-
 // Contents of each <tag ...>...</tag> element; with skip_with_src, elements that load a file
 // instead are left out.
 std::vector<std::string_view> inline_contents(std::string_view html, std::string_view tag, bool skip_with_src) {
@@ -53,17 +44,17 @@ std::vector<std::string_view> inline_contents(std::string_view html, std::string
   const std::string close = "</" + std::string(tag);
   std::vector<std::string_view> out;
   std::size_t pos = 0;
-  while ((pos = find_ci(html, open, pos)) != std::string_view::npos) {
+  while ((pos = config::find_ignoring_case(html, open, pos)) != std::string_view::npos) {
     const std::size_t name_end = pos + open.size();
     const char next = name_end < html.size() ? html[name_end] : '\0';
     const std::size_t tag_end = html.find('>', name_end);
     if (tag_end == std::string_view::npos) break;
     pos = tag_end + 1;
     if (next != '>' && !std::isspace(static_cast<unsigned char>(next))) continue;  // <scripts>, <styled>
-    const std::size_t end = find_ci(html, close, pos);
+    const std::size_t end = config::find_ignoring_case(html, close, pos);
     if (end == std::string_view::npos) break;
     const std::string_view attributes = html.substr(name_end, tag_end - name_end);
-    if (!(skip_with_src && find_ci(attributes, "src=", 0) != std::string_view::npos)) {
+    if (!(skip_with_src && config::find_ignoring_case(attributes, "src=") != std::string_view::npos)) {
       out.push_back(html.substr(pos, end - pos));
     }
     pos = end;
