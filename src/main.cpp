@@ -4,9 +4,12 @@
 #include <memory>
 #include <unistd.h>
 
+#include "config/app_config.h"
+#include "config/app_origin.h"
+#include "config/asset_table.h"
 #include "crash/crash_hook.h"
 #include "shell/app_scheme.h"
-#include "shell/dir_asset_source.h"
+#include "shell/embedded_asset_source.h"
 #include "shell/main_window.h"
 
 namespace {
@@ -23,17 +26,18 @@ int main(int argc, char** argv) {
   disable_sandbox_when_root();
   parlune::shell::register_app_scheme();
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Parlune");
+  const auto config = parlune::config::build_app_config(parlune::config::compiled_service_origins());
+  QApplication::setApplicationName(QString::fromStdString(config.product.name));
 
   auto* profile = QWebEngineProfile::defaultProfile();
-  profile->installUrlSchemeHandler(
-      parlune::shell::kAppScheme,
-      new parlune::shell::AppSchemeHandler(std::make_unique<parlune::shell::DirAssetSource>(PARLUNE_WEB_DIST), &app));
+  parlune::shell::install_app_scheme(profile, std::make_unique<parlune::shell::EmbeddedAssetSource>(
+                                                  parlune::config::embedded_asset_table(), config.policy));
 
-  const parlune::shell::WindowSettings settings{
-      .title = "Parlune", .width = 1280, .height = 820, .min_width = 960, .min_height = 640,
-      .background = QColor(0x0b, 0x0b, 0x10)};
-  parlune::shell::MainWindow window(settings, profile, QUrl("app://parlune/index.html"));
+  const auto& window_config = config.windows.front();
+  const QUrl start(QString::fromUtf8(parlune::config::kAppOrigin.data(),
+                                     static_cast<qsizetype>(parlune::config::kAppOrigin.size())) +
+                   '/' + QString::fromStdString(window_config.url));
+  parlune::shell::MainWindow window(window_config, profile, start);
   window.show();
   return QApplication::exec();
 }

@@ -7,19 +7,22 @@
 
 namespace parlune::shell {
 
-MainWindow::MainWindow(const WindowSettings& settings, QWebEngineProfile* profile, const QUrl& start_url)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), view_(new QWebEngineView(this)) {
-  setObjectName("main");
-  setWindowTitle(settings.title);
+MainWindow::MainWindow(const config::WindowConfig& settings, QWebEngineProfile* profile, const QUrl& start_url)
+    : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
+      view_(new QWebEngineView(this)) {
+  setObjectName(QString::fromStdString(settings.label));
+  setWindowTitle(QString::fromStdString(settings.title));
   resize(settings.width, settings.height);
   setMinimumSize(settings.min_width, settings.min_height);
+  const QColor background(settings.background.red, settings.background.green, settings.background.blue,
+                          settings.background.alpha);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, settings.background);
+  pal.setColor(QPalette::Window, background);
   setPalette(pal);
   setAutoFillBackground(true);
 
   auto* page = new QWebEnginePage(profile, view_);
-  page->setBackgroundColor(settings.background);
+  page->setBackgroundColor(background);
   view_->setPage(page);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
