@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <memory>
 
+#include "config/app_origin.h"
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
 #include "services/process_service.h"
@@ -62,35 +63,31 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   static int qt_argc = 1;
   static char* qt_argv[] = {argv[0], nullptr};
   QApplication qt_app(qt_argc, qt_argv);
-  QApplication::setApplicationName("Parlune");
+  QApplication::setApplicationName(QString::fromStdString(context.config.product.name));
 
-  const QString app_origin = QStringLiteral("%1://%2").arg(shell::kAppScheme, shell::kAppHost);
+  const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
   if (!key) crash::crash("no system random source for the invoke key");
 
   auto* profile = QWebEngineProfile::defaultProfile();
-  profile->installUrlSchemeHandler(
-      shell::kAppScheme,
-      new shell::AppSchemeHandler(std::move(context.assets), &qt_app));
+  shell::install_app_scheme(profile, std::move(context.assets));
 
-  shell::CommandRouter router(*key, app_origin, [&app_origin](std::string_view cmd, std::string_view label,
-                                                               std::string_view origin) -> std::optional<std::string> {
-    if (label == "main" && origin == app_origin.toStdString()) return std::nullopt;
-    return "Command " + std::string(cmd) + " not allowed by ACL";
-  });
+  const config::PermissionSet& permissions = context.permissions;
+  shell::CommandRouter router(*key, app_origin,
+                              [&permissions](std::string_view cmd, std::string_view label,
+                                             std::string_view origin) -> std::optional<std::string> {
+                                auto decision = config::check(permissions, cmd, label, origin);
+                                if (decision.allowed) return std::nullopt;
+                                return std::move(decision.refusal);
+                              });
 
-  const QUrl home(app_origin + "/index.html");
+  const config::WindowConfig& window_config = context.config.windows.front();
+  const QUrl home(app_origin + '/' + QString::fromStdString(window_config.url));
   auto* page = new shell::AppPage(profile, app_origin, home);
-  const shell::WindowSettings settings{.title = "Parlune",
-                                       .width = 1280,
-                                       .height = 820,
-                                       .min_width = 960,
-                                       .min_height = 640,
-                                       .background = QColor(0x0b, 0x0b, 0x10)};
-  shell::MainWindow window(settings, page);
+  shell::MainWindow window(window_config, page);
 
   QWebChannel channel;
-  shell::IpcEndpoint endpoint(page, QStringLiteral("main"), router);
+  shell::IpcEndpoint endpoint(page, QString::fromStdString(window_config.label), router);
   channel.registerObject(QStringLiteral("ipc"), &endpoint);
   page->setWebChannel(&channel);
   shell::install_bridge_scripts(*page, shell::make_bridge_scripts(app_origin, *key));
@@ -106,7 +103,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   shell::add_crash_commands(router);
 
   page->load(home);
-  window.show();
+  if (window_config.visible) window.show();
   return QApplication::exec();
 }
 

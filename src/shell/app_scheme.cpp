@@ -2,15 +2,23 @@
 
 #include <QBuffer>
 #include <QUrl>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "shell/asset_path.h"
+#include "config/app_origin.h"
 
 namespace parlune::shell {
+namespace {
+
+QByteArray scheme_name() {
+  return QByteArray(config::kAppScheme.data(), static_cast<qsizetype>(config::kAppScheme.size()));
+}
+
+}  // namespace
 
 void register_app_scheme() {
-  QWebEngineUrlScheme scheme(kAppScheme);
+  QWebEngineUrlScheme scheme(scheme_name());
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
   // Secure so the page is a secure context (microphone, Web Crypto); CORS-enabled so module
   // scripts and workers load from it.
@@ -19,34 +27,28 @@ void register_app_scheme() {
   QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+void install_app_scheme(QWebEngineProfile* profile, std::unique_ptr<AssetSource> source) {
+  profile->installUrlSchemeHandler(scheme_name(), new AppSchemeHandler(std::move(source), profile));
+}
+
 AppSchemeHandler::AppSchemeHandler(std::unique_ptr<AssetSource> source, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), source_(std::move(source)) {}
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
-  if (url.host() != QLatin1String(kAppHost) || job->requestMethod() != "GET") {
+  const QString host = QString::fromUtf8(config::kAppHost.data(), static_cast<qsizetype>(config::kAppHost.size()));
+  if (url.host() != host || job->requestMethod() != "GET") {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
-  const auto path = normalize_asset_path(url.path(QUrl::FullyEncoded).toStdString());
-  if (!path) {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
-    return;
-  }
-  std::string served = *path;
-  auto bytes = source_->read(served);
-  if (!bytes) {
-    served = "index.html";
-    bytes = source_->read(served);
-  }
-  if (!bytes) {
+  auto reply = source_->serve(url.path(QUrl::FullyEncoded).toStdString());
+  if (!reply) {
     job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     return;
   }
   auto* buffer = new QBuffer(job);
-  buffer->setData(*bytes);
-  job->reply(QByteArray(content_type_for(served).data(), static_cast<qsizetype>(content_type_for(served).size())),
-             buffer);
+  buffer->setData(std::move(reply->body));
+  job->reply(reply->content_type, buffer);
 }
 
 }  // namespace parlune::shell

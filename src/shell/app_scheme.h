@@ -5,15 +5,17 @@
 
 #include "shell/asset_source.h"
 
-namespace parlune::shell {
+class QWebEngineProfile;
 
-inline constexpr const char* kAppScheme = "app";
-inline constexpr const char* kAppHost = "parlune";
+namespace parlune::shell {
 
 // Must run before the QApplication exists.
 void register_app_scheme();
 
-// Answers app://parlune/... from an asset source; unknown paths get index.html so client routes work.
+// Installs the handler that answers app://parlune/... on the profile.
+void install_app_scheme(QWebEngineProfile* profile, std::unique_ptr<AssetSource> source);
+
+// Answers app://parlune/... from an asset source.
 class AppSchemeHandler final : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
  public:

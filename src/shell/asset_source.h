@@ -2,16 +2,20 @@
 
 #include <QByteArray>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace parlune::shell {
 
-// Where the app scheme gets its bytes from: a folder in development, the embedded table in the product.
+struct AssetReply {
+  QByteArray body;
+  QByteArray content_type;
+};
+
+// What the app scheme answers a request path ("/assets/index-abc.js") with.
 class AssetSource {
  public:
   virtual ~AssetSource() = default;
-  // The bytes of a relative asset path such as "assets/index-abc.js", or nothing if absent.
-  virtual std::optional<QByteArray> read(const std::string& asset_path) const = 0;
+  virtual std::optional<AssetReply> serve(std::string_view url_path) const = 0;
 };
 
 }  // namespace parlune::shell

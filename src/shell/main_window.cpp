@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <QColor>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -7,19 +8,22 @@
 
 namespace parlune::shell {
 
-MainWindow::MainWindow(const WindowSettings& settings, QWebEnginePage* page)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), view_(new QWebEngineView(this)) {
-  setObjectName("main");
-  setWindowTitle(settings.title);
+MainWindow::MainWindow(const config::WindowConfig& settings, QWebEnginePage* page)
+    : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
+      view_(new QWebEngineView(this)) {
+  setObjectName(QString::fromStdString(settings.label));
+  setWindowTitle(QString::fromStdString(settings.title));
   resize(settings.width, settings.height);
   setMinimumSize(settings.min_width, settings.min_height);
+  const QColor background(settings.background.red, settings.background.green, settings.background.blue,
+                          settings.background.alpha);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, settings.background);
+  pal.setColor(QPalette::Window, background);
   setPalette(pal);
   setAutoFillBackground(true);
 
   page->setParent(view_);
-  page->setBackgroundColor(settings.background);
+  page->setBackgroundColor(background);
   view_->setPage(page);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

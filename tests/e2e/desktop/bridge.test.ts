@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToPage, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
@@ -47,8 +47,7 @@ describe('shell bridge in the real window', () => {
     display = await startDisplay();
     dev = await startDevserver();
     shell = await startShell(display, [], { LOCALAPPDATA: localAppData });
-    page = await connectToPage(shell.debugPort);
-    await page.evaluate(`new Promise((r) => document.readyState === 'complete' ? r() : addEventListener('load', r))`);
+    page = await connectToApp(shell.debugPort);
   });
   after(async () => {
     page?.close();
@@ -121,8 +120,7 @@ describe('shell bridge in the real window', () => {
     for (const url of ['data:text/html,<h1>x</h1>', 'http://127.0.0.1:1/', 'about:blank']) {
       await page.evaluate(`location.href = ${JSON.stringify(url)}`).catch(() => {});
       page.close();
-      page = await connectToPage(shell.debugPort);
-      await page.evaluate(`new Promise((r) => document.readyState === 'complete' ? r() : addEventListener('load', r))`);
+      page = await connectToApp(shell.debugPort);
       assert.equal(await page.evaluate('location.href'), 'app://parlune/index.html', url);
       assert.equal(await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_maximized')`), false);
     }

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
-import { connectToPage } from '../lib/cdp.ts';
+import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
 import { startProcess } from '../lib/process.ts';
@@ -69,9 +69,9 @@ describe('shell start-up and process commands', () => {
 
   it('exits with the code the page asks for', async () => {
     const shell = await startShell(display);
-    const page = await connectToPage(shell.debugPort);
+    const page = await connectToApp(shell.debugPort);
     // The process may end before the reply gets out: send and do not wait for one.
-    await page.evaluate(`void window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 })`);
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 }), 50)`);
     page.close();
     assert.equal(await exitOf(shell.child), 0);
   });
@@ -79,8 +79,8 @@ describe('shell start-up and process commands', () => {
   it('restarts with the same arguments', async () => {
     const marker = `parlune://restart-probe-${process.pid}-${Date.now()}`;
     const shell = await startShell(display, [marker]);
-    const page = await connectToPage(shell.debugPort);
-    await page.evaluate(`void window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')`);
+    const page = await connectToApp(shell.debugPort);
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart'), 50)`);
     page.close();
     assert.equal(await exitOf(shell.child), 0);
     let next: number[] = [];

@@ -2,20 +2,21 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
-import { startProcess, type Running } from '../lib/process.ts';
+import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, waitForWindow, windowGeometry, type Display } from '../lib/x11.ts';
 
 describe('desktop window', () => {
   let display: Display;
   let dev: Devserver;
-  let shell: Running;
+  let shell: Shell;
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     display = await startDisplay();
     dev = await startDevserver();
-    shell = await startProcess(SHELL_BINARY, [], null, { env: display.env });
+    shell = await startShell(display);
   });
   after(async () => {
     await shell?.stop();
@@ -45,5 +46,37 @@ describe('desktop window', () => {
     // A blank or error page is one or two flat colours; rendered text brings antialiased shades.
     const colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'));
     assert.ok(colours > 20, `window looks blank (${colours} colours)`);
+  });
+
+  it('runs the page under its content security policy', async () => {
+    // Qt's scheme handlers cannot send headers, so the policy travels in the page itself.
+    const page = await connectToApp(shell.debugPort);
+    const result = (await page.evaluate(
+      `(async () => {
+        const violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+        const policy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content');
+        // DevTools lets its own evaluation compile code; a timer callback runs as the page.
+        const asPage = (fn) => new Promise((r) => setTimeout(() => Promise.resolve().then(fn).then(r, (e) => r(e.name)), 0));
+        const evaluated = await asPage(() => eval('"ran"'));
+        const wasm = await asPage(async () => (await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])), 'compiled'));
+        const script = document.createElement('script');
+        script.textContent = 'window.__inlineRan = true';
+        document.head.append(script);
+        const own = await fetch('http://127.0.0.1:${DEV_PORT}/health').then((r) => r.status, (e) => String(e));
+        await fetch('https://elsewhere.example/').catch(() => {});
+        await new Promise((r) => setTimeout(r, 300));
+        return { policy, evaluated, wasm, inlineRan: window.__inlineRan === true, own, violations };
+      })()`,
+    )) as { policy: string; evaluated: string; wasm: string; inlineRan: boolean; own: number; violations: string[] };
+    page.close();
+    assert.match(result.policy, /script-src 'self' 'wasm-unsafe-eval'/);
+    const connect = `connect-src 'self' http://127.0.0.1:${DEV_PORT} ws://127.0.0.1:${DEV_PORT};`;
+    assert.ok(result.policy.includes(connect), result.policy);
+    assert.equal(result.evaluated, 'EvalError');
+    assert.equal(result.wasm, 'compiled');
+    assert.equal(result.inlineRan, false);
+    assert.equal(result.own, 200);
+    assert.deepEqual(result.violations.sort(), ['connect-src', 'script-src', 'script-src-elem'].sort());
   });
 });

@@ -63,3 +63,13 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
     close: () => ws.close(),
   };
 }
+
+/** Connects once the app's page has loaded and its shell bridge is in place. */
+export async function connectToApp(debugPort: number): Promise<PageSession> {
+  const page = await connectToPage(debugPort);
+  await page.evaluate(`new Promise((resolve) => {
+    const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+    ready();
+  })`);
+  return page;
+}

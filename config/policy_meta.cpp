@@ -1,0 +1,43 @@
+#include "config/policy_meta.h"
+
+#include "config/ascii_search.h"
+
+namespace parlune::config {
+namespace {
+
+// Just past the ">" of the first tag that starts with opening, or npos.
+std::size_t after_tag(std::string_view html, std::string_view opening) {
+  const std::size_t start = find_ignoring_case(html, opening);
+  if (start == std::string_view::npos) return start;
+  const std::size_t close = html.find('>', start);
+  return close == std::string_view::npos ? close : close + 1;
+}
+
+std::string attribute_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string with_policy_meta(std::string_view html, std::string_view policy) {
+  std::size_t at = after_tag(html, "<meta charset");
+  if (at == std::string_view::npos) at = after_tag(html, "<head");
+  if (at == std::string_view::npos) at = 0;
+  std::string out(html.substr(0, at));
+  out += R"(<meta http-equiv="Content-Security-Policy" content=")";
+  out += attribute_escaped(policy);
+  out += "\">";
+  out += html.substr(at);
+  return out;
+}
+
+}  // namespace parlune::config
