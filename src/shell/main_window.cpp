@@ -1,13 +1,14 @@
 #include "shell/main_window.h"
 
 #include <QColor>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace parlune::shell {
 
-MainWindow::MainWindow(const config::WindowConfig& settings, QWebEngineProfile* profile, const QUrl& start_url)
+MainWindow::MainWindow(const config::WindowConfig& settings, QWebEnginePage* page)
     : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
       view_(new QWebEngineView(this)) {
   setObjectName(QString::fromStdString(settings.label));
@@ -21,13 +22,22 @@ MainWindow::MainWindow(const config::WindowConfig& settings, QWebEngineProfile* 
   setPalette(pal);
   setAutoFillBackground(true);
 
-  auto* page = new QWebEnginePage(profile, view_);
+  page->setParent(view_);
   page->setBackgroundColor(background);
   view_->setPage(page);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
-  view_->load(start_url);
+}
+
+void MainWindow::toggle_maximize() {
+  if (isMaximized()) showNormal();
+  else showMaximized();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  emit resized(event->size() * devicePixelRatio());
 }
 
 }  // namespace parlune::shell

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 #include "config/app_config.h"
 
 class QWebEngineView;
-class QWebEngineProfile;
+class QWebEnginePage;
 
 namespace parlune::shell {
 
@@ -13,7 +14,16 @@ namespace parlune::shell {
 class MainWindow final : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(const config::WindowConfig& settings, QWebEngineProfile* profile, const QUrl& start_url);
+  MainWindow(const config::WindowConfig& settings, QWebEnginePage* page);
+
+  void toggle_maximize();
+
+ signals:
+  // Physical pixels, like the page's devicePixelRatio-scaled sizes.
+  void resized(QSize size);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWebEngineView* view_;

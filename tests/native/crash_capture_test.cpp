@@ -9,35 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_folder.h"
 
 namespace {
-
-struct ChildResult {
-  int status = 0;
-  std::string output;  // stdout and stderr together
-};
-
-ChildResult run_crash_child(const char* mode, const std::filesystem::path& local_app_data) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("LOCALAPPDATA", local_app_data.c_str(), 1);
-    dup2(pipe_fds[1], STDOUT_FILENO);
-    dup2(pipe_fds[1], STDERR_FILENO);
-    close(pipe_fds[0]);
-    execl(PARLUNE_CRASH_CHILD, PARLUNE_CRASH_CHILD, mode, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  ChildResult result;
-  char buffer[4096];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  waitpid(pid, &result.status, 0);
-  return result;
-}
 
 std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
@@ -59,7 +34,7 @@ class CrashCapture : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(CrashCapture, LeavesOneCrashTextAndRunsThePreviousHandler) {
   const CrashCase& c = GetParam();
   TempFolder local;
-  const ChildResult child = run_crash_child(c.mode, local.path());
+  const ChildResult child = run_child(PARLUNE_CRASH_CHILD, c.mode, local.path());
 
   EXPECT_FALSE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.output;
   EXPECT_NE(child.output.find(c.previous_handler), std::string::npos) << child.output;

@@ -2,24 +2,21 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { evaluateInPage, freePort } from '../lib/devtools.ts';
+import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS, DEV_PORT, SHELL_BINARY } from '../lib/paths.ts';
-import { startProcess, type Running } from '../lib/process.ts';
+import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, waitForWindow, windowGeometry, type Display } from '../lib/x11.ts';
 
 describe('desktop window', () => {
   let display: Display;
   let dev: Devserver;
-  let shell: Running;
-  let debugPort: number;
+  let shell: Shell;
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
     display = await startDisplay();
     dev = await startDevserver();
-    debugPort = await freePort();
-    const env = { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}` };
-    shell = await startProcess(SHELL_BINARY, [], null, { env });
+    shell = await startShell(display);
   });
   after(async () => {
     await shell?.stop();
@@ -53,9 +50,8 @@ describe('desktop window', () => {
 
   it('runs the page under its content security policy', async () => {
     // Qt's scheme handlers cannot send headers, so the policy travels in the page itself.
-    const result = (await evaluateInPage(
-      debugPort,
-      'app://parlune/',
+    const page = await connectToApp(shell.debugPort);
+    const result = (await page.evaluate(
       `(async () => {
         const violations = [];
         document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
@@ -73,6 +69,7 @@ describe('desktop window', () => {
         return { policy, evaluated, wasm, inlineRan: window.__inlineRan === true, own, violations };
       })()`,
     )) as { policy: string; evaluated: string; wasm: string; inlineRan: boolean; own: number; violations: string[] };
+    page.close();
     assert.match(result.policy, /script-src 'self' 'wasm-unsafe-eval'/);
     const connect = `connect-src 'self' http://127.0.0.1:${DEV_PORT} ws://127.0.0.1:${DEV_PORT};`;
     assert.ok(result.policy.includes(connect), result.policy);

@@ -1,0 +1,110 @@
+#include "app/run.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QStringList>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <memory>
+
+#include "config/app_origin.h"
+#include "crash/crash_hook.h"
+#include "platform/thread.h"
+#include "services/process_service.h"
+#include "shell/app_page.h"
+#include "shell/app_scheme.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/bridge/command_router.h"
+#include "shell/bridge/event_hub.h"
+#include "shell/bridge/invoke_key.h"
+#include "shell/bridge/ipc_endpoint.h"
+#include "shell/crash_commands.h"
+#include "shell/main_window.h"
+#include "shell/window_commands.h"
+
+namespace parlune::app {
+namespace {
+
+// Chromium refuses to start its sandbox as root (containers, CI); only then do we turn it off.
+void disable_sandbox_when_root() {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QStringList program_arguments(int argc, char** argv) {
+  QStringList out;
+  for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
+  return out;
+}
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+AppContext build_on_context_thread(const ContextBuilder& build_context) {
+  AppContext context;
+  const auto error = platform::run_on_thread_and_join("app-context", kContextStackBytes,
+                                                      [&] { context = build_context(); });
+  if (error) crash::crash("unable to create thread with 8MiB stack: " + *error);
+  return context;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const ContextBuilder& build_context) {
+  crash::install_crash_hook();
+  const QStringList launch_args = program_arguments(argc, argv);
+  AppContext context = build_on_context_thread(build_context);
+  disable_sandbox_when_root();
+  shell::register_app_scheme();
+
+  // The program's arguments may come from a link clicked in a browser: neither Qt nor Chromium
+  // gets to read switches from them. Only the program name is passed on.
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  QApplication qt_app(qt_argc, qt_argv);
+  QApplication::setApplicationName(QString::fromStdString(context.config.product.name));
+
+  const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
+  const auto key = shell::draw_invoke_key();
+  if (!key) crash::crash("no system random source for the invoke key");
+
+  auto* profile = QWebEngineProfile::defaultProfile();
+  shell::install_app_scheme(profile, std::move(context.assets));
+
+  const config::PermissionSet& permissions = context.permissions;
+  shell::CommandRouter router(*key, app_origin,
+                              [&permissions](std::string_view cmd, std::string_view label,
+                                             std::string_view origin) -> std::optional<std::string> {
+                                auto decision = config::check(permissions, cmd, label, origin);
+                                if (decision.allowed) return std::nullopt;
+                                return std::move(decision.refusal);
+                              });
+
+  const config::WindowConfig& window_config = context.config.windows.front();
+  const QUrl home(app_origin + '/' + QString::fromStdString(window_config.url));
+  auto* page = new shell::AppPage(profile, app_origin, home);
+  shell::MainWindow window(window_config, page);
+
+  QWebChannel channel;
+  shell::IpcEndpoint endpoint(page, QString::fromStdString(window_config.label), router);
+  channel.registerObject(QStringLiteral("ipc"), &endpoint);
+  page->setWebChannel(&channel);
+  shell::install_bridge_scripts(*page, shell::make_bridge_scripts(app_origin, *key));
+
+  shell::EventHub events(endpoint);
+  events.install(router);
+  QObject::connect(page, &QWebEnginePage::loadStarted, [&events] { events.clear(); });
+  QObject::connect(&window, &shell::MainWindow::resized, [&events](QSize size) {
+    events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
+  });
+  shell::add_window_commands(router, window);
+  services::add_process_commands(router, launch_args);
+  shell::add_crash_commands(router);
+
+  page->load(home);
+  if (window_config.visible) window.show();
+  return QApplication::exec();
+}
+
+}  // namespace parlune::app

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace parlune::platform {
+
+// Runs `work` on a new named thread with the given stack size and waits for it to end.
+// Returns the system's error text when the thread could not be created.
+std::optional<std::string> run_on_thread_and_join(const char* name, std::size_t stack_bytes,
+                                                  const std::function<void()>& work);
+
+}  // namespace parlune::platform

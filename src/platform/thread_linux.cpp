@@ -1,0 +1,38 @@
+#include <pthread.h>
+
+#include <cstring>
+
+#include "platform/thread.h"
+
+namespace parlune::platform {
+namespace {
+
+struct Job {
+  const char* name;
+  const std::function<void()>* work;
+};
+
+void* trampoline(void* arg) {
+  const auto* job = static_cast<const Job*>(arg);
+  pthread_setname_np(pthread_self(), job->name);
+  (*job->work)();
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> run_on_thread_and_join(const char* name, std::size_t stack_bytes,
+                                                  const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (int err = pthread_attr_init(&attr); err != 0) return std::strerror(err);
+  int err = pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread{};
+  Job job{name, &work};
+  if (err == 0) err = pthread_create(&thread, &attr, trampoline, &job);
+  pthread_attr_destroy(&attr);
+  if (err != 0) return std::strerror(err);
+  pthread_join(thread, nullptr);
+  return std::nullopt;
+}
+
+}  // namespace parlune::platform

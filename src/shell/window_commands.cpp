@@ -1,0 +1,62 @@
+#include "shell/window_commands.h"
+
+#include <QJsonObject>
+#include <QWindow>
+#include <functional>
+
+#include "shell/bridge/command_router.h"
+#include "shell/main_window.h"
+
+namespace parlune::shell {
+namespace {
+
+QJsonObject size_json(QSize s) { return {{"width", s.width()}, {"height", s.height()}}; }
+QJsonObject point_json(QPoint p) { return {{"x", p.x()}, {"y", p.y()}}; }
+
+}  // namespace
+
+void add_window_commands(CommandRouter& router, MainWindow& w) {
+  // Window failures are not the page's concern: actions answer null whatever the system did.
+  const auto action = [&router](const char* name, std::function<void()> act) {
+    router.add(QStringLiteral("plugin:window|") + name, [act = std::move(act)](const CommandCall&, Respond respond) {
+      act();
+      respond(QJsonValue());
+    });
+  };
+  const auto getter = [&router](const char* name, std::function<QJsonValue()> get) {
+    router.add(QStringLiteral("plugin:window|") + name,
+               [get = std::move(get)](const CommandCall&, Respond respond) { respond(get()); });
+  };
+
+  action("minimize", [&w] { w.showMinimized(); });
+  action("maximize", [&w] { w.showMaximized(); });
+  action("unmaximize", [&w] { w.showNormal(); });
+  action("toggle_maximize", [&w] { w.toggle_maximize(); });
+  // The drag region's double click; the window is always maximizable.
+  action("internal_toggle_maximize", [&w] { w.toggle_maximize(); });
+  action("close", [&w] { w.close(); });
+  action("start_dragging", [&w] {
+    if (QWindow* handle = w.windowHandle()) handle->startSystemMove();
+  });
+
+  const qreal dpr = w.devicePixelRatio();
+  getter("is_maximized", [&w] { return QJsonValue(w.isMaximized()); });
+  getter("is_minimized", [&w] { return QJsonValue(w.isMinimized()); });
+  getter("is_fullscreen", [&w] { return QJsonValue(w.isFullScreen()); });
+  getter("is_visible", [&w] { return QJsonValue(w.isVisible()); });
+  getter("is_focused", [&w] { return QJsonValue(w.isActiveWindow()); });
+  getter("is_decorated", [] { return QJsonValue(false); });
+  getter("is_resizable", [] { return QJsonValue(true); });
+  getter("is_maximizable", [] { return QJsonValue(true); });
+  getter("is_minimizable", [] { return QJsonValue(true); });
+  getter("is_closable", [] { return QJsonValue(true); });
+  getter("is_enabled", [&w] { return QJsonValue(w.isEnabled()); });
+  getter("title", [&w] { return QJsonValue(w.windowTitle()); });
+  getter("scale_factor", [dpr] { return QJsonValue(dpr); });
+  getter("inner_size", [&w, dpr] { return QJsonValue(size_json(w.size() * dpr)); });
+  getter("outer_size", [&w, dpr] { return QJsonValue(size_json(w.frameGeometry().size() * dpr)); });
+  getter("inner_position", [&w, dpr] { return QJsonValue(point_json(w.geometry().topLeft() * dpr)); });
+  getter("outer_position", [&w, dpr] { return QJsonValue(point_json(w.frameGeometry().topLeft() * dpr)); });
+}
+
+}  // namespace parlune::shell

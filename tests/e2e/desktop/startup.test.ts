@@ -1,0 +1,94 @@
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { connect } from 'node:net';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp } from '../lib/cdp.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { SHELL_BINARY } from '../lib/paths.ts';
+import { startProcess } from '../lib/process.ts';
+import { freePort, startShell } from '../lib/shell.ts';
+import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+
+const listening = (port: number) =>
+  new Promise<boolean>((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.once('connect', () => (socket.destroy(), resolve(true)));
+    socket.once('error', () => resolve(false));
+  });
+
+/** Pids of running shells whose command line holds `marker`. */
+function shellsWith(marker: string): number[] {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/.test(d))
+    .filter((pid) => {
+      try {
+        const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+        return argv[0] === SHELL_BINARY && argv.includes(marker);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
+const exitOf = (child: import('node:child_process').ChildProcess) =>
+  new Promise<number | null>((resolve) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    child.once('exit', (code) => resolve(code));
+  });
+
+describe('shell start-up and process commands', () => {
+  let display: Display;
+  let dev: Devserver;
+  before(async () => {
+    display = await startDisplay();
+    dev = await startDevserver();
+  });
+  after(async () => {
+    await dev?.stop();
+    await display?.stop();
+  });
+
+  it('never hands its own arguments to Chromium', async () => {
+    const [p1, p2] = [await freePort(), await freePort()];
+    const shell = await startProcess(
+      SHELL_BINARY,
+      [`--remote-debugging-port=${p1}`, `parlune://join/X --remote-debugging-port=${p2}`],
+      null,
+      { env: display.env },
+    );
+    try {
+      await waitForWindow(display, 'Parlune');
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.equal(await listening(p1), false, 'debugging port opened from an argument');
+      assert.equal(await listening(p2), false, 'debugging port opened from a link argument');
+    } finally {
+      await shell.stop();
+    }
+  });
+
+  it('exits with the code the page asks for', async () => {
+    const shell = await startShell(display);
+    const page = await connectToApp(shell.debugPort);
+    // The process may end before the reply gets out: send and do not wait for one.
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 }), 50)`);
+    page.close();
+    assert.equal(await exitOf(shell.child), 0);
+  });
+
+  it('restarts with the same arguments', async () => {
+    const marker = `parlune://restart-probe-${process.pid}-${Date.now()}`;
+    const shell = await startShell(display, [marker]);
+    const page = await connectToApp(shell.debugPort);
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart'), 50)`);
+    page.close();
+    assert.equal(await exitOf(shell.child), 0);
+    let next: number[] = [];
+    for (let i = 0; i < 50 && next.length === 0; i++) {
+      next = shellsWith(marker).filter((pid) => pid !== shell.child.pid);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.equal(next.length, 1, 'no new instance with the same arguments');
+    process.kill(next[0]!, 'SIGTERM');
+  });
+});

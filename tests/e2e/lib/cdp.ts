@@ -1,0 +1,75 @@
+import WebSocket from 'ws';
+
+/**
+ * A minimal DevTools protocol client for the shell's webview: Qt WebEngine's endpoint is too old
+ * for playwright's connectOverCDP, but evaluating script in the page is all the tests need.
+ */
+export interface PageSession {
+  evaluate<T = unknown>(expression: string): Promise<T>;
+  send(method: string, params?: object): Promise<unknown>;
+  close(): void;
+}
+
+export async function connectToPage(debugPort: number, timeoutMs = 20_000): Promise<PageSession> {
+  const until = Date.now() + timeoutMs;
+  let target: { webSocketDebuggerUrl: string; url: string } | undefined;
+  while (!target) {
+    const list = (await fetch(`http://127.0.0.1:${debugPort}/json/list`)
+      .then((r) => r.json())
+      .catch(() => [])) as Array<{ type: string; webSocketDebuggerUrl: string; url: string }>;
+    target = list.find((t) => t.type === 'page' && t.url.startsWith('app://'));
+    if (!target) {
+      if (Date.now() > until) throw new Error(`no app page on debug port ${debugPort}`);
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+  const ws = new WebSocket(target.webSocketDebuggerUrl);
+  await new Promise((ok, fail) => ws.once('open', ok).once('error', fail));
+  let nextId = 1;
+  const waiting = new Map<number, { ok: (v: unknown) => void; fail: (e: Error) => void }>();
+  ws.on('message', (data) => {
+    const msg = JSON.parse(String(data)) as { id?: number; result?: unknown; error?: { message: string } };
+    const w = msg.id ? waiting.get(msg.id) : undefined;
+    if (!w) return;
+    waiting.delete(msg.id!);
+    if (msg.error) w.fail(new Error(msg.error.message));
+    else w.ok(msg.result);
+  });
+  const send = (method: string, params: object = {}) =>
+    new Promise<unknown>((ok, fail) => {
+      const id = nextId++;
+      const timer = setTimeout(() => {
+        waiting.delete(id);
+        fail(new Error(`${method} got no answer in 15 s`));
+      }, 15_000);
+      waiting.set(id, {
+        ok: (v) => (clearTimeout(timer), ok(v)),
+        fail: (e) => (clearTimeout(timer), fail(e)),
+      });
+      ws.send(JSON.stringify({ id, method, params }));
+    });
+  return {
+    send,
+    async evaluate<T>(expression: string): Promise<T> {
+      const res = (await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true })) as {
+        result: { value: T };
+        exceptionDetails?: { exception?: { description?: string }; text: string };
+      };
+      if (res.exceptionDetails) {
+        throw new Error(res.exceptionDetails.exception?.description ?? res.exceptionDetails.text);
+      }
+      return res.result.value;
+    },
+    close: () => ws.close(),
+  };
+}
+
+/** Connects once the app's page has loaded and its shell bridge is in place. */
+export async function connectToApp(debugPort: number): Promise<PageSession> {
+  const page = await connectToPage(debugPort);
+  await page.evaluate(`new Promise((resolve) => {
+    const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+    ready();
+  })`);
+  return page;
+}

@@ -1,0 +1,25 @@
+import { createServer } from 'node:net';
+import { SHELL_BINARY } from './paths.ts';
+import { startProcess, type Running } from './process.ts';
+import type { Display } from './x11.ts';
+
+export async function freePort(): Promise<number> {
+  const srv = createServer();
+  await new Promise<void>((ok) => srv.listen(0, '127.0.0.1', ok));
+  const port = (srv.address() as { port: number }).port;
+  await new Promise((ok) => srv.close(ok));
+  return port;
+}
+
+export interface Shell extends Running {
+  debugPort: number;
+}
+
+/** Starts the desktop program on a display with Qt's DevTools endpoint on a free loopback port. */
+export async function startShell(display: Display, args: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Shell> {
+  const debugPort = await freePort();
+  const proc = await startProcess(SHELL_BINARY, args, null, {
+    env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`, ...env },
+  });
+  return { ...proc, debugPort };
+}
