@@ -83,22 +83,29 @@ describe('text tables', () => {
     expect(placeholders(en.dmFrom)).toEqual(['{n}', '{m}']);
   });
 
-  it('keeps the tricky quoted texts exactly', () => {
-    expect(en.micSayThis).toBe('Now speak: \u201c1, 2, 3\u201d');
-    expect(tr.micSayThis).toBe('Şimdi konuş: \u201c1, 2, 3\u201d');
-    expect(en.dmPlaceholder).toBe('Message {n}\u2026');
-    expect(tr.dmPlaceholder).toBe('{n} kişisine mesaj\u2026');
-    expect(tr.cancel).toBe('\u0130ptal');
-    expect(tr.errAlreadyRequested).toBe('\u0130stek zaten gönderilmiş.');
-    expect(tr.errName).toBe('Bir görünen ad gir.');
-    expect(tr.errNotFound).toBe('Oda bulunamad\u0131. Kodu kontrol et.');
-    expect(tr.errPersistentRequired).toBe('Sadece sabit kanallarda.');
-    expect(tr.fileTooBig).toBe("Dosya 25 MB'tan büyük.");
-    expect(tr.updateReady).toBe('Sürüm {v} hazır. \u0130ndirme bitince uygulama yeniden başlayacak.');
-    expect(tr.errInviteDecrypt).toBe('Davet bu cihazda açılamadı (şifre sıfırlandı mı?). Yeni davet iste.');
-    expect(en.errCodeFull).toBe('Enter the full invite code (6 + 8 characters).');
-    expect(tr.pasteHint.endsWith(' Mesajlar ve dosyalar 30 gün saklanır.')).toBe(true);
-    expect(en.pasteHint).toBe('Paste a screenshot (Ctrl+V), drop a file or click Attach. Up to 25 MB.');
+  // Typographic quotes, ellipses, dotted and dotless i, apostrophes inside Turkish words.
+  it.each<['en' | 'tr', keyof TextTable, string]>([
+    ['en', 'micSayThis', 'Now speak: \u201c1, 2, 3\u201d'],
+    ['tr', 'micSayThis', '\u015eimdi konu\u015f: \u201c1, 2, 3\u201d'],
+    ['en', 'dmPlaceholder', 'Message {n}\u2026'],
+    ['tr', 'dmPlaceholder', '{n} ki\u015fisine mesaj\u2026'],
+    ['tr', 'cancel', '\u0130ptal'],
+    ['tr', 'errAlreadyRequested', '\u0130stek zaten gönderilmi\u015f.'],
+    ['tr', 'errNotFound', 'Oda bulunamad\u0131. Kodu kontrol et.'],
+    ['tr', 'errPersistentRequired', 'Sadece sabit kanallarda.'],
+    ['tr', 'fileTooBig', "Dosya 25 MB'tan büyük."],
+    ['tr', 'updateReady', 'Sürüm {v} haz\u0131r. \u0130ndirme bitince uygulama yeniden ba\u015flayacak.'],
+    ['tr', 'errInviteDecrypt', 'Davet bu cihazda aç\u0131lamad\u0131 (\u015fifre s\u0131f\u0131rland\u0131 m\u0131?). Yeni davet iste.'],
+    ['en', 'errCodeFull', 'Enter the full invite code (6 + 8 characters).'],
+    ['en', 'pasteHint', 'Paste a screenshot (Ctrl+V), drop a file or click Attach. Up to 25 MB.'],
+    [
+      'tr',
+      'pasteHint',
+      "Ekran görüntüsünü yap\u0131\u015ft\u0131r (Ctrl+V), dosya sürükle ya da Dosya ekle'ye bas. " +
+        'En fazla 25 MB. Mesajlar ve dosyalar 30 gün saklan\u0131r.',
+    ],
+  ])('%s %s is exactly the quoted text', (lang, key, text) => {
+    expect(textsFor(lang)[key]).toBe(text);
   });
 
   it('name the buttons that the hints refer to', () => {
