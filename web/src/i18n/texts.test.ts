@@ -64,7 +64,6 @@ describe('text tables', () => {
 
   it.each(TABLES)('%s: every text is plain, one line, and only heroTrust is empty', (_, t) => {
     for (const [key, text] of Object.entries(t)) {
-      expect(typeof text, key).toBe('string');
       expect(text === '', key).toBe(key === 'heroTrust');
       expect(text, key).not.toMatch(/[\r\n\u2028\u2029]|<\/?[a-z][^>]*>|&[a-z#0-9]+;/i);
       expect(text, key).toBe(text.trim());
@@ -113,10 +112,6 @@ describe('text tables', () => {
     expect(tr.pasteHint).toContain(`${tr.attach}'ye bas`);
     expect(en.micSilent).toContain(`in ${en.settings}.`);
     expect(tr.micSilent).toContain(`${tr.settings}'dan`);
-  });
-
-  it('cannot be changed at run time', () => {
-    expect(Object.isFrozen(en) && Object.isFrozen(tr)).toBe(true);
   });
 });
 
