@@ -1,6 +1,7 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import { corsHeaders } from './cors.ts';
 import { RequestLog } from './requestLog.ts';
+import { registerSfx } from './sfx.ts';
 
 export const MAX_BODY_BYTES = 16 * 1024 * 1024;
 
@@ -70,6 +71,7 @@ export function createDevServer(): DevServer {
 
   routes.set('GET /health', () => ({ status: 200, json: { ok: true } }));
   // Each area of the service registers its routes here, one call per area module.
+  registerSfx(routes);
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
   routes.set('DELETE /__log', () => {
