@@ -59,9 +59,11 @@ export function speechLike(sampleRate: number, seconds: number, rmsDb = -20, see
   return normalise(out, rmsDb);
 }
 
-/** White noise at a steady RMS level. */
+/** A steady low rumble, like a fan or traffic (brown noise), at an RMS level in dBFS. */
 export function steadyNoise(sampleRate: number, seconds: number, rmsDb: number, seed = 2): Float32Array {
   const rnd = random(seed);
-  const out = new Float32Array(Math.round(sampleRate * seconds)).map(() => rnd() * 2 - 1);
+  const out = new Float32Array(Math.round(sampleRate * seconds));
+  let v = 0;
+  for (let i = 0; i < out.length; i++) out[i] = v = (v + 0.02 * (rnd() * 2 - 1)) / 1.02;
   return normalise(out, rmsDb);
 }

@@ -6,8 +6,12 @@ import { createVoiceProcessor, setNoiseSuppression, sharedAudioContext, type Voi
 import { speechLike, steadyNoise } from './speechLike';
 
 const RATE = 48_000;
+/** The generated input: a steady rumble 8 dB above the gate's default threshold. */
+const NOISE_DB = -40;
 
 export interface Sample {
+  /** performance.now() when measured. */
+  t: number;
   inDb: number;
   outDb: number;
   /** The gate's last report, null before the first. */
@@ -22,27 +26,34 @@ function rmsDb(analyser: AnalyserNode, buf: Float32Array<ArrayBuffer>): number {
   return 10 * Math.log10(sum / buf.length || 1e-30);
 }
 
-/** The fake microphone without the webview's own processing, or a generated steady noise. */
-async function inputTrack(kind: 'mic' | 'noise'): Promise<MediaStreamTrack> {
+interface Input {
+  track: MediaStreamTrack;
+  close: () => Promise<void>;
+}
+
+/** The fake microphone without the webview's own processing, or a generated steady rumble. */
+async function openInput(kind: 'mic' | 'noise'): Promise<Input> {
   if (kind === 'mic') {
     const stream = await navigator.mediaDevices.getUserMedia({
       audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false },
     });
-    return stream.getAudioTracks()[0]!;
+    const track = stream.getAudioTracks()[0]!;
+    return { track, close: async () => track.stop() };
   }
   const ctx = new AudioContext({ sampleRate: RATE });
   const buffer = ctx.createBuffer(1, RATE * 2, RATE);
-  buffer.copyToChannel(steadyNoise(RATE, 2, -30), 0);
+  buffer.copyToChannel(steadyNoise(RATE, 2, NOISE_DB), 0);
   const src = ctx.createBufferSource();
   src.buffer = buffer;
   src.loop = true;
   const dest = ctx.createMediaStreamDestination();
   src.connect(dest);
   src.start();
-  return dest.stream.getAudioTracks()[0]!;
+  return { track: dest.stream.getAudioTracks()[0]!, close: () => ctx.close() };
 }
 
 let processor: VoiceProcessor | null = null;
+let input: Input | null = null;
 let meter: AudioContext | null = null;
 let timer = 0;
 let samples: Sample[] = [];
@@ -53,7 +64,9 @@ const harness = {
   async start(opts: { gateDb: number; noise: boolean; input: 'mic' | 'noise' }) {
     setGateDb(opts.gateDb);
     setNoiseSuppression(opts.noise);
-    const track = await inputTrack(opts.input);
+    gate = null;
+    input = await openInput(opts.input);
+    const track = input.track;
     processor = createVoiceProcessor();
     await processor.init({ kind: 'audio' as never, track, audioContext: sharedAudioContext() });
     const out = processor.processedTrack!;
@@ -69,7 +82,7 @@ const harness = {
     const buf = new Float32Array(1024);
     samples = [];
     timer = window.setInterval(() => {
-      samples.push({ inDb: rmsDb(inA, buf), outDb: rmsDb(outA, buf), open: gate?.open ?? null, level: gate?.level ?? null });
+      samples.push({ t: performance.now(), inDb: rmsDb(inA, buf), outDb: rmsDb(outA, buf), open: gate?.open ?? null, level: gate?.level ?? null });
     }, 20);
     return { trackId: out.id, contextRate: sharedAudioContext().sampleRate };
   },
@@ -84,7 +97,9 @@ const harness = {
     clearInterval(timer);
     await processor?.destroy();
     await meter?.close();
+    await input?.close();
     processor = null;
+    input = null;
   },
 
   /** Milliseconds to render the programme offline through the voice chain and through a plain gain. */
