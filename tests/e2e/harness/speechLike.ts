@@ -17,7 +17,7 @@ function random(seed: number): () => number {
 const formant = (hz: number, centre: number, width: number) => Math.exp(-(((hz - centre) / width) ** 2));
 
 /** Scales the samples in place to the given RMS level in dBFS. */
-export function normalise(samples: Float32Array, rmsDb: number): Float32Array {
+export function normalise(samples: Float32Array<ArrayBuffer>, rmsDb: number): Float32Array<ArrayBuffer> {
   let sum = 0;
   for (const v of samples) sum += v * v;
   const rms = Math.sqrt(sum / samples.length) || 1;
@@ -26,7 +26,7 @@ export function normalise(samples: Float32Array, rmsDb: number): Float32Array {
   return samples;
 }
 
-export function speechLike(sampleRate: number, seconds: number, rmsDb = -20, seed = 1): Float32Array {
+export function speechLike(sampleRate: number, seconds: number, rmsDb = -20, seed = 1): Float32Array<ArrayBuffer> {
   const rnd = random(seed);
   const out = new Float32Array(Math.round(sampleRate * seconds));
   const syllable = Math.round(sampleRate * 0.25);
@@ -60,7 +60,7 @@ export function speechLike(sampleRate: number, seconds: number, rmsDb = -20, see
 }
 
 /** A steady low rumble, like a fan or traffic (brown noise), at an RMS level in dBFS. */
-export function steadyNoise(sampleRate: number, seconds: number, rmsDb: number, seed = 2): Float32Array {
+export function steadyNoise(sampleRate: number, seconds: number, rmsDb: number, seed = 2): Float32Array<ArrayBuffer> {
   const rnd = random(seed);
   const out = new Float32Array(Math.round(sampleRate * seconds));
   let v = 0;

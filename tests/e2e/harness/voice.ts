@@ -102,8 +102,11 @@ const harness = {
     input = null;
   },
 
-  /** Milliseconds to render the programme offline through the voice chain and through a plain gain. */
-  async bench(seconds: number): Promise<{ chainMs: number; passMs: number }> {
+  /**
+   * Milliseconds to render the programme offline through the voice chain and through a plain gain
+   * (median of three each, interleaved), and the chain's output level to show it really ran.
+   */
+  async bench(seconds: number): Promise<{ chainMs: number; passMs: number; chainOutDb: number }> {
     const programme = speechLike(RATE, seconds);
     const render = async (chain: boolean) => {
       const ctx = new OfflineAudioContext(2, programme.length, RATE);
@@ -115,19 +118,22 @@ const harness = {
       else src.connect(ctx.createGain()).connect(ctx.destination);
       src.start();
       const began = performance.now();
-      await ctx.startRendering();
-      return performance.now() - began;
+      const rendered = await ctx.startRendering();
+      const ms = performance.now() - began;
+      let sum = 0;
+      for (const v of rendered.getChannelData(0)) sum += v * v;
+      return { ms, outDb: 10 * Math.log10(sum / rendered.length || 1e-30) };
     };
     setGateDb(-48);
     await render(true); // warm-up: loads the worklets and the WebAssembly build
-    const chainMs: number[] = [];
-    const passMs: number[] = [];
+    const chain: Array<{ ms: number; outDb: number }> = [];
+    const pass: number[] = [];
     for (let i = 0; i < 3; i++) {
-      chainMs.push(await render(true));
-      passMs.push(await render(false));
+      chain.push(await render(true));
+      pass.push((await render(false)).ms);
     }
-    const median = (v: number[]) => v.sort((a, b) => a - b)[1]!;
-    return { chainMs: median(chainMs), passMs: median(passMs) };
+    chain.sort((a, b) => a.ms - b.ms);
+    return { chainMs: chain[1]!.ms, passMs: pass.sort((a, b) => a - b)[1]!, chainOutDb: chain[1]!.outDb };
   },
 };
 
