@@ -1,27 +1,15 @@
-import { type AddressInfo } from 'node:net';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createDevServer, type DevServer } from './server.ts';
+import { describe, expect, it } from 'vitest';
+import { serveForTests } from './testServer.ts';
 
-let dev: DevServer;
-let base: string;
-
-beforeAll(async () => {
-  dev = createDevServer();
-  await new Promise<void>((ok) => dev.server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${(dev.server.address() as AddressInfo).port}`;
-});
-afterAll(() => {
-  dev.server.closeAllConnections();
-  dev.server.close();
-});
+const service = serveForTests();
 
 describe('devserver', () => {
   it('answers /health and logs what it received', async () => {
-    await fetch(`${base}/__log`, { method: 'DELETE' });
-    const res = await fetch(`${base}/health`, { headers: { 'x-probe': 'yes' } });
+    await fetch(`${service.base}/__log`, { method: 'DELETE' });
+    const res = await fetch(`${service.base}/health`, { headers: { 'x-probe': 'yes' } });
     expect(res.status).toBe(200);
     expect(await res.json()).toEqual({ ok: true });
-    const log = await (await fetch(`${base}/__log`)).json();
+    const log = await (await fetch(`${service.base}/__log`)).json();
     expect(log).toHaveLength(1);
     expect(log[0]).toMatchObject({ method: 'GET', path: '/health', headers: { 'x-probe': 'yes' } });
   });
@@ -33,16 +21,16 @@ describe('devserver', () => {
     ['http://127.0.0.1.evil.test', false],
     ['https://example.com', false],
   ])('CORS for origin %s allowed=%s', async (origin, allowed) => {
-    const res = await fetch(`${base}/health`, { method: 'OPTIONS', headers: { origin } });
+    const res = await fetch(`${service.base}/health`, { method: 'OPTIONS', headers: { origin } });
     expect(res.status).toBe(204);
     expect(res.headers.get('access-control-allow-origin')).toBe(allowed ? origin : null);
   });
 
   it('answers unknown paths with a JSON 404 and refuses oversized bodies', async () => {
-    const missing = await fetch(`${base}/api/nothing`, { method: 'POST', body: '{}' });
+    const missing = await fetch(`${service.base}/api/nothing`, { method: 'POST', body: '{}' });
     expect(missing.status).toBe(404);
     expect(await missing.json()).toEqual({ error: 'not_found' });
-    const big = await fetch(`${base}/health`, { method: 'POST', body: new Uint8Array(17 * 1024 * 1024) }).catch(() => null);
+    const big = await fetch(`${service.base}/health`, { method: 'POST', body: new Uint8Array(17 * 1024 * 1024) }).catch(() => null);
     // Either the 413 arrives or the socket is cut mid-upload; never a 200.
     if (big) expect(big.status).toBe(413);
   });

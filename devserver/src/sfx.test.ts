@@ -1,19 +1,7 @@
-import { type AddressInfo } from 'node:net';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { createDevServer, type DevServer } from './server.ts';
+import { describe, expect, it } from 'vitest';
+import { serveForTests } from './testServer.ts';
 
-let dev: DevServer;
-let base: string;
-
-beforeAll(async () => {
-  dev = createDevServer();
-  await new Promise<void>((ok) => dev.server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${(dev.server.address() as AddressInfo).port}`;
-});
-afterAll(() => {
-  dev.server.closeAllConnections();
-  dev.server.close();
-});
+const service = serveForTests();
 
 /** Reads the format and length of a PCM WAV file. */
 function readWav(bytes: Buffer) {
@@ -30,13 +18,13 @@ function readWav(bytes: Buffer) {
 
 describe('sound effects', () => {
   it('serves a manifest whose every file is a short, audible WAV', async () => {
-    const res = await fetch(`${base}/sfx/manifest.json`, { headers: { origin: 'http://127.0.0.1:5173' } });
+    const res = await fetch(`${service.base}/sfx/manifest.json`, { headers: { origin: 'http://127.0.0.1:5173' } });
     expect(res.headers.get('access-control-allow-origin')).toBe('http://127.0.0.1:5173');
     const manifest = await res.json();
     const files = [manifest.join, manifest.leave, ...manifest.clips.map((c: { file: string }) => c.file)];
     expect(files).toHaveLength(4);
     for (const file of files) {
-      const reply = await fetch(`${base}/sfx/${file}`);
+      const reply = await fetch(`${service.base}/sfx/${file}`);
       expect(reply.headers.get('content-type')).toBe('audio/wav');
       const wav = readWav(Buffer.from(await reply.arrayBuffer()));
       expect(wav).toMatchObject({ riff: 'RIFFWAVE', format: 1, channels: 1, size: 44 + wav.dataBytes });
@@ -48,6 +36,6 @@ describe('sound effects', () => {
   });
 
   it('answers an unknown sound with 404', async () => {
-    expect((await fetch(`${base}/sfx/nope.wav`)).status).toBe(404);
+    expect((await fetch(`${service.base}/sfx/nope.wav`)).status).toBe(404);
   });
 });

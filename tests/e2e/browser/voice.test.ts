@@ -26,26 +26,43 @@ function meanDb(dbs: number[]): number {
   return 10 * Math.log10(dbs.reduce((s, db) => s + 10 ** (db / 10), 0) / dbs.length);
 }
 
+/** For each sample, how long the condition has held before it and will hold after it (ms). */
+function runs(samples: Sample[], holds: (s: Sample) => boolean) {
+  const before: number[] = [];
+  const after: number[] = [];
+  let since = Infinity;
+  for (const s of samples) {
+    since = holds(s) ? Math.min(since, s.t) : Infinity;
+    before.push(s.t - since);
+  }
+  let until = -Infinity;
+  for (let i = samples.length - 1; i >= 0; i--) {
+    until = holds(samples[i]!) ? Math.max(until, samples[i]!.t) : -Infinity;
+    after[i] = until - samples[i]!.t;
+  }
+  return { before, after };
+}
+
 /**
  * Splits samples by how long the input has been loud or quiet: the gate's state follows the
- * input's history (650 ms hold, 250 ms fall), not the current sample alone.
+ * input's history (650 ms hold, 250 ms fall), not the current sample alone. Samples close to the
+ * next change are left out: the meters and the gate see the microphone with different latencies.
  */
 function phases(samples: Sample[]) {
-  let loudSince = Infinity;
-  let quietSince = Infinity;
-  const loud: Sample[] = [];
-  const holding: Sample[] = [];
-  const settled: Sample[] = [];
-  for (const s of samples) {
-    loudSince = s.inDb > LOUD ? Math.min(loudSince, s.t) : Infinity;
-    quietSince = s.inDb < QUIET ? Math.min(quietSince, s.t) : Infinity;
-    const quietFor = s.t - quietSince;
-    if (s.t - loudSince >= 300) loud.push(s);
-    if (quietFor >= 100 && quietFor <= 450) holding.push(s);
-    if (quietFor >= 1200) settled.push(s);
-  }
-  return { loud, holding, settled };
+  const loudRun = runs(samples, (s) => s.inDb > LOUD);
+  const quietRun = runs(samples, (s) => s.inDb < QUIET);
+  const pick = (keep: (i: number) => boolean) => samples.filter((_, i) => keep(i));
+  return {
+    loud: pick((i) => loudRun.before[i]! >= 300 && loudRun.after[i]! >= 200),
+    holding: pick((i) => quietRun.before[i]! >= 100 && quietRun.before[i]! <= 450),
+    settled: pick((i) => quietRun.before[i]! >= 1200 && quietRun.after[i]! >= 200),
+  };
 }
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+const show = (samples: Sample[]) =>
+  `${samples.length} samples, e.g. ${JSON.stringify(samples.slice(0, 3).map(({ inDb, outDb, open }) => ({ inDb, outDb, open })))}`;
 
 async function run(page: Page, opts: Start, ms: number): Promise<Sample[]> {
   await page.evaluate((o) => window.voiceHarness.start(o), opts);
@@ -100,28 +117,29 @@ describe('voice processor in Chromium with the fake microphone', () => {
   it('passes speech, holds through short pauses and closes the gate to silence in a quiet room', async () => {
     const { loud, holding, settled } = phases(await run(page, { gateDb: -48, noise: false, input: 'mic' }, 9000));
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 3, 'speech passes unchanged');
-    assert.ok(loud.every((s) => s.open === true));
+    assert.ok(loud.every((s) => s.open === true), `gate closed during speech: ${show(loud.filter((s) => s.open !== true))}`);
     // Within the hold the quiet room still comes through.
     assert.ok(Math.abs(meanDb(holding.map((s) => s.outDb)) - meanDb(holding.map((s) => s.inDb))) < 3, 'open during the hold');
     // Closed, the gain is 0: nothing of the -70 dBFS room is left.
     const quietIn = meanDb(settled.map((s) => s.inDb));
-    assert.ok(quietIn < QUIET);
-    assert.ok(settled.every((s) => s.outDb < quietIn - 60), `closed gate leaks: max ${Math.max(...settled.map((s) => s.outDb))} dB`);
-    assert.ok(settled.every((s) => s.open === false));
+    assert.ok(quietIn < QUIET, `quiet room at ${quietIn} dB`);
+    assert.ok(settled.every((s) => s.outDb < quietIn - 60), `closed gate leaks: ${show(settled.filter((s) => s.outDb >= quietIn - 60))}`);
+    assert.ok(settled.every((s) => s.open === false), `gate open in the quiet room: ${show(settled.filter((s) => s.open !== false))}`);
   });
 
   it('leaves the gate open at -100 dB and still reports levels', async () => {
     const { loud, settled } = phases(await run(page, { gateDb: -100, noise: false, input: 'mic' }, 5000));
     assert.ok(Math.abs(meanDb(settled.map((s) => s.outDb)) - meanDb(settled.map((s) => s.inDb))) < 3, 'quiet room passes');
-    assert.ok([...loud, ...settled].every((s) => s.open === true && s.level !== null));
-    const reported = 20 * Math.log10(settled.at(-1)!.level!);
+    assert.ok([...loud, ...settled].every((s) => s.open === true && s.level !== null), 'an open gate with reports throughout');
+    const reported = 20 * Math.log10(median(settled.map((s) => s.level!)));
     assert.ok(Math.abs(reported - meanDb(settled.map((s) => s.inDb))) < 6, `reported level ${reported} dB`);
   });
 
   it('carries speech through RNNoise, from the SIMD build', async () => {
     const { loud } = phases(await run(page, { gateDb: -48, noise: true, input: 'mic' }, 4500));
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 6, 'speech survives noise suppression');
-    assert.ok(requested.some((p) => /\/rnnoise_simd-.+\.wasm$/.test(p)));
+    // Fetched once for the run, however many processors were made.
+    assert.equal(requested.filter((p) => /\/rnnoise_simd-.+\.wasm$/.test(p)).length, 1);
     assert.ok(!requested.some((p) => /\/rnnoise-.+\.wasm$/.test(p)), 'the plain build is not fetched');
   });
 

@@ -22,7 +22,7 @@ export interface RoomClipEntry {
   url: string;
 }
 
-const describe = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const reason = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /**
  * Sound-effect state for one run: the manifest (asked for once), the room's clips, the sound that
@@ -38,7 +38,7 @@ export function createSoundEffects(env: SoundEffectsEnv) {
   const notify = () => listeners.forEach((l) => l());
 
   function prefetch(url: string): void {
-    env.fetch(url, { cache: 'force-cache' }).catch((e: unknown) => env.warn(`sfx prefetch failed: ${url}: ${describe(e)}`));
+    env.fetch(url, { cache: 'force-cache' }).catch((e: unknown) => env.warn(`sfx prefetch failed: ${url}: ${reason(e)}`));
   }
 
   async function requestManifest(): Promise<SfxManifest | null> {
@@ -49,7 +49,7 @@ export function createSoundEffects(env: SoundEffectsEnv) {
       if (!parsed) throw new Error('not a manifest');
       return parsed;
     } catch (e) {
-      env.warn(`sfx manifest unavailable: ${describe(e)}`);
+      env.warn(`sfx manifest unavailable: ${reason(e)}`);
       return null;
     }
   }
@@ -93,7 +93,7 @@ export function createSoundEffects(env: SoundEffectsEnv) {
       // A refused start (autoplay policy, missing file) leaves the clip silent.
       sound.play().catch(() => undefined);
     } catch (e) {
-      env.warn(`sfx playback failed: ${describe(e)}`);
+      env.warn(`sfx playback failed: ${reason(e)}`);
     }
   }
 
@@ -124,7 +124,7 @@ export function createSoundEffects(env: SoundEffectsEnv) {
       osc.start(t);
       osc.stop(t + 0.09);
     } catch (e) {
-      env.warn(`beep failed: ${describe(e)}`);
+      env.warn(`beep failed: ${reason(e)}`);
     }
   }
 
