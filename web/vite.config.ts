@@ -21,7 +21,12 @@ export default defineConfig({
     emptyOutDir: true,
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
+    // Worklets and WebAssembly must stay files of their own: the shell serves each asset by its
+    // path, and the content policy admits no data: scripts.
+    assetsInlineLimit: (file) => (/\.(js|wasm)$/.test(file) ? false : undefined),
   },
+  // Audio worklets load as module scripts.
+  worker: { format: 'es' },
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],

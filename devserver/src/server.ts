@@ -8,6 +8,7 @@ import { registerRoomRoutes } from './rooms/index.ts';
 import type { RoomStore } from './rooms/roomStore.ts';
 import { registerRoomServer, type RoomServer } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
+import { registerSfx } from './sfx.ts';
 
 // Room chat files go up to 25 MiB plus their sealed frame.
 export const MAX_BODY_BYTES = 32 * 1024 * 1024;
@@ -91,6 +92,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   // Each area of the service registers its routes here, one call per area module.
   registerReports(routes);
   const rooms = registerRoomRoutes(routes, () => `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  registerSfx(routes);
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
   routes.set('DELETE /__log', () => {

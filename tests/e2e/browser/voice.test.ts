@@ -1,0 +1,177 @@
+import assert from 'node:assert/strict';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { launchBrowser } from '../lib/browser.ts';
+import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
+import { HARNESS_DIST, startHarness, type Harness } from '../lib/harness.ts';
+
+interface Sample {
+  t: number;
+  inDb: number;
+  outDb: number;
+  open: boolean | null;
+  level: number | null;
+}
+type Start = { gateDb: number; noise: boolean; input: 'mic' | 'noise' };
+
+const LOUD = -40;
+const QUIET = -60;
+
+/** Mean level in dB of a list of levels in dB (averaged as power). */
+function meanDb(dbs: number[]): number {
+  assert.ok(dbs.length > 0, 'no samples in this phase');
+  return 10 * Math.log10(dbs.reduce((s, db) => s + 10 ** (db / 10), 0) / dbs.length);
+}
+
+/** For each sample, how long the condition has held before it and will hold after it (ms). */
+function runs(samples: Sample[], holds: (s: Sample) => boolean) {
+  const before: number[] = [];
+  const after: number[] = [];
+  let since = Infinity;
+  for (const s of samples) {
+    since = holds(s) ? Math.min(since, s.t) : Infinity;
+    before.push(s.t - since);
+  }
+  let until = -Infinity;
+  for (let i = samples.length - 1; i >= 0; i--) {
+    until = holds(samples[i]!) ? Math.max(until, samples[i]!.t) : -Infinity;
+    after[i] = until - samples[i]!.t;
+  }
+  return { before, after };
+}
+
+/**
+ * Splits samples by how long the input has been loud or quiet: the gate's state follows the
+ * input's history (650 ms hold, 250 ms fall), not the current sample alone. Samples close to the
+ * next change are left out: the meters and the gate see the microphone with different latencies.
+ */
+function phases(samples: Sample[]) {
+  const loudRun = runs(samples, (s) => s.inDb > LOUD);
+  const quietRun = runs(samples, (s) => s.inDb < QUIET);
+  const pick = (keep: (i: number) => boolean) => samples.filter((_, i) => keep(i));
+  return {
+    loud: pick((i) => loudRun.before[i]! >= 300 && loudRun.after[i]! >= 200),
+    holding: pick((i) => quietRun.before[i]! >= 100 && quietRun.before[i]! <= 450),
+    settled: pick((i) => quietRun.before[i]! >= 1200 && quietRun.after[i]! >= 200),
+  };
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+const show = (samples: Sample[]) =>
+  `${samples.length} samples, e.g. ${JSON.stringify(samples.slice(0, 3).map(({ inDb, outDb, open }) => ({ inDb, outDb, open })))}`;
+
+async function run(page: Page, opts: Start, ms: number): Promise<Sample[]> {
+  await page.evaluate((o) => window.voiceHarness.start(o), opts);
+  await page.waitForTimeout(500);
+  await page.evaluate(() => window.voiceHarness.take());
+  await page.waitForTimeout(ms);
+  const samples = await page.evaluate(() => window.voiceHarness.take());
+  await page.evaluate(() => window.voiceHarness.stop());
+  return samples;
+}
+
+declare global {
+  interface Window {
+    voiceHarness: {
+      start(o: Start): Promise<{ trackId: string }>;
+      take(): Sample[];
+      stop(): Promise<void>;
+      setNoise(on: boolean): void;
+      trackId(): string | null;
+    };
+  }
+}
+
+describe('voice processor in Chromium with the fake microphone', () => {
+  let harness: Harness;
+  let browser: Awaited<ReturnType<typeof launchBrowser>>;
+  let page: Page;
+  let micDir: string;
+  const requested: string[] = [];
+
+  before(async () => {
+    harness = await startHarness();
+    micDir = mkdtempSync(join(tmpdir(), 'parlune-mic-'));
+    browser = await launchBrowser([fakeMicrophone(micDir)]);
+    page = await browser.newPage();
+    page.on('request', (r) => requested.push(new URL(r.url()).pathname));
+    await page.goto(harness.url);
+  });
+  after(async () => {
+    await browser?.dispose();
+    await harness?.close();
+    if (micDir) rmSync(micDir, { recursive: true, force: true });
+  });
+
+  it('ships the gate worklet, the RNNoise worklet and both RNNoise builds as files of their own', () => {
+    const files = readdirSync(join(HARNESS_DIST, 'assets'));
+    for (const pattern of [/^gate\.worklet-.+\.js$/, /^workletProcessor-.+\.js$/, /^rnnoise-.+\.wasm$/, /^rnnoise_simd-.+\.wasm$/]) {
+      assert.ok(files.some((f) => pattern.test(f)), `${pattern} in ${files.join(', ')}`);
+    }
+  });
+
+  it('passes speech, holds through short pauses and closes the gate to silence in a quiet room', async () => {
+    const { loud, holding, settled } = phases(await run(page, { gateDb: -48, noise: false, input: 'mic' }, 9000));
+    assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 3, 'speech passes unchanged');
+    assert.ok(loud.every((s) => s.open === true), `gate closed during speech: ${show(loud.filter((s) => s.open !== true))}`);
+    // Within the hold the quiet room still comes through.
+    assert.ok(Math.abs(meanDb(holding.map((s) => s.outDb)) - meanDb(holding.map((s) => s.inDb))) < 3, 'open during the hold');
+    // Closed, the gain is 0: nothing of the -70 dBFS room is left.
+    const quietIn = meanDb(settled.map((s) => s.inDb));
+    assert.ok(quietIn < QUIET, `quiet room at ${quietIn} dB`);
+    assert.ok(settled.every((s) => s.outDb < quietIn - 60), `closed gate leaks: ${show(settled.filter((s) => s.outDb >= quietIn - 60))}`);
+    assert.ok(settled.every((s) => s.open === false), `gate open in the quiet room: ${show(settled.filter((s) => s.open !== false))}`);
+  });
+
+  it('leaves the gate open at -100 dB and still reports levels', async () => {
+    const { loud, settled } = phases(await run(page, { gateDb: -100, noise: false, input: 'mic' }, 5000));
+    assert.ok(Math.abs(meanDb(settled.map((s) => s.outDb)) - meanDb(settled.map((s) => s.inDb))) < 3, 'quiet room passes');
+    assert.ok([...loud, ...settled].every((s) => s.open === true && s.level !== null), 'an open gate with reports throughout');
+    const reported = 20 * Math.log10(median(settled.map((s) => s.level!)));
+    assert.ok(Math.abs(reported - meanDb(settled.map((s) => s.inDb))) < 6, `reported level ${reported} dB`);
+  });
+
+  it('carries speech through RNNoise, from the SIMD build', async () => {
+    const { loud } = phases(await run(page, { gateDb: -48, noise: true, input: 'mic' }, 4500));
+    assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 6, 'speech survives noise suppression');
+    // Fetched once for the run, however many processors were made.
+    assert.equal(requested.filter((p) => /\/rnnoise_simd-.+\.wasm$/.test(p)).length, 1);
+    assert.ok(!requested.some((p) => /\/rnnoise-.+\.wasm$/.test(p)), 'the plain build is not fetched');
+  });
+
+  it('opens the gate on the raw microphone while RNNoise removes a steady rumble, and switches instantly', async () => {
+    await page.evaluate(() => window.voiceHarness.start({ gateDb: -48, noise: true, input: 'noise' }));
+    const trackId = await page.evaluate(() => window.voiceHarness.trackId());
+    await page.waitForTimeout(1500);
+    await page.evaluate(() => window.voiceHarness.take());
+    await page.waitForTimeout(1500);
+    const suppressed = await page.evaluate(() => window.voiceHarness.take());
+    await page.evaluate(() => window.voiceHarness.setNoise(false));
+    await page.waitForTimeout(300);
+    await page.evaluate(() => window.voiceHarness.take());
+    await page.waitForTimeout(1000);
+    const raw = await page.evaluate(() => window.voiceHarness.take());
+    assert.equal(await page.evaluate(() => window.voiceHarness.trackId()), trackId, 'the published track stays');
+    await page.evaluate(() => window.voiceHarness.stop());
+
+    const inDb = meanDb(suppressed.map((s) => s.inDb));
+    assert.ok(meanDb(suppressed.map((s) => s.outDb)) < inDb - 20, 'RNNoise removes the rumble');
+    assert.ok(suppressed.every((s) => s.open === true), 'the gate hears the raw rumble');
+    assert.ok(Math.abs(meanDb(raw.map((s) => s.outDb)) - inDb) < 3, 'without suppression the rumble passes');
+  });
+
+  it('fails to start, rather than going mute, when the RNNoise build does not load', async () => {
+    const fresh = await browser.newPage();
+    await fresh.route(/rnnoise.*\.wasm$/, (route) => route.fulfill({ status: 404, contentType: 'text/html', body: '<!doctype html>' }));
+    await fresh.goto(harness.url);
+    await assert.rejects(
+      fresh.evaluate(() => window.voiceHarness.start({ gateDb: -48, noise: true, input: 'noise' })),
+      /RNNoise build is not valid WebAssembly/,
+    );
+    await fresh.close();
+  });
+});
