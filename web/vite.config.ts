@@ -22,6 +22,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
   },
+  // LiveKit's encryption worker runs as a module worker.
+  worker: { format: 'es' },
   test: {
     environment: 'happy-dom',
     include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],

@@ -23,7 +23,9 @@ export type PresenceEvents = { joined: [room: string, identity: string]; left: [
 export interface RoomServer {
   admin: RoomAdmin;
   presence: EventEmitter<PresenceEvents>;
-  /** Disconnects everyone (SERVER_SHUTDOWN) and releases sockets and timers. */
+  /** Disconnects everyone as a restarting server does (SERVER_SHUTDOWN), and stays open for new connections. */
+  dropAll(): void;
+  /** Disconnects everyone and releases sockets and timers. */
   close(): void;
 }
 
@@ -110,12 +112,17 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
     });
   });
 
+  const dropAll = () => {
+    for (const s of [...sessions]) s.remove(DisconnectReason.SERVER_SHUTDOWN);
+  };
+
   return {
     admin: createRoomAdmin(registry),
     presence,
+    dropAll,
     close() {
       clearInterval(speakerTimer);
-      for (const s of [...sessions]) s.remove(DisconnectReason.SERVER_SHUTDOWN);
+      dropAll();
       wss.close();
     },
   };

@@ -214,7 +214,8 @@ describe('room events', () => {
   it('keeps remote audio in the hidden container until unsubscribed or left', async () => {
     const { controller, room } = await joined();
     const element = document.createElement('audio');
-    const track = { kind: Track.Kind.Audio, attach: () => element, detach: () => [element] };
+    // LiveKit has detached the elements already when it reports the unsubscription.
+    const track = { kind: Track.Kind.Audio, attach: () => element, detach: () => [] };
     room.emit(RoomEvent.TrackSubscribed, track);
     const box = document.getElementById('tw-audio')!;
     expect([box.style.display, box.contains(element)]).toEqual(['none', true]);

@@ -323,11 +323,9 @@ export class RoomController {
         if (!this.media.deafened) this.deps.sounds.playJoinLeave('leave');
       })
       .on(RoomEvent.TrackSubscribed, (track) => {
-        if (current() && track.kind === Track.Kind.Audio) this.audio.add(track.attach());
+        if (current() && track.kind === Track.Kind.Audio) this.audio.add(track, track.attach());
       })
-      .on(RoomEvent.TrackUnsubscribed, (track) => {
-        for (const el of track.detach()) el.remove();
-      })
+      .on(RoomEvent.TrackUnsubscribed, (track) => this.audio.remove(track, track.detach()))
       .on(RoomEvent.ParticipantPermissionsChanged, (_previous, p) => {
         if (current() && local(p)) void this.applyMicState();
       })
