@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { formatInviteCode } from '../crypto/inviteCode';
 import { RoomController, type JoinOptions, type RoomControllerDeps, type RoomView } from './roomController';
 
-/** What the interface reads and calls; the media switches, peers, chat and administration come with their own parts. */
+/** What the interface reads of the room and the operations it calls. */
 export function roomSurface(controller: RoomController, view: RoomView) {
   const { media, ...fields } = view;
   return {
