@@ -25,7 +25,7 @@ export default defineConfig({
     // path, and the content policy admits no data: scripts.
     assetsInlineLimit: (file) => (/\.(js|wasm)$/.test(file) ? false : undefined),
   },
-  // Audio worklets load as module scripts.
+  // Audio worklets load as module scripts; LiveKit's encryption worker runs as a module worker.
   worker: { format: 'es' },
   test: {
     environment: 'happy-dom',

@@ -3,6 +3,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import { corsHeaders } from './cors.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
+import { linkRoomsToRoomServer } from './roomLink.ts';
 import { matchRoute } from './routeMatch.ts';
 import { registerRoomRoutes } from './rooms/index.ts';
 import type { RoomStore } from './rooms/roomStore.ts';
@@ -144,5 +145,6 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
     }
   });
   const rtc = registerRoomServer({ server, routes, log }, options.roomTiming);
+  linkRoomsToRoomServer(rooms, rtc);
   return { server, log, routes, rooms, rtc };
 }

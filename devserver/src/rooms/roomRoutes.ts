@@ -6,6 +6,7 @@ import type { Room, RoomStore } from './roomStore.ts';
 const PROOF = /^[0-9a-f]{64}$/;
 const DEFAULT_TITLE = 'Game room';
 const AUDIO = { bitrate: 64_000 };
+const SHARE = { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true };
 
 function roomInfo(store: RoomStore, room: Room, origin: string) {
   return {
@@ -63,6 +64,7 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
       role: store.roleOf(room, identity),
       title: room.title,
       ...infoOf(room),
+      share: SHARE,
     });
   });
 

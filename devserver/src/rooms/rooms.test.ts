@@ -54,7 +54,8 @@ describe('room creation and tokens', () => {
     expect(reply.status).toBe(200);
     expect(reply.json).toMatchObject({
       url: base.replace('http', 'ws'), role: 'owner', title: 'Ada', persistent: false, persistentUntil: null,
-      max: 6, motd: '', sfx: [],
+      max: 6, motd: '', audio: { bitrate: 64_000 }, sfx: [],
+      share: { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true },
     });
     const claims = await new TokenVerifier(ROOM_API_KEY, ROOM_API_SECRET).verify(reply.json.token);
     expect(claims).toMatchObject({ sub: cid('ada'), name: 'Ada', video: { roomJoin: true, room: created.json.code, canPublish: true, canPublishData: true } });

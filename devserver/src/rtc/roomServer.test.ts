@@ -99,6 +99,17 @@ describe('room server signalling', () => {
     expect(dev.rtc.admin.listParticipants('resume')).toEqual({ ok: false, error: 'room_not_found' });
   });
 
+  it('drops everyone as a restart does, then admits again', async () => {
+    const before = await join('restart', 'stayer');
+    dev.rtc.dropAll();
+    const leave = await before.next('leave');
+    expect(leave.message.value).toMatchObject({ reason: DisconnectReason.SERVER_SHUTDOWN, action: LeaveRequest_Action.DISCONNECT });
+    await before.closed;
+    const after = await join('restart', 'stayer');
+    await after.next('join');
+    after.ws.close();
+  });
+
   it('replaces an older connection of the same identity', async () => {
     const first = await join('dup', 'same');
     const second = await join('dup', 'same');

@@ -1,3 +1,4 @@
+import { EventEmitter } from 'node:events';
 import type { IncomingMessage, Server } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { DisconnectReason, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
@@ -16,9 +17,15 @@ const SPEAKER_UPDATE_MS = 200;
 // LiveKit's own defaults.
 const DEFAULT_TIMING: SessionTiming = { pingInterval: 5, pingTimeout: 15 };
 
+/** Who is connected to which room, for the API side's own bookkeeping. */
+export type PresenceEvents = { joined: [room: string, identity: string]; left: [room: string, identity: string] };
+
 export interface RoomServer {
   admin: RoomAdmin;
-  /** Disconnects everyone (SERVER_SHUTDOWN) and releases sockets and timers. */
+  presence: EventEmitter<PresenceEvents>;
+  /** Disconnects everyone as a restarting server does (SERVER_SHUTDOWN), and stays open for new connections. */
+  dropAll(): void;
+  /** Disconnects everyone and releases sockets and timers. */
   close(): void;
 }
 
@@ -41,6 +48,7 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
   const sessions = new Set<Session>();
   const speakers = new Map<RoomState<Session>, SpeakerDetector>();
   const wss = new WebSocketServer({ noServer: true, maxPayload: 1024 * 1024 });
+  const presence = new EventEmitter<PresenceEvents>();
   const ctx = {
     registry,
     log: host.log,
@@ -49,6 +57,12 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
       let d = speakers.get(room);
       if (!d) speakers.set(room, (d = new SpeakerDetector()));
       d.observe(sid, dbov, Date.now());
+    },
+    admitted(session: Session) {
+      presence.emit('joined', session.room.name, session.identity);
+    },
+    departed(session: Session) {
+      presence.emit('left', session.room.name, session.identity);
     },
     ended(session: Session) {
       sessions.delete(session);
@@ -98,11 +112,17 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
     });
   });
 
+  const dropAll = () => {
+    for (const s of [...sessions]) s.remove(DisconnectReason.SERVER_SHUTDOWN);
+  };
+
   return {
     admin: createRoomAdmin(registry),
+    presence,
+    dropAll,
     close() {
       clearInterval(speakerTimer);
-      for (const s of [...sessions]) s.remove(DisconnectReason.SERVER_SHUTDOWN);
+      dropAll();
       wss.close();
     },
   };

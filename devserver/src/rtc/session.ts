@@ -51,6 +51,10 @@ export interface SessionContext {
   log: RequestLog;
   timing: SessionTiming;
   audioLevel(room: RoomState<Session>, participantSid: string, dbov: number): void;
+  /** The participant became a member of its room, and others see it. */
+  admitted(session: Session): void;
+  /** The participant left its room (once, and only after it was admitted). */
+  departed(session: Session): void;
   ended(session: Session): void;
 }
 
@@ -125,6 +129,7 @@ export class Session {
     }
     const others = this.visibleOthers();
     this.room.members.set(this.identity, this);
+    this.ctx.admitted(this);
     this.autoSubscribe = join.connectionSettings?.autoSubscribe ?? true;
     this.send({
       case: 'join',
@@ -207,6 +212,7 @@ export class Session {
       this.participant.state = ParticipantInfo_State.DISCONNECTED;
       this.participant.changed();
       this.room.announce(this.participant);
+      this.ctx.departed(this);
     }
     this.ctx.registry.closeIfEmpty(this.room);
     for (const s of this.subscriptions.values()) s.forwarder.detach(s.downlink);

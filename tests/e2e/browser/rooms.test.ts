@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { roomToken, startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
+import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
 // Short ping timing so a vanished client is dropped within the test's patience.
 const TIMING = { pingInterval: 1, pingTimeout: 3 };
@@ -16,25 +16,13 @@ async function joined(name: string, room: string, opts: { key?: string; metadata
   return page;
 }
 
-/** Polls a page until `check` holds for its value, or fails with the last value seen. */
-async function until<T>(page: Page, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
-  const end = Date.now() + ms;
-  let last: T;
-  do {
-    last = await page.evaluate(read);
-    if (check(last)) return last;
-    await new Promise((r) => setTimeout(r, 100));
-  } while (Date.now() < end);
-  assert.fail(`${what}: still ${JSON.stringify(last)}`);
-}
-
 const events = () => window.lk.events;
 const has = (line: string) => (list: string[]) => list.includes(line);
 const peak = (page: Page, from: string, ms = 1200) => page.evaluate(([f, m]) => window.lk.audioPeak(f!, Number(m)), [from, String(ms)]);
 
 describe('room server with the real livekit-client in Chromium', () => {
   before(async () => {
-    h = await startRoomHarness(TIMING);
+    h = await startRoomHarness({ timing: TIMING });
   });
   after(async () => {
     await h?.stop();

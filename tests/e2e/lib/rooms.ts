@@ -1,3 +1,4 @@
+import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
@@ -19,7 +20,7 @@ export interface RoomHarness {
   /** The devserver's ws origin: what a token reply's url is. */
   url: string;
   browser: Browser;
-  /** A fresh page with the test page loaded, its window.lk ready. */
+  /** A fresh page with the test page loaded (with `?as=<name>`), its ready global set. */
   page: (name: string) => Promise<Page>;
   stop: () => Promise<void>;
 }
@@ -28,23 +29,35 @@ function listen(server: Server): Promise<number> {
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok((server.address() as AddressInfo).port)));
 }
 
-/** Builds the page that drives the real livekit-client (its e2ee worker included). */
-async function buildPage(outDir: string): Promise<void> {
+export interface RoomHarnessOptions {
+  /** Ping timing of the room server. */
+  timing?: SessionTiming;
+  /** The page's folder (holding index.html), relative to the repository; the bare livekit-client page by default. */
+  page?: string;
+  /** The global the page sets once it is ready. */
+  ready?: string;
+}
+
+/** Builds a test page (its e2ee worker included), with the devserver's origin as the service origin. */
+async function buildPage(root: string, outDir: string, apiOrigin: string): Promise<void> {
   await build({
-    root: resolve(REPO, 'tests/e2e/rooms/page'),
+    root: resolve(REPO, root),
     configFile: false,
     logLevel: 'warn',
+    define: { __API_ORIGIN__: JSON.stringify(apiOrigin), __SITE_ORIGIN__: JSON.stringify('https://site.test') },
     build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
     worker: { format: 'es' },
   });
 }
 
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
-export async function startRoomHarness(timing?: SessionTiming): Promise<RoomHarness> {
-  const pageDir = mkdtempSync(join(tmpdir(), 'parlune-room-page-'));
-  await buildPage(pageDir);
+export async function startRoomHarness(options: RoomHarnessOptions = {}): Promise<RoomHarness> {
+  const { timing, page: root = 'tests/e2e/rooms/page', ready = 'lk' } = options;
   const dev = createDevServer({ roomTiming: timing });
-  const url = `ws://127.0.0.1:${await listen(dev.server)}`;
+  const port = await listen(dev.server);
+  const url = `ws://127.0.0.1:${port}`;
+  const pageDir = mkdtempSync(join(tmpdir(), 'parlune-room-page-'));
+  await buildPage(root, pageDir, `http://127.0.0.1:${port}`);
   const pages = createStaticServer(pageDir);
   const pageOrigin = `http://127.0.0.1:${await listen(pages)}`;
   const browser = await launchBrowser();
@@ -60,8 +73,8 @@ export async function startRoomHarness(timing?: SessionTiming): Promise<RoomHarn
         const expected = /Decryption failed|status of 401|Authentication failed/.test(m.text());
         if ((m.type() === 'error' && !expected) || process.env.ROOM_VERBOSE) console.log(`[${name}] ${m.type()}: ${m.text()}`);
       });
-      await page.goto(`${pageOrigin}/`);
-      await page.waitForFunction(() => 'lk' in window);
+      await page.goto(`${pageOrigin}/?as=${encodeURIComponent(name)}`);
+      await page.waitForFunction((global) => global in window, ready);
       return page;
     },
     async stop() {
@@ -74,4 +87,16 @@ export async function startRoomHarness(timing?: SessionTiming): Promise<RoomHarn
       rmSync(pageDir, { recursive: true, force: true });
     },
   };
+}
+
+/** Polls a page until `check` holds for its value, or fails with the last value seen. */
+export async function until<T>(page: Page, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
+  const end = Date.now() + ms;
+  let last: T;
+  do {
+    last = await page.evaluate(read);
+    if (check(last)) return last;
+    await new Promise((r) => setTimeout(r, 100));
+  } while (Date.now() < end);
+  assert.fail(`${what}: still ${JSON.stringify(last)}`);
 }

@@ -1,0 +1,41 @@
+// The real room controller with the page's real dependencies, driven through window.room by
+// the browser tests. Built by lib/rooms.ts with the devserver's origin compiled in.
+import { ApiClient } from '../../../../../web/src/api/apiClient';
+import { createErrorReporter } from '../../../../../web/src/api/errorReporter';
+import { createRoomApi } from '../../../../../web/src/api/roomApi';
+import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
+import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
+import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
+
+// Pages of one browser share their storage, so each page names its own client id.
+const cid = `c-e2e-${new URLSearchParams(location.search).get('as') ?? 'page'}`;
+const clientId = () => cid;
+const api = createRoomApi({
+  client: new ApiClient({ base: API_ORIGIN, fetch: (input, init) => fetch(input, init), sessionToken: () => null }),
+  clientId,
+  now: () => performance.now(),
+});
+const reporter = createErrorReporter({ fetch: (input, init) => fetch(input, init), origin: API_ORIGIN, clientId, version: APP_VERSION, isDesktop: false, webview: navigator });
+const played: string[] = [];
+// The voice module's sounds are not under test here; the page records what it was asked to play.
+const sounds = { setRoomClips: () => {}, playJoinLeave: (kind: string) => void played.push(kind) };
+
+const controller = new RoomController({ pttKey: 'F8', noise: false }, { ...liveRoomDeps({ report: reporter.report, sounds }), api });
+controller.start();
+
+const room = {
+  cid,
+  played,
+  join: (options: JoinOptions) => controller.join(options),
+  leave: () => controller.leave(),
+  view: () => controller.getSnapshot(),
+  /** Remote audio elements the controller attached, and whether each is playing. */
+  audio: () => [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])].map((a) => !a.paused),
+};
+
+declare global {
+  interface Window {
+    room: typeof room;
+  }
+}
+window.room = room;

@@ -1,0 +1,102 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+
+// What the test reads of the page's controller (pages/roomController/main.ts).
+interface ControllerPage {
+  cid: string;
+  played: string[];
+  join(options: { invite?: string; title?: string; name: string; micOn: boolean; noise: boolean }): Promise<{
+    invite: { room: string; secret: string };
+    title: string;
+  } | null>;
+  leave(): Promise<void>;
+  view(): { status: string; error: string | null; title: string; encrypted: boolean; myRole: string; messages: Array<{ text: string }> };
+  audio(): boolean[];
+}
+declare global {
+  interface Window {
+    room: ControllerPage;
+  }
+}
+
+const TIMING = { pingInterval: 1, pingTimeout: 3 };
+
+let h: RoomHarness;
+
+const lines = () => window.room.view().messages.map((m) => m.text);
+const status = () => window.room.view().status;
+const has = (line: string) => (list: string[]) => list.includes(line);
+/** Remote audio the controller attached, every element playing. */
+const hearing = (count: number) => (audio: boolean[]) => audio.length === count && audio.every(Boolean);
+
+async function createRoom(name: string, title: string) {
+  const page = await h.page(name);
+  const result = await page.evaluate(([n, t]) => window.room.join({ title: t, name: n!, micOn: true, noise: false }), [name, title]);
+  assert.ok(result, `${name} created a room: ${JSON.stringify(await page.evaluate(() => window.room.view()))}`);
+  return { page, code: `${result.invite.room}-${result.invite.secret}`, secret: result.invite.secret };
+}
+
+async function joinByCode(name: string, code: string): Promise<Page> {
+  const page = await h.page(name);
+  const result = await page.evaluate(([n, c]) => window.room.join({ invite: c, title: 'Game room', name: n!, micOn: true, noise: false }), [name, code]);
+  assert.ok(result, `${name} joined: ${JSON.stringify(await page.evaluate(() => window.room.view()))}`);
+  return page;
+}
+
+describe('the room controller in Chromium against the devserver and its room server', () => {
+  before(async () => {
+    h = await startRoomHarness({ timing: TIMING, page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
+  });
+  after(async () => {
+    await h?.stop();
+  });
+
+  it('two pages join by invite code, hear each other, and one sees the other leave', async () => {
+    h.dev.log.clear();
+    const { page: ada, code, secret } = await createRoom('ada', 'Den');
+    const bo = await joinByCode('bo', code);
+
+    for (const [page, role] of [[ada, 'owner'], [bo, 'member']] as const) {
+      const view = await page.evaluate(() => window.room.view());
+      assert.deepEqual([view.status, view.title, view.encrypted, view.myRole, view.error], ['connected', 'Den', true, role, null]);
+    }
+    await until(ada, lines, has('bo ·joined'), 'ada sees bo arrive');
+    await until(ada, () => window.room.audio(), hearing(1), 'ada plays bo');
+    await until(bo, () => window.room.audio(), hearing(1), 'bo plays ada');
+
+    await bo.evaluate(() => window.room.leave());
+    assert.equal(await bo.evaluate(status), 'idle');
+    await until(ada, lines, has('bo ·left'), 'ada sees bo leave');
+    await until(ada, () => window.room.audio(), hearing(0), 'bo\'s audio is gone');
+    assert.deepEqual(await ada.evaluate(() => window.room.played), ['join', 'leave']);
+
+    const logged = JSON.stringify(h.dev.log.all());
+    assert.ok(logged.includes('/api/token') && logged.includes('"SIGNAL"'), 'the service and the room server were reached');
+    assert.ok(!logged.includes(secret), 'no request carried the room secret');
+    for (const p of [ada, bo]) await p.close();
+  });
+
+  it('rejoins by itself when the room server drops the connection, and the room comes back', async () => {
+    const { page: cy, code } = await createRoom('cy', 'Lounge');
+    const di = await joinByCode('di', code);
+    await until(cy, () => window.room.audio(), hearing(1), 'cy plays di');
+    h.dev.log.clear();
+
+    h.dev.rtc.dropAll();
+    for (const p of [cy, di]) await until(p, status, (s) => s === 'reconnecting', 'the drop is noticed', 5_000);
+    for (const p of [cy, di]) await until(p, status, (s) => s === 'connected', 'the rejoin succeeds', 15_000);
+    for (const p of [cy, di]) await until(p, () => window.room.audio(), hearing(1), 'audio flows again');
+    const view = await cy.evaluate(() => window.room.view());
+    assert.deepEqual([view.title, view.encrypted, view.error], ['Lounge', true, null]);
+
+    const requests = h.dev.log.all();
+    const tokens = requests.filter((r) => r.path === '/api/token').map((r) => JSON.parse(r.body));
+    const askers = tokens.filter((t) => t.room === code.slice(0, 6)).map((t) => t.cid).sort();
+    assert.deepEqual(askers, ['c-e2e-cy', 'c-e2e-di'], 'each page asked for a new token');
+    const reports = requests.filter((r) => r.path === '/api/report').map((r) => JSON.parse(r.body).message);
+    assert.ok(reports.some((m: string) => /^disconnected \(\d+\), auto-rejoin$/.test(m)), `reported: ${JSON.stringify(reports)}`);
+    for (const p of [cy, di]) await p.close();
+  });
+});

@@ -1,0 +1,20 @@
+/** Data topics of the room; chat and files are sealed, the state is plain. */
+export const CHAT_TOPIC = 'tw.chat';
+export const FILE_TOPIC = 'tw.file';
+export const STATE_TOPIC = 'tw.state';
+
+export const CAPTURE_DEFAULTS = { noiseSuppression: false, echoCancellation: true, autoGainControl: true } as const;
+export const SHARE_DEFAULTS = { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true } as const;
+
+export const DEFAULT_TITLE = 'Game room';
+/** The size limit of a room that is not persistent; a persistent one has none (0). */
+export const SMALL_ROOM_MAX = 6;
+
+export const REJOIN = {
+  firstWaitMs: 2_000,
+  maxWaitMs: 30_000,
+  offlineRecheckMs: 1_500,
+  giveUpMs: 300_000,
+} as const;
+
+export const AUDIO_CONTAINER_ID = 'tw-audio';

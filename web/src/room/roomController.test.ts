@@ -1,0 +1,371 @@
+import { DisconnectReason, RoomEvent, Track } from 'livekit-client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError } from '../api/apiError';
+import { RoomController, type JoinOptions } from './roomController';
+import { fakeDeps, goodReply, type FakeRoom } from './testing';
+
+const CODE = 'ABCDEF-GHJKLMNP';
+const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };
+
+function setup(options: { e2ee?: boolean } = {}) {
+  const fakes = fakeDeps(options);
+  const controller = new RoomController({ pttKey: 'F8', noise: true }, fakes.deps);
+  const stop = controller.start();
+  return { ...fakes, controller, stop, view: () => controller.getSnapshot() };
+}
+
+const participant = (identity: string, name = '') => ({ identity, name, metadata: '' });
+
+beforeEach(() => {
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  document.body.replaceChildren();
+});
+
+describe('joining', () => {
+  it('runs proof, token, chat key, shared key, connect, history, motd, mic and state broadcast in order', async () => {
+    const { controller, reply, log, lastRoom, view } = setup();
+    reply.value = goodReply({ motd: 'Be kind', role: 'admin' });
+    controller.subscribe(() => {
+      if (view().messages.some((m) => m.text === '📌 ·motd Be kind') && !log.includes('motd')) log.push('motd');
+    });
+
+    const result = await controller.join(byCode);
+
+    expect(log).toEqual([
+      'proof GHJKLMNP',
+      'token ABCDEF proof-of-GHJKLMNP Ada Saved title',
+      'chat key GHJKLMNP',
+      'shared key GHJKLMNP',
+      'e2ee true',
+      'connect ws://rooms.test tok-1',
+      'history ABCDEF tok-1',
+      'motd',
+      'mic true 48000',
+      'publish tw.state',
+    ]);
+    expect(result).toEqual({ invite: { room: 'ABCDEF', secret: 'GHJKLMNP' }, title: 'Den' });
+    expect(view()).toMatchObject({
+      status: 'connected', error: null, title: 'Den', encrypted: true, myRole: 'admin',
+      invite: { room: 'ABCDEF', secret: 'GHJKLMNP' },
+      roomInfo: { persistent: false, persistentUntil: null, max: 6, motd: 'Be kind', audio: { bitrate: 48_000 }, sfx: [] },
+    });
+    expect(view().messages).toHaveLength(1);
+    expect(lastRoom().published).toEqual([{ topic: 'tw.state', json: { micOff: false, deafened: false } }]);
+    expect(lastRoom().options).toMatchObject({
+      adaptiveStream: false, dynacast: false, stopLocalTrackOnUnpublish: true,
+      audioCaptureDefaults: { noiseSuppression: false, echoCancellation: true, autoGainControl: true },
+      publishDefaults: { dtx: true, red: false },
+      e2ee: { worker: expect.anything(), keyProvider: expect.anything() },
+    });
+  });
+
+  it('without frame encryption starts no worker, sets no key and keeps redundant audio', async () => {
+    const { controller, log, workers, lastRoom, view } = setup({ e2ee: false });
+    await controller.join(byCode);
+    expect(view()).toMatchObject({ status: 'connected', encrypted: false });
+    expect(workers).toEqual([]);
+    expect(log.filter((l) => l.startsWith('shared key') || l.startsWith('e2ee'))).toEqual([]);
+    expect(lastRoom().options.publishDefaults).toEqual({ dtx: true, red: true });
+    expect(lastRoom().options).not.toHaveProperty('e2ee');
+  });
+
+  it.each([
+    // options title, reply title, title sent on creation, final title
+    [undefined, '', 'Game room', 'Game room'],
+    ['Friday', '', 'Friday', 'Friday'],
+    ['Friday', 'Renamed', 'Friday', 'Renamed'],
+  ])('creates a room for title %s with reply title "%s"', async (title, replyTitle, sent, final) => {
+    const { controller, deps, view } = setup();
+    deps.api.token.mockResolvedValueOnce(goodReply({ title: replyTitle }));
+    const result = await controller.join({ title, name: 'Ada', micOn: false, noise: false });
+    expect(deps.api.createRoom).toHaveBeenCalledWith(sent, 'proof-of-SECRET23');
+    expect(deps.api.token).toHaveBeenCalledWith('NEWRMX', 'proof-of-SECRET23', 'Ada', title);
+    expect(result).toEqual({ invite: { room: 'NEWRMX', secret: 'SECRET23' }, title: final });
+    expect(view()).toMatchObject({ title: final, media: { micOn: false, noise: false } });
+  });
+
+  it('takes clips, bitrate and defaults from a sparse token reply', async () => {
+    const { controller, deps, view } = setup();
+    const clip = { id: 'c1', label: 'Horn', url: 'https://x.test/c1.mp3' };
+    deps.api.token.mockResolvedValueOnce({ url: 'ws://r', token: 't', sfx: [clip, { id: 5 }] as never });
+    await controller.join(byCode);
+    expect(view().roomInfo).toEqual({ persistent: false, persistentUntil: null, max: 0, motd: '', audio: {}, sfx: [clip] });
+    expect(view()).toMatchObject({ myRole: 'member', title: 'Saved title', messages: [] });
+    expect(deps.sounds.setRoomClips).toHaveBeenLastCalledWith([clip]);
+    expect(deps.microphone).toHaveBeenLastCalledWith(expect.anything(), true, undefined);
+  });
+
+  it('refuses an invite that does not parse before any request', async () => {
+    const { controller, deps, log, view } = setup();
+    expect(await controller.join({ ...byCode, invite: 'ABCDEF-GHJ' })).toBeNull();
+    expect(log).toEqual([]);
+    expect(deps.api.createRoom).not.toHaveBeenCalled();
+    expect(view()).toMatchObject({ status: 'idle', error: 'errCodeFull' });
+    expect(deps.report).toHaveBeenCalledWith('error', 'join failed: bad_invite', expect.objectContaining({ context: 'join by code' }));
+  });
+
+  it.each([
+    ['not_found', 'errNotFound'],
+    ['full', 'errFull'],
+    ['banned', 'errBanned'],
+    ['bad_secret', 'errBadSecret'],
+    ['network', 'errNetwork'],
+    ['server_error', 'errNetwork'],
+  ])('a token refusal %s sets %s, returns null and leaves nothing open', async (code, key) => {
+    const { controller, deps, rooms, view } = setup();
+    deps.api.token.mockRejectedValueOnce(new ApiError(code, 403));
+    expect(await controller.join(byCode)).toBeNull();
+    expect(view()).toMatchObject({ status: 'idle', error: key, roomInfo: null, invite: null });
+    expect(rooms).toEqual([]);
+    expect(deps.report).toHaveBeenCalledWith('error', `join failed: ${code}`, expect.objectContaining({ context: 'join by code' }));
+  });
+
+  it('a failed connect ends the room and the worker it made', async () => {
+    const { controller, deps, workers, view } = setup();
+    const failing = deps.createRoom;
+    deps.createRoom = (o) => {
+      const room = failing(o) as unknown as FakeRoom;
+      room.connectResult = async () => {
+        throw Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' });
+      };
+      return room as never;
+    };
+    expect(await controller.join({ title: 'Mine', name: 'Ada', micOn: true, noise: true })).toBeNull();
+    expect(view()).toMatchObject({ status: 'idle', error: 'errMic' });
+    expect(workers).toEqual([{ terminated: true, terminate: expect.any(Function) }]);
+    expect(deps.report).toHaveBeenCalledWith('error', 'join failed: Permission denied', expect.objectContaining({ context: 'create room' }));
+  });
+
+  it('gives null at once to a second join while one runs, leaving the first alone', async () => {
+    const { controller, deps, view } = setup();
+    let answer!: () => void;
+    deps.api.token.mockImplementationOnce(() => new Promise((ok) => (answer = () => ok(goodReply()))));
+    const first = controller.join(byCode);
+    await vi.waitFor(() => expect(deps.api.token).toHaveBeenCalled());
+    expect(await controller.join({ ...byCode, invite: 'ZZZZZZ-ZZZZZZZZ' })).toBeNull();
+    expect(view()).toMatchObject({ status: 'connecting', error: null });
+    answer();
+    expect(await first).toMatchObject({ title: 'Den' });
+    expect(deps.api.token).toHaveBeenCalledTimes(1);
+  });
+
+  it('leaves the open room before joining another, and ignores the old room from then on', async () => {
+    const { controller, deps, rooms, view } = setup();
+    await controller.join(byCode);
+    const old = rooms[0]!;
+    deps.api.token.mockImplementationOnce(async () => {
+      expect(old.disconnects).toBe(1);
+      return goodReply({ title: 'Second' });
+    });
+    await controller.join({ ...byCode, invite: 'QQQQQQ-RRRRRRRR' });
+    expect(rooms).toHaveLength(2);
+    old.emit(RoomEvent.ParticipantConnected, participant('ghost'));
+    old.emit(RoomEvent.Disconnected, DisconnectReason.SIGNAL_CLOSE);
+    expect(view()).toMatchObject({ status: 'connected', title: 'Second', messages: [] });
+    expect(deps.report).not.toHaveBeenCalled();
+  });
+
+  it('a leave while joining ends the join quietly', async () => {
+    const { controller, deps, rooms, view } = setup();
+    const create = deps.createRoom;
+    deps.createRoom = (o) => {
+      const room = create(o) as unknown as FakeRoom;
+      room.connectResult = () => controller.leave().then(() => Promise.reject(new Error('Client initiated disconnect')));
+      return room as never;
+    };
+    expect(await controller.join(byCode)).toBeNull();
+    expect(view()).toMatchObject({ status: 'idle', error: null, invite: null });
+    expect(rooms[0]!.disconnects).toBe(1);
+    expect(deps.report).not.toHaveBeenCalled();
+  });
+
+  it('a microphone failure sets errMic and keeps the room', async () => {
+    const { controller, deps, view } = setup();
+    deps.microphone.mockRejectedValueOnce(new Error('Could not start audio source'));
+    expect(await controller.join(byCode)).not.toBeNull();
+    expect(view()).toMatchObject({ status: 'connected', error: 'errMic' });
+    expect(deps.report).toHaveBeenCalledWith('warn', 'mic failed: Could not start audio source');
+  });
+});
+
+describe('room events', () => {
+  async function joined() {
+    const s = setup();
+    await s.controller.join(byCode);
+    return { ...s, room: s.lastRoom() };
+  }
+
+  it('announces arrivals and departures with a line, a sound, and the own state for newcomers', async () => {
+    const { room, deps, view } = await joined();
+    room.emit(RoomEvent.ParticipantConnected, participant('c-bo', 'Bo'));
+    room.emit(RoomEvent.ParticipantDisconnected, participant('c-cy'));
+    expect(view().messages.map((m) => [m.text, m.system, m.name])).toEqual([
+      ['Bo ·joined', true, ''],
+      ['c-cy ·left', true, ''],
+    ]);
+    expect(deps.sounds.playJoinLeave.mock.calls).toEqual([['join'], ['leave']]);
+    expect(room.published).toHaveLength(2);
+  });
+
+  it('keeps remote audio in the hidden container until unsubscribed or left', async () => {
+    const { controller, room } = await joined();
+    const element = document.createElement('audio');
+    // LiveKit has detached the elements already when it reports the unsubscription.
+    const track = { kind: Track.Kind.Audio, attach: () => element, detach: () => [] };
+    room.emit(RoomEvent.TrackSubscribed, track);
+    const box = document.getElementById('tw-audio')!;
+    expect([box.style.display, box.contains(element)]).toEqual(['none', true]);
+    room.emit(RoomEvent.TrackUnsubscribed, track);
+    expect(box.children).toHaveLength(0);
+    room.emit(RoomEvent.TrackSubscribed, { ...track, attach: () => document.createElement('audio') });
+    await controller.leave();
+    expect(box.children).toHaveLength(0);
+  });
+
+  it.each([
+    ['{"title":"Hall","persistent":true}', 'Hall', { persistent: true, max: 0 }],
+    ['{"title":"Hall","persistent":false}', 'Hall', { persistent: false, max: 6 }],
+    ['{"title":"  ","persistent":"yes"}', 'Saved title', { persistent: false, max: 6 }],
+    ['not json', 'Saved title', { persistent: false, max: 6 }],
+  ])('room metadata %s gives title %s and %o', async (metadata, title, info) => {
+    const { room, view } = await joined();
+    room.emit(RoomEvent.RoomMetadataChanged, metadata);
+    expect(view().title).toBe(title);
+    expect(view().roomInfo).toMatchObject(info);
+  });
+
+  it('follows the own role, reconnection, media and encryption errors', async () => {
+    const { room, deps, view } = await joined();
+    room.emit(RoomEvent.ParticipantMetadataChanged, '', { identity: 'me', metadata: '{"role":"owner"}' });
+    room.emit(RoomEvent.ParticipantMetadataChanged, '', { identity: 'c-bo', metadata: '{"role":"admin"}' });
+    expect(view().myRole).toBe('owner');
+    room.emit(RoomEvent.Reconnecting);
+    expect(view().status).toBe('reconnecting');
+    room.emit(RoomEvent.Reconnected);
+    expect(view().status).toBe('connected');
+    room.emit(RoomEvent.EncryptionError, new Error('decrypt failed'));
+    expect(deps.report).toHaveBeenCalledWith('warn', 'e2ee: decrypt failed');
+    room.emit(RoomEvent.MediaDevicesError, new Error('no device'));
+    expect(view()).toMatchObject({ status: 'connected', error: 'errMic' });
+  });
+
+  it.each([
+    [DisconnectReason.PARTICIPANT_REMOVED, 'kicked'],
+    [DisconnectReason.ROOM_DELETED, null],
+    [DisconnectReason.DUPLICATE_IDENTITY, null],
+    [DisconnectReason.CLIENT_INITIATED, null],
+  ])('disconnect reason %s leaves without rejoining (error %s)', async (reason, error) => {
+    vi.useFakeTimers();
+    const { room, deps, view } = await joined();
+    room.emit(RoomEvent.Disconnected, reason);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(view()).toMatchObject({ status: 'idle', error, invite: null, roomInfo: null, title: '' });
+    expect(deps.api.token).toHaveBeenCalledTimes(1);
+  });
+
+  it('leave with no room resets everything and keeps the error until it is cleared', async () => {
+    const { controller, deps, view } = setup();
+    await controller.join({ ...byCode, invite: 'x' });
+    await controller.leave();
+    expect(view()).toMatchObject({ status: 'idle', error: 'errCodeFull', messages: [], invite: null, roomInfo: null, myRole: 'member' });
+    expect(deps.sounds.setRoomClips).toHaveBeenLastCalledWith([]);
+    controller.clearError();
+    expect(view().error).toBeNull();
+  });
+});
+
+describe('automatic rejoin', () => {
+  async function dropped(reason?: DisconnectReason) {
+    vi.useFakeTimers();
+    const s = setup();
+    await s.controller.join(byCode);
+    const first = s.lastRoom();
+    s.deps.api.token.mockClear();
+    const attempts: number[] = [];
+    const t0 = Date.now();
+    s.deps.api.token.mockImplementation(async () => {
+      attempts.push(Math.round((Date.now() - t0) / 1000));
+      throw new ApiError('network', 0);
+    });
+    first.emit(RoomEvent.Disconnected, reason);
+    return { ...s, first, attempts };
+  }
+
+  it('tries at 2, 6, 14, 30, 60, 90 s and then every 30 s, and gives up after five minutes', async () => {
+    const { attempts, deps, view } = await dropped(DisconnectReason.SIGNAL_CLOSE);
+    expect(view().status).toBe('reconnecting');
+    expect(deps.report).toHaveBeenCalledWith('warn', `disconnected (${DisconnectReason.SIGNAL_CLOSE}), auto-rejoin`);
+    await vi.advanceTimersByTimeAsync(120_000);
+    expect(attempts).toEqual([2, 6, 14, 30, 60, 90, 120]);
+    expect(view()).toMatchObject({ status: 'reconnecting', error: 'errNetwork' });
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(attempts).toEqual([2, 6, 14, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300]);
+    expect(deps.report).toHaveBeenCalledWith('error', 'auto-rejoin gave up after 5 minutes');
+    expect(view()).toMatchObject({ status: 'idle', error: 'errNetwork', invite: null });
+  });
+
+  it('comes back with a new room, the current microphone, undeafened, and noise as last joined', async () => {
+    const { controller, deps, first, rooms, view } = await dropped();
+    expect(deps.report).toHaveBeenCalledWith('warn', 'disconnected (unknown), auto-rejoin');
+    expect(first.disconnects).toBe(1);
+    // As the microphone and noise switches would change them meanwhile.
+    controller['media'].micOn = false;
+    controller['media'].noise = false;
+    deps.api.token.mockResolvedValue(goodReply());
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(deps.api.token).toHaveBeenCalledWith('ABCDEF', 'proof-of-GHJKLMNP', 'Ada', 'Den');
+    expect(rooms).toHaveLength(2);
+    expect(view()).toMatchObject({ status: 'connected', media: { micOn: false, deafened: false, noise: true } });
+    // The replaced room's late events change nothing.
+    first.emit(RoomEvent.Disconnected, DisconnectReason.PARTICIPANT_REMOVED);
+    first.emit(RoomEvent.Reconnecting);
+    expect(view()).toMatchObject({ status: 'connected', error: null });
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(deps.api.token).toHaveBeenCalledTimes(1);
+  });
+
+  it('waits while offline and starts afresh when the network returns', async () => {
+    const { attempts, win, fire } = await dropped();
+    win.navigator.onLine = false;
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(attempts).toEqual([]);
+    win.navigator.onLine = true;
+    fire('online');
+    await vi.advanceTimersByTimeAsync(1_999);
+    expect(attempts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    // The old cycle's pending re-check does nothing: one attempt, at the new cycle's 2 s.
+    expect(attempts).toEqual([22]);
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(attempts).toEqual([22, 26]);
+  });
+
+  it('still gives up five minutes after the cycle began when offline all along', async () => {
+    const { attempts, win, deps, view } = await dropped();
+    win.navigator.onLine = false;
+    await vi.advanceTimersByTimeAsync(302_000);
+    expect(attempts).toEqual([]);
+    expect(deps.report).toHaveBeenCalledWith('error', 'auto-rejoin gave up after 5 minutes');
+    expect(view().status).toBe('idle');
+  });
+
+  it('a leave voids the pending attempt', async () => {
+    const { controller, attempts, view } = await dropped();
+    await controller.leave();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(attempts).toEqual([]);
+    expect(view().status).toBe('idle');
+  });
+
+  it('a failed user join while a room was open ends idle instead of waiting for a rejoin', async () => {
+    const { controller, deps, view } = setup();
+    await controller.join(byCode);
+    deps.api.token.mockRejectedValueOnce(new ApiError('not_found', 404));
+    expect(await controller.join({ ...byCode, invite: 'QQQQQQ-RRRRRRRR' })).toBeNull();
+    expect(view()).toMatchObject({ status: 'idle', error: 'errNotFound', invite: null });
+  });
+});

@@ -1,0 +1,22 @@
+import { act, renderHook } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { describe, expect, it } from 'vitest';
+import { fakeDeps } from './testing';
+import { useRoomController } from './useRoomController';
+
+describe('the room controller in the shell', () => {
+  it('renders every change, formats the invite, and leaves when the shell goes', async () => {
+    const fakes = fakeDeps();
+    const { result, unmount } = renderHook(() => useRoomController({ pttKey: 'F9', noise: false }, () => fakes.deps), {
+      wrapper: StrictMode,
+    });
+    expect(result.current).toMatchObject({ status: 'idle', inviteCode: null, pttKey: 'F9', noise: false, pttHeld: false, micOn: true });
+
+    await act(() => result.current.join({ invite: 'abcdef ghjklmnp', name: 'Ada', micOn: false, noise: true }));
+    expect(result.current).toMatchObject({ status: 'connected', inviteCode: 'ABCDEF-GHJKLMNP', title: 'Den', micOn: false, noise: true });
+
+    unmount();
+    await act(async () => {});
+    expect(fakes.lastRoom().disconnects).toBe(1);
+  });
+});

@@ -1,0 +1,31 @@
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { formatInviteCode } from '../crypto/inviteCode';
+import { RoomController, type JoinOptions, type RoomControllerDeps, type RoomView } from './roomController';
+
+/** What the interface reads of the room and the operations it calls. */
+export function roomSurface(controller: RoomController, view: RoomView) {
+  const { media, ...fields } = view;
+  return {
+    ...fields,
+    inviteCode: view.invite ? formatInviteCode(view.invite) : null,
+    micOn: media.micOn,
+    deafened: media.deafened,
+    pttEnabled: media.pttEnabled,
+    pttKey: media.pttKey,
+    pttHeld: media.held,
+    noise: media.noise,
+    clearError: () => controller.clearError(),
+    join: (options: JoinOptions) => controller.join(options),
+    leave: () => controller.leave(),
+  };
+}
+
+export type RoomSurface = ReturnType<typeof roomSurface>;
+
+/** The shell's one room controller, made on first render and left when the shell goes. */
+export function useRoomController(start: { pttKey: string; noise: boolean }, deps: () => RoomControllerDeps): RoomSurface {
+  const [controller] = useState(() => new RoomController(start, deps()));
+  useEffect(() => controller.start(), [controller]);
+  const view = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+  return useMemo(() => roomSurface(controller, view), [controller, view]);
+}
