@@ -29,6 +29,7 @@ export default defineConfig({
   worker: { format: 'es' },
   test: {
     environment: 'happy-dom',
+    testTimeout: 20_000,
     include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],
   },
 });

@@ -67,9 +67,17 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
-  await page.evaluate(`new Promise((resolve) => {
-    const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
-    ready();
-  })`);
-  return page;
+  // The first document may still be replaced by the app's own page while we wait; wait again then.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await page.evaluate(`new Promise((resolve) => {
+        const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+        ready();
+      })`);
+      return page;
+    } catch (e) {
+      if (attempt >= 5 || !/context was destroyed|Cannot find context/.test(String(e))) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
 }

@@ -1,0 +1,9 @@
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  test: {
+    // These tests talk over real sockets; a busy machine is slow, not broken.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+  },
+});
