@@ -10,16 +10,16 @@ export interface PageSession {
   close(): void;
 }
 
-export async function connectToPage(debugPort: number, timeoutMs = 20_000): Promise<PageSession> {
+export async function connectToPage(debugPort: number, timeoutMs = 20_000, urlPrefix = 'app://'): Promise<PageSession> {
   const until = Date.now() + timeoutMs;
   let target: { webSocketDebuggerUrl: string; url: string } | undefined;
   while (!target) {
     const list = (await fetch(`http://127.0.0.1:${debugPort}/json/list`)
       .then((r) => r.json())
       .catch(() => [])) as Array<{ type: string; webSocketDebuggerUrl: string; url: string }>;
-    target = list.find((t) => t.type === 'page' && t.url.startsWith('app://'));
+    target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
     if (!target) {
-      if (Date.now() > until) throw new Error(`no app page on debug port ${debugPort}`);
+      if (Date.now() > until) throw new Error(`no page at ${urlPrefix} on debug port ${debugPort}`);
       await new Promise((r) => setTimeout(r, 200));
     }
   }
@@ -64,20 +64,27 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
   };
 }
 
-/** Connects once the app's page has loaded and its shell bridge is in place. */
-export async function connectToApp(debugPort: number): Promise<PageSession> {
-  const page = await connectToPage(debugPort);
-  // The first document may still be replaced by the app's own page while we wait; wait again then.
+/** Evaluates, again if the document was replaced meanwhile (a first page giving way to the real one). */
+export async function evaluateAcrossNavigation<T>(page: PageSession, expression: string): Promise<T> {
   for (let attempt = 0; ; attempt++) {
     try {
-      await page.evaluate(`new Promise((resolve) => {
-        const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
-        ready();
-      })`);
-      return page;
+      return await page.evaluate<T>(expression);
     } catch (e) {
       if (attempt >= 5 || !/context was destroyed|Cannot find context/.test(String(e))) throw e;
       await new Promise((r) => setTimeout(r, 100));
     }
   }
+}
+
+/** Connects once the app's page has loaded and its shell bridge is in place. */
+export async function connectToApp(debugPort: number): Promise<PageSession> {
+  const page = await connectToPage(debugPort);
+  await evaluateAcrossNavigation(
+    page,
+    `new Promise((resolve) => {
+      const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+      ready();
+    })`,
+  );
+  return page;
 }
