@@ -11,5 +11,8 @@ export function toBase64(bytes: Uint8Array): string {
 /** Refuses anything but the standard alphabet with correct fill (no blanks, no URL-safe letters). */
 export function fromBase64(text: string): Uint8Array<ArrayBuffer> {
   if (!STANDARD.test(text)) throw new SyntaxError('not standard base64');
-  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
