@@ -2,25 +2,15 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { DEV_PORT } from '../lib/paths.ts';
-import { bundleWebModules } from '../lib/webModules.ts';
+import { openWithWebModules } from '../lib/webModules.ts';
 
 const PAGE_ENTRY = fileURLToPath(new URL('./pages/roomService.ts', import.meta.url));
 
 const CHAT_TEXT = 'plaintext only the room may read';
 const FILE_TEXT = 'file body only the room may read';
-
-// The interface's own page, with the bundled test entry added as a script of its origin.
-async function modulesPage(page: Page, web: string): Promise<void> {
-  const script = await bundleWebModules(PAGE_ENTRY, 'roomServicePage');
-  const url = new URL('/__e2e/room-service.js', web).href;
-  await page.route(url, (route) => route.fulfill({ contentType: 'text/javascript', body: script }));
-  await page.goto(web);
-  await page.addScriptTag({ url });
-}
 
 describe('room service from Chromium', () => {
   let dev: Devserver;
@@ -38,7 +28,7 @@ describe('room service from Chromium', () => {
     const page = await browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await modulesPage(page, dev.web);
+    await openWithWebModules(page, dev.web, PAGE_ENTRY, 'roomServicePage');
     await dev.clearLog();
 
     const run = await page.evaluate(
