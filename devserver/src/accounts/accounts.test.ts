@@ -1,28 +1,17 @@
-import { type AddressInfo } from 'node:net';
 import { TokenVerifier } from 'livekit-server-sdk';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { ROOM_API_KEY, ROOM_API_SECRET } from '../roomKeys.ts';
-import { createDevServer, type DevServer } from '../server.ts';
+import { useTestServer } from '../testServer.ts';
 import { AccountStore } from './accountStore.ts';
 import { hashPassword } from './passwords.ts';
 
-let dev: DevServer;
-let base: string;
-beforeAll(async () => {
-  dev = createDevServer();
-  await new Promise<void>((ok) => dev.server.listen(0, '127.0.0.1', ok));
-  base = `http://127.0.0.1:${(dev.server.address() as AddressInfo).port}`;
-});
-afterAll(() => {
-  dev.server.closeAllConnections();
-  dev.server.close();
-});
+const server = useTestServer();
 
 type Json = Record<string, any>;
 async function call(method: string, path: string, body?: unknown, token?: string): Promise<{ status: number; json: Json }> {
   const headers: Record<string, string> = { 'content-type': 'application/json' };
   if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(base + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const res = await fetch(server.base() + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
   return { status: res.status, json: (await res.json().catch(() => null)) as Json };
 }
 const post = (path: string, body: unknown, token?: string) => call('POST', path, body, token);
@@ -67,7 +56,7 @@ describe('registration and sign-in', () => {
 
   it('keeps only a salted scrypt hash of the password', async () => {
     const { email } = await account();
-    const stored = dev.accounts.byEmail(email)!;
+    const stored = server.dev().accounts.byEmail(email)!;
     expect(JSON.stringify(stored)).not.toContain(PASSWORD);
     expect(stored.password.hash).toHaveLength(32);
     const [a, b] = await Promise.all([hashPassword(PASSWORD), hashPassword(PASSWORD)]);
@@ -224,7 +213,7 @@ describe('rooms and accounts', () => {
       return reply.status === 200 ? JSON.parse((await new TokenVerifier(ROOM_API_KEY, ROOM_API_SECRET).verify(reply.json.token)).metadata!) : reply.status;
     };
     expect(await metadata(token, 'c-accountowner')).toEqual({
-      role: 'owner', cid: 'c-accountowner', uid: user.id, avatar: expect.stringMatching(new RegExp(`^${base}/avatars/`)),
+      role: 'owner', cid: 'c-accountowner', uid: user.id, avatar: expect.stringMatching(new RegExp(`^${server.base()}/avatars/`)),
     });
     expect(await metadata('stale-token', 'c-someguest1')).toEqual({ role: 'member', cid: 'c-someguest1' });
     expect(await metadata(42, 'c-someguest1')).toBe(400);

@@ -1,9 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 import { openWithWebModules } from '../lib/webModules.ts';
 
 const PAGE_ENTRY = fileURLToPath(new URL('./pages/account.ts', import.meta.url));
@@ -20,28 +19,18 @@ const op = (page: Page, name: string, ...args: unknown[]) =>
   page.evaluate(([n, a]) => (window as any).accountPage.account[n as string](...(a as unknown[])), [name, args] as const);
 
 describe('accounts from Chromium', () => {
-  let dev: Devserver;
-  let browser: Awaited<ReturnType<typeof launchBrowser>>;
+  const suite = useDevserverAndBrowser();
   const errors: string[] = [];
   const open = async (page?: Page) => {
-    const p = page ?? (await browser.newPage());
+    const p = page ?? (await suite.browser.newPage());
     if (!page) p.on('pageerror', (e) => errors.push(e.message));
-    await openWithWebModules(p, dev.web, PAGE_ENTRY, 'accountPage');
+    await openWithWebModules(p, suite.dev.web, PAGE_ENTRY, 'accountPage');
     return p;
   };
   const lastCode = async (to: string, purpose: string): Promise<string> => {
-    const mail = (await (await fetch(`${dev.api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
+    const mail = (await (await fetch(`${suite.dev.api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
     return mail.filter((m) => m.to === to && m.purpose === purpose).at(-1)!.code;
   };
-
-  before(async () => {
-    dev = await startDevserver();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.dispose();
-    await dev?.stop();
-  });
 
   it('registers, verifies, signs out and in again; a remembered session outlives a restart, another only a reload', async () => {
     const email = 'ada.e2e@example.test';
@@ -76,7 +65,7 @@ describe('accounts from Chromium', () => {
   it('syncs saved rooms sealed, re-seals them with a new password, and the service keeps no password or plaintext list', async () => {
     const email = 'bo.e2e@example.test';
     const page = await open();
-    await dev.clearLog();
+    await suite.dev.clearLog();
     await run(page, 'register', { email, password: PASSWORD, displayName: 'Bo', firstName: 'Bo', lastName: 'K' });
     await run(page, 'verify', email, await lastCode(email, 'verify'), PASSWORD);
     await run(page, 'syncAfterSignIn');
@@ -101,7 +90,7 @@ describe('accounts from Chromium', () => {
     assert.deepEqual([photo.width, photo.height], [128, 128]);
     for (const [r, g, b] of photo.corners) assert.ok(b > 200 && r < 60 && g < 60, `centre square only: ${[r, g, b]}`);
 
-    const log = await dev.log();
+    const log = await suite.dev.log();
     const everything = JSON.stringify(log);
     assert.ok(log.some((r) => r.path === '/api/me/sync' && r.method === 'POST'));
     for (const secret of [PASSWORD, NEW_PASSWORD, ROOM.room, ROOM.secret, ROOM.title]) {

@@ -1,9 +1,8 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 import { DEV_PORT } from '../lib/paths.ts';
 import { openWithWebModules } from '../lib/webModules.ts';
 
@@ -13,23 +12,14 @@ const CHAT_TEXT = 'plaintext only the room may read';
 const FILE_TEXT = 'file body only the room may read';
 
 describe('room service from Chromium', () => {
-  let dev: Devserver;
-  let browser: Awaited<ReturnType<typeof launchBrowser>>;
-  before(async () => {
-    dev = await startDevserver();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.dispose();
-    await dev?.stop();
-  });
+  const suite = useDevserverAndBrowser();
 
   it('creates a room and gets a token with the proof and client id; the service never sees the secret', async () => {
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await openWithWebModules(page, dev.web, PAGE_ENTRY, 'roomServicePage');
-    await dev.clearLog();
+    await openWithWebModules(page, suite.dev.web, PAGE_ENTRY, 'roomServicePage');
+    await suite.dev.clearLog();
 
     const run = await page.evaluate(
       ([chat, file]) => (window as any).roomServicePage.openAndStore(chat, file),
@@ -51,12 +41,12 @@ describe('room service from Chromium', () => {
     assert.equal(run.fileName, 'note.txt');
     assert.deepEqual(run.missing, { code: 'not_found', status: 404 });
 
-    const log = await dev.log();
+    const log = await suite.dev.log();
     const create = log.find((r) => r.method === 'POST' && r.path === '/api/rooms');
     const token = log.find((r) => r.method === 'POST' && r.path === '/api/token');
     assert.deepEqual(JSON.parse(create!.body), { title: 'E2E room', proof: run.proof, cid: run.cid, session: null });
     assert.deepEqual(JSON.parse(token!.body), { room: run.code, proof: run.proof, name: 'Ada', title: 'E2E room', cid: run.cid, session: null });
-    assert.equal(token!.headers.origin, new URL(dev.web).origin);
+    assert.equal(token!.headers.origin, new URL(suite.dev.web).origin);
     const everything = JSON.stringify(log);
     assert.ok(everything.includes(run.proof));
     for (const secretThing of [run.secret, CHAT_TEXT, FILE_TEXT]) assert.ok(!everything.includes(secretThing), `log holds ${secretThing}`);

@@ -1,20 +1,11 @@
 // Runs in Chromium, bundled by lib/webModules.ts: the account wiring of the interface against
 // the running devserver, with the page's real storage.
-import { ApiError } from '../../../../web/src/api/apiError';
 import type { RegisterFields } from '../../../../web/src/account/accountService';
 import type { SavedRoom } from '../../../../web/src/account/roomList';
 import { account, savedRooms, sessionStore } from '../../../../web/src/account/service';
+import { failureOf } from './failureOf';
 
 export { account, savedRooms };
-
-async function failureOf(run: () => Promise<unknown>) {
-  try {
-    await run();
-    return null;
-  } catch (e) {
-    return e instanceof ApiError ? { code: e.code, status: e.status } : { thrown: String(e) };
-  }
-}
 
 const keysIn = (store: Storage) => ['tw.session', 'tw.synckey'].filter((k) => store.getItem(k) !== null);
 
