@@ -79,8 +79,7 @@ export function createAccountService(deps: AccountDeps) {
    */
   const saveUser = (started: Session, user: User, syncVer?: number) => {
     const current = sessions.loadSession();
-    if (current?.token !== started.token) return;
-    sessions.saveSession({ ...current, user, syncVer: syncVer ?? current.syncVer });
+    if (current?.token === started.token) sessions.saveSession({ ...current, user, syncVer: syncVer ?? current.syncVer });
   };
 
   /** Runs `op` with the stored session; without one nothing is sent. */
@@ -205,6 +204,7 @@ export function createAccountService(deps: AccountDeps) {
         const encPriv = held === null ? null : await sealText(key, held);
         const syncBlob = await sealRoomList(key, rooms);
         const user = userOf(await withSession(session, '/api/me/password', { current, password, code, syncSalt, syncBlob, encPriv }));
+        if (sessions.loadSession()?.token !== session.token) return;
         await sessions.storeSyncKey(key);
         saveUser(session, user, syncVerOf(user) ?? 0);
       });

@@ -105,6 +105,16 @@ describe('pullRooms', () => {
     expect(w.sessions.loadSession()!.syncVer).toBe(body.ver);
   });
 
+  it('a reply that arrives after a change of user leaves the new session’s version alone', async () => {
+    const w = await signedIn({});
+    w.routes['GET /api/me/sync'] = () => {
+      w.sessions.saveSession({ token: 'other', user: { id: 'u2' }, syncVer: 1 });
+      return [200, { ver: 30 }];
+    };
+    await w.pullRooms(LOCAL);
+    expect(w.sessions.loadSession()).toMatchObject({ token: 'other', syncVer: 1 });
+  });
+
   it('raises a failed request', async () => {
     const w = await signedIn({ 'GET /api/me/sync': () => [401, { error: 'unauthorized' }] });
     await expect(w.pullRooms(LOCAL)).rejects.toMatchObject({ code: 'unauthorized', status: 401 });

@@ -13,14 +13,19 @@ const syncVer = (value: unknown): number | null => (typeof value === 'number' &&
 
 /** The saved-room list on the account, only ever as sealed text under the account key. */
 export function createRoomSync({ client, sessions }: { client: ApiClient; sessions: SessionStore }) {
+  // A reply that comes after a change of user belongs to the former one.
+  const keepVer = (token: string, ver: unknown) => {
+    const next = syncVer(ver);
+    if (next !== null && sessions.loadSession()?.token === token) sessions.setSyncVer(next);
+  };
+
   const push = async (token: string, key: CryptoKey, rooms: readonly SavedRoom[], ver: number) => {
     const reply = await client.request<{ ver: number }>('/api/me/sync', {
       token,
       withData: true,
       body: { blob: await sealRoomList(key, rooms), ver },
     });
-    const next = syncVer(reply.ver);
-    if (next !== null) sessions.setSyncVer(next);
+    keepVer(token, reply.ver);
   };
 
   /** The local list merged with the account's; null when there is nothing to merge. A failed request raises. */
@@ -29,8 +34,7 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
     const key = session && (await sessions.loadSyncKey());
     if (!session || !key) return null;
     const reply = await client.request<SyncState>('/api/me/sync', { token: session.token, withData: true });
-    const ver = syncVer(reply.ver);
-    if (ver !== null) sessions.setSyncVer(ver);
+    keepVer(session.token, reply.ver);
     if (typeof reply.blob !== 'string' || !reply.blob) return null;
     const remote = await openRoomList(key, reply.blob);
     return remote && mergeRooms(localRooms, remote);

@@ -60,6 +60,9 @@ describe('session store', () => {
     expect(await exportSyncKey(loaded!)).toBe(await exportSyncKey(key));
     l.data.set('tw.synckey', 'garbage');
     expect(await store.loadSyncKey()).toBeNull();
+    // Storing anew drops the key an earlier sign-in left in the other storage.
+    await store.storeSyncKey(key);
+    expect(l.data.has('tw.synckey')).toBe(false);
     store.removeSyncKey();
     expect([l.data.size, s.data.size]).toEqual([0, 0]);
   });

@@ -46,8 +46,10 @@ export function createSessionStore({ local, session }: SessionStoreDeps) {
 
     sessionToken: (): string | null => store.loadSession()?.token ?? null,
 
+    /** A key left in the other storage by an earlier sign-in goes, or it would be read first. */
     async storeSyncKey(key: CryptoKey): Promise<void> {
       writeItem(chosen(), SYNC_KEY, await exportSyncKey(key));
+      removeItem(other(), SYNC_KEY);
     },
 
     async loadSyncKey(): Promise<CryptoKey | null> {
