@@ -1,9 +1,12 @@
 import { TokenVerifier } from 'livekit-server-sdk';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ROOM_API_KEY, ROOM_API_SECRET } from '../roomKeys.ts';
 import { useTestServer } from '../testServer.ts';
 import { AccountStore } from './accountStore.ts';
 import { hashPassword } from './passwords.ts';
+
+// Every sign-in and password check runs scrypt; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const server = useTestServer();
 

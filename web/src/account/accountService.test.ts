@@ -1,9 +1,12 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { createAccountService, type Lang } from './accountService';
 import type { AvatarImages } from './avatarImage';
 import { deriveSyncKey, exportSyncKey, openRoomList, openText } from './syncCrypto';
 import { fakeAccountWorld, type Route } from './testService';
+
+// Every sign-in derives a key with 210,000 PBKDF2 rounds; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const USER = { id: 'u1', displayName: 'Ada', email: 'ada@example.test', syncSalt: 'saltA1', syncVer: 2 };
 const signInReply: Route = () => [200, { token: 'tok-1', user: USER }];

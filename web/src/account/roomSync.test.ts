@@ -1,8 +1,11 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { SavedRoom } from './roomList';
 import { createRoomSync } from './roomSync';
 import { deriveSyncKey, openRoomList, sealRoomList } from './syncCrypto';
 import { fakeAccountWorld, type Route } from './testService';
+
+// Key derivation is slow on purpose; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 let key: CryptoKey;
 let otherKey: CryptoKey;

@@ -1,7 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { memoryStore, refusingStore } from '../api/testing';
 import { createSessionStore } from './sessionStore';
 import { deriveSyncKey, exportSyncKey } from './syncCrypto';
+
+// Key derivation is slow on purpose; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 const record = (token = 'tok') => ({ token, user: { id: 'u1', displayName: 'Ada' }, syncVer: 3 });
 const text = (value: unknown) => JSON.stringify(value);

@@ -1,7 +1,10 @@
 import { pbkdf2Sync } from 'node:crypto';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { toBase64 } from '../crypto/base64';
 import { deriveSyncKey, exportSyncKey, importSyncKey, newSyncSalt, openRoomList, openText, sealRoomList, sealText } from './syncCrypto';
+
+// Key derivation is slow on purpose; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
 
 let key: CryptoKey;
 let other: CryptoKey;
