@@ -77,10 +77,11 @@ describe('room server signalling', () => {
 
   it('removes a participant that stops pinging, but not one that pings', async () => {
     const alive = await join('quiet', 'alive');
+    // The server's clock for the silent one starts while it joins, so ours must start before.
+    const started = Date.now();
     const silent = await join('quiet', 'silent');
     const pinger = setInterval(() => alive.send({ case: 'ping', value: BigInt(Date.now()) }), 500);
     try {
-      const started = Date.now();
       expect(await silent.closed).toBe(1000);
       expect(Date.now() - started).toBeGreaterThanOrEqual(PING.pingTimeout * 1000);
       await alive.next('update', updateAbout('silent', ParticipantInfo_State.DISCONNECTED));
