@@ -33,5 +33,6 @@ describe('devserver', () => {
     const big = await fetch(`${server.base()}/health`, { method: 'POST', body: new Uint8Array(33 * 1024 * 1024) }).catch(() => null);
     // Either the 413 arrives or the socket is cut mid-upload; never a 200.
     if (big) expect(big.status).toBe(413);
-  });
+    // 33 MiB through the loopback takes seconds while the other suites run beside it.
+  }, 30_000);
 });

@@ -1,5 +1,7 @@
 import { type AddressInfo } from 'node:net';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
+import type { AccountStore } from './accounts/accountStore.ts';
+import { registerAccountRoutes } from './accounts/index.ts';
 import { corsHeaders } from './cors.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
@@ -39,6 +41,8 @@ export interface DevServer {
   server: Server;
   log: RequestLog;
   routes: Routes;
+  /** Accounts, their sessions and the codes they were sent. */
+  accounts: AccountStore;
   /** Rooms, their members and stored chat, shared with the room server. */
   rooms: RoomStore;
   /** The room server on this HTTP server; its admin interface is for the API side. */
@@ -91,8 +95,10 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
 
   routes.set('GET /health', () => ({ status: 200, json: { ok: true } }));
   // Each area of the service registers its routes here, one call per area module.
+  const origin = () => `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   registerReports(routes);
-  const rooms = registerRoomRoutes(routes, () => `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+  const accounts = registerAccountRoutes(routes, origin);
+  const rooms = registerRoomRoutes(routes, origin, accounts);
   registerSfx(routes);
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
@@ -146,5 +152,5 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   });
   const rtc = registerRoomServer({ server, routes, log }, options.roomTiming);
   linkRoomsToRoomServer(rooms, rtc);
-  return { server, log, routes, rooms, rtc };
+  return { server, log, routes, accounts: accounts.store, rooms, rtc };
 }

@@ -3,7 +3,7 @@ import { afterAll, beforeAll } from 'vitest';
 import { createDevServer, type DevServer } from './server.ts';
 
 /** Runs a devserver on a free loopback port for the tests of one file; `base()` is its address. */
-export function useTestServer(): { base: () => string } {
+export function useTestServer(): { base: () => string; dev: () => DevServer } {
   let dev: DevServer;
   let base = '';
   beforeAll(async () => {
@@ -15,5 +15,5 @@ export function useTestServer(): { base: () => string } {
     dev.server.closeAllConnections();
     dev.server.close();
   });
-  return { base: () => base };
+  return { base: () => base, dev: () => dev };
 }

@@ -1,3 +1,4 @@
+import type { SessionUsers } from '../accounts/index.ts';
 import type { Routes } from '../server.ts';
 import { registerChatRoutes } from './chatRoutes.ts';
 import { registerRoomAdminRoutes } from './roomRoutes.ts';
@@ -7,10 +8,11 @@ import { registerRoomSfxRoutes } from './sfxRoutes.ts';
 /**
  * Rooms: creation, tokens, administration, stored chat and the rooms' own clips.
  * `origin` is this service's own http origin; its LiveKit-protocol endpoint shares it.
+ * `users` names the account behind a request's `session`.
  */
-export function registerRoomRoutes(routes: Routes, origin: () => string): RoomStore {
+export function registerRoomRoutes(routes: Routes, origin: () => string, users: SessionUsers): RoomStore {
   const store = new RoomStore();
-  const infoOf = registerRoomAdminRoutes(routes, store, origin);
+  const infoOf = registerRoomAdminRoutes(routes, store, origin, users);
   registerChatRoutes(routes, store);
   registerRoomSfxRoutes(routes, store, infoOf);
   return store;

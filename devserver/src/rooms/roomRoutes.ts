@@ -1,3 +1,4 @@
+import type { SessionUsers } from '../accounts/index.ts';
 import type { Reply, Request, Routes } from '../server.ts';
 import { asRoomMember, badRequest, CID, fail, isAdmin, jsonObject, mayActOn, ok, text, type MemberCall } from './replies.ts';
 import { mintRoomToken } from './roomTokens.ts';
@@ -21,7 +22,10 @@ function roomInfo(store: RoomStore, room: Room, origin: string) {
 
 export type RoomInfoOf = (room: Room) => ReturnType<typeof roomInfo>;
 
-export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin: () => string): RoomInfoOf {
+// A guest sends null; anything but null or a token is malformed.
+const validSession = (session: unknown) => session === undefined || session === null || typeof session === 'string';
+
+export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin: () => string, users: SessionUsers): RoomInfoOf {
   const infoOf: RoomInfoOf = (room) => roomInfo(store, room, origin());
   const member = (handler: (call: MemberCall, body: Record<string, unknown>) => Reply) =>
     asRoomMember(store, (call) => {
@@ -36,7 +40,7 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
 
   routes.set('POST /api/rooms', (req: Request) => {
     const body = jsonObject(req);
-    if (!body || typeof body.proof !== 'string' || !PROOF.test(body.proof) || typeof body.cid !== 'string' || !CID.test(body.cid)) {
+    if (!body || typeof body.proof !== 'string' || !PROOF.test(body.proof) || typeof body.cid !== 'string' || !CID.test(body.cid) || !validSession(body.session)) {
       return badRequest();
     }
     const title = text(body.title, 64) ?? DEFAULT_TITLE;
@@ -45,7 +49,7 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
 
   routes.set('POST /api/token', async (req: Request) => {
     const body = jsonObject(req);
-    if (!body || typeof body.room !== 'string' || typeof body.proof !== 'string' || typeof body.cid !== 'string' || !CID.test(body.cid)) {
+    if (!body || typeof body.room !== 'string' || typeof body.proof !== 'string' || typeof body.cid !== 'string' || !CID.test(body.cid) || !validSession(body.session)) {
       return badRequest();
     }
     const room = store.get(body.room);
@@ -56,7 +60,8 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
     const max = store.maxOf(room);
     const others = [...room.present].filter((p) => p !== identity).length;
     if (max > 0 && others >= max) return fail(403, 'full');
-    const member = { identity, cid: body.cid, name: text(body.name, 32) ?? 'Guest' };
+    // A session the service no longer knows joins as a guest rather than not at all.
+    const member = { identity, cid: body.cid, name: text(body.name, 32) ?? 'Guest', ...users.userOf(body.session) };
     room.members.set(identity, member);
     return ok({
       url: origin().replace(/^http/, 'ws'),

@@ -1,44 +1,34 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 
 describe('web interface in Chromium', () => {
-  let dev: Devserver;
-  let browser: Awaited<ReturnType<typeof launchBrowser>>;
-  before(async () => {
-    dev = await startDevserver();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.dispose();
-    await dev?.stop();
-  });
+  const suite = useDevserverAndBrowser();
 
   it('renders its root and reaches the service', async () => {
-    await dev.clearLog();
-    const page = await browser.newPage();
+    await suite.dev.clearLog();
+    const page = await suite.browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(dev.web);
+    await page.goto(suite.dev.web);
     await page.locator('main[data-service="online"]').waitFor({ timeout: 10_000 });
     assert.match(await page.locator('#root').innerText(), /Parlune/);
-    const health = (await dev.log()).filter((r) => r.path === '/health');
+    const health = (await suite.dev.log()).filter((r) => r.path === '/health');
     assert.equal(health.length, 1);
-    assert.equal(health[0]!.headers.origin, new URL(dev.web).origin);
+    assert.equal(health[0]!.headers.origin, new URL(suite.dev.web).origin);
     assert.deepEqual(errors, []);
   });
 
   /** Opens the app; returns what it threw and what it warned about. */
   async function open(setup: (page: Page) => Promise<unknown> = async () => undefined) {
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     const errors: string[] = [];
     const warnings: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
     await setup(page);
-    await page.goto(dev.web);
+    await page.goto(suite.dev.web);
     await page.locator('main[data-service="online"]').waitFor({ timeout: 10_000 });
     return { page, errors, warnings };
   }
@@ -46,9 +36,9 @@ describe('web interface in Chromium', () => {
   it('fetches the manifest once and prefetches every sound it names', async () => {
     // An earlier page may have filled the cache, and cached sounds are not asked for again.
     const emptyCache = async (page: Page) => (await page.context().newCDPSession(page)).send('Network.clearBrowserCache');
-    await dev.clearLog();
+    await suite.dev.clearLog();
     const { page, errors } = await open(emptyCache);
-    const sfx = async () => (await dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
+    const sfx = async () => (await suite.dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
     const expected = ['/sfx/boop.wav', '/sfx/ding.wav', '/sfx/join.wav', '/sfx/leave.wav', '/sfx/manifest.json'];
     for (let i = 0; i < 50 && (await sfx()).length < expected.length; i++) await page.waitForTimeout(100);
     assert.deepEqual(await sfx(), expected);

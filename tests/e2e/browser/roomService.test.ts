@@ -1,45 +1,25 @@
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import type { Page } from 'playwright-core';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 import { DEV_PORT } from '../lib/paths.ts';
-import { bundleWebModules } from '../lib/webModules.ts';
+import { openWithWebModules } from '../lib/webModules.ts';
 
 const PAGE_ENTRY = fileURLToPath(new URL('./pages/roomService.ts', import.meta.url));
 
 const CHAT_TEXT = 'plaintext only the room may read';
 const FILE_TEXT = 'file body only the room may read';
 
-// The interface's own page, with the bundled test entry added as a script of its origin.
-async function modulesPage(page: Page, web: string): Promise<void> {
-  const script = await bundleWebModules(PAGE_ENTRY, 'roomServicePage');
-  const url = new URL('/__e2e/room-service.js', web).href;
-  await page.route(url, (route) => route.fulfill({ contentType: 'text/javascript', body: script }));
-  await page.goto(web);
-  await page.addScriptTag({ url });
-}
-
 describe('room service from Chromium', () => {
-  let dev: Devserver;
-  let browser: Awaited<ReturnType<typeof launchBrowser>>;
-  before(async () => {
-    dev = await startDevserver();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.dispose();
-    await dev?.stop();
-  });
+  const suite = useDevserverAndBrowser();
 
   it('creates a room and gets a token with the proof and client id; the service never sees the secret', async () => {
-    const page = await browser.newPage();
+    const page = await suite.browser.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
-    await modulesPage(page, dev.web);
-    await dev.clearLog();
+    await openWithWebModules(page, suite.dev.web, PAGE_ENTRY, 'roomServicePage');
+    await suite.dev.clearLog();
 
     const run = await page.evaluate(
       ([chat, file]) => (window as any).roomServicePage.openAndStore(chat, file),
@@ -61,12 +41,12 @@ describe('room service from Chromium', () => {
     assert.equal(run.fileName, 'note.txt');
     assert.deepEqual(run.missing, { code: 'not_found', status: 404 });
 
-    const log = await dev.log();
+    const log = await suite.dev.log();
     const create = log.find((r) => r.method === 'POST' && r.path === '/api/rooms');
     const token = log.find((r) => r.method === 'POST' && r.path === '/api/token');
     assert.deepEqual(JSON.parse(create!.body), { title: 'E2E room', proof: run.proof, cid: run.cid, session: null });
     assert.deepEqual(JSON.parse(token!.body), { room: run.code, proof: run.proof, name: 'Ada', title: 'E2E room', cid: run.cid, session: null });
-    assert.equal(token!.headers.origin, new URL(dev.web).origin);
+    assert.equal(token!.headers.origin, new URL(suite.dev.web).origin);
     const everything = JSON.stringify(log);
     assert.ok(everything.includes(run.proof));
     for (const secretThing of [run.secret, CHAT_TEXT, FILE_TEXT]) assert.ok(!everything.includes(secretThing), `log holds ${secretThing}`);

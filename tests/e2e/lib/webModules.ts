@@ -1,4 +1,5 @@
 import { resolve } from 'node:path';
+import type { Page } from 'playwright-core';
 import { build, type Rollup } from 'vite';
 import { DEV_PORT, REPO } from './paths.ts';
 
@@ -7,7 +8,7 @@ import { DEV_PORT, REPO } from './paths.ts';
  * script that sets `window.<globalName>` to its exports. Built in memory with the web build's
  * own compile-time values; never part of the product bundle.
  */
-export async function bundleWebModules(entry: string, globalName: string): Promise<string> {
+async function bundleWebModules(entry: string, globalName: string): Promise<string> {
   const result = (await build({
     configFile: false,
     logLevel: 'silent',
@@ -28,4 +29,21 @@ export async function bundleWebModules(entry: string, globalName: string): Promi
   const chunk = outputs[0]?.output.find((o): o is Rollup.OutputChunk => o.type === 'chunk');
   if (!chunk) throw new Error(`bundling ${entry} gave no script`);
   return chunk.code;
+}
+
+const bundles = new Map<string, Promise<string>>();
+
+/**
+ * Opens the interface's own page (or reloads it, when the page shows it already) and adds the
+ * bundled entry as a script of its origin, so the modules run with the interface's storage.
+ */
+export async function openWithWebModules(page: Page, web: string, entry: string, globalName: string): Promise<void> {
+  const key = `${entry}#${globalName}`;
+  if (!bundles.has(key)) bundles.set(key, bundleWebModules(entry, globalName));
+  const script = await bundles.get(key)!;
+  const url = new URL(`/__e2e/${globalName}.js`, web).href;
+  await page.route(url, (route) => route.fulfill({ contentType: 'text/javascript', body: script }));
+  if (page.url() === web) await page.reload();
+  else await page.goto(web);
+  await page.addScriptTag({ url });
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { loadClientId } from './clientId';
-import { memoryStore } from './testing';
+import { memoryStore, refusingStore } from './testing';
 
 describe('loadClientId', () => {
   it('makes "c-" and 12 base-36 digits (b mod 36), stores and keeps it', () => {
@@ -37,7 +37,6 @@ describe('loadClientId', () => {
   });
 
   it('works with storage that refuses every access, without keeping anything', () => {
-    const broken = { getItem: () => { throw new Error('SecurityError'); }, setItem: () => { throw new Error('QuotaExceeded'); } };
-    expect(loadClientId(broken)).toMatch(/^c-[0-9a-z]{12}$/);
+    expect(loadClientId(refusingStore())).toMatch(/^c-[0-9a-z]{12}$/);
   });
 });

@@ -33,8 +33,13 @@ export function encodeJson(value: unknown): Bytes {
   return encoder.encode(text);
 }
 
+/** UTF-8 text; bytes that are not UTF-8 throw. */
+export function decodeText(bytes: Uint8Array): string {
+  return decoder.decode(bytes);
+}
+
 export function decodeJson(bytes: Uint8Array): unknown {
-  return JSON.parse(decoder.decode(bytes));
+  return JSON.parse(decodeText(bytes));
 }
 
 export async function sealJson(key: CryptoKey, value: unknown): Promise<Bytes> {

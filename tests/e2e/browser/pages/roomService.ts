@@ -1,24 +1,15 @@
 // Runs in Chromium, bundled by lib/webModules.ts: the service client and the room crypto
 // against the running devserver, exactly as the interface will use them.
-import { ApiError } from '../../../../web/src/api/apiError';
 import { clientId, roomApi } from '../../../../web/src/api/service';
 import { deriveChatKey } from '../../../../web/src/crypto/chatKey';
 import { openFileFrame, sealFileFrame } from '../../../../web/src/crypto/fileFrame';
 import { newSecret } from '../../../../web/src/crypto/inviteCode';
 import { roomProof } from '../../../../web/src/crypto/roomProof';
 import { openJson, sealJson } from '../../../../web/src/crypto/seal';
+import { failureOf } from './failureOf';
 
 const b64 = (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes));
 const unb64 = (text: string) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-
-async function failureOf(run: () => Promise<unknown>) {
-  try {
-    await run();
-    return null;
-  } catch (e) {
-    return e instanceof ApiError ? { code: e.code, status: e.status } : { thrown: String(e) };
-  }
-}
 
 export async function openAndStore(chatText: string, fileText: string) {
   const secret = newSecret();

@@ -1,0 +1,125 @@
+import { beforeAll, describe, expect, it, vi } from 'vitest';
+import type { SavedRoom } from './roomList';
+import { createRoomSync } from './roomSync';
+import { deriveSyncKey, openRoomList, sealRoomList } from './syncCrypto';
+import { fakeAccountWorld, type Route } from './testService';
+
+// Key derivation is slow on purpose; a loaded machine needs longer than the default.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
+let key: CryptoKey;
+let otherKey: CryptoKey;
+beforeAll(async () => {
+  [key, otherKey] = await Promise.all([deriveSyncKey('pw', 'salt1'), deriveSyncKey('pw', 'salt2')]);
+});
+
+const room = (code: string, lastJoined: number): SavedRoom => ({ room: code, secret: `S${code}`, title: code, lastJoined });
+const LOCAL = [room('LOCAL1', 20), room('BOTH01', 5)];
+const REMOTE = [room('REMOT1', 10), room('BOTH01', 30)];
+
+async function signedIn(routes: Record<string, Route>, syncVer = 4) {
+  const world = fakeAccountWorld(routes);
+  world.sessions.saveSession({ token: 'tok', user: { id: 'u1' }, syncVer });
+  await world.sessions.storeSyncKey(key);
+  const sync = createRoomSync(world);
+  const pushes = () => world.calls.filter((c) => c.route === 'POST /api/me/sync');
+  const pushed = (i: number) => openRoomList(key, String(pushes()[i]!.body!.blob));
+  return { ...world, ...sync, pushes, pushed };
+}
+
+describe('pushRooms', () => {
+  it('pushes the sealed list with the version last seen and keeps the new version', async () => {
+    const w = await signedIn({ 'POST /api/me/sync': () => [200, { ver: 5 }] });
+    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    expect(w.pushes().map((c) => [c.bearer, c.body!.ver])).toEqual([['tok', 4]]);
+    expect(String(w.pushes()[0]!.body!.blob)).not.toContain('LOCAL1');
+    expect(await w.pushed(0)).toEqual(LOCAL);
+    expect(w.sessions.loadSession()!.syncVer).toBe(5);
+  });
+
+  it('on a conflict merges the account’s list and pushes exactly once more with its version', async () => {
+    const blob = await sealRoomList(key, REMOTE);
+    let n = 0;
+    const w = await signedIn({ 'POST /api/me/sync': () => (n++ === 0 ? [409, { error: 'conflict', ver: 7, blob }] : [200, { ver: 8 }]) });
+    const merged = await w.pushRooms(LOCAL);
+    expect(merged.map((r) => r.room)).toEqual(['BOTH01', 'LOCAL1', 'REMOT1']);
+    expect(w.pushes().map((c) => c.body!.ver)).toEqual([4, 7]);
+    expect(await w.pushed(1)).toEqual(merged);
+    expect(w.sessions.loadSession()!.syncVer).toBe(8);
+  });
+
+  it('a second conflict is not retried and the merged list still comes back', async () => {
+    const blob = await sealRoomList(key, REMOTE);
+    const w = await signedIn({ 'POST /api/me/sync': () => [409, { error: 'conflict', ver: 9, blob }] });
+    const merged = await w.pushRooms(LOCAL);
+    expect(w.pushes()).toHaveLength(2);
+    expect(merged).not.toBe(LOCAL);
+    expect(w.sessions.loadSession()!.syncVer).toBe(4);
+  });
+
+  it.each([
+    ['a list sealed under another key', async () => sealRoomList(otherKey, REMOTE), 3, 3],
+    ['no blob and no version', async () => undefined, undefined, 0],
+  ])('a conflict with %s pushes the local list again', async (_name, blob, ver, sentVer) => {
+    const sealed = await blob();
+    let n = 0;
+    const w = await signedIn({ 'POST /api/me/sync': () => (n++ === 0 ? [409, { error: 'conflict', ver, blob: sealed }] : [200, { ver: 1 }]) });
+    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    expect(w.pushes()[1]!.body!.ver).toBe(sentVer);
+    expect(await w.pushed(1)).toEqual(LOCAL);
+  });
+
+  it.each([['a server error', (): ReturnType<Route> => [500, {}]], ['no network', (): ReturnType<Route> => 'offline']])(
+    'swallows %s and returns the list given',
+    async (_name, answer) => {
+      const w = await signedIn({ 'POST /api/me/sync': answer });
+      expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+      expect(w.pushes()).toHaveLength(1);
+    },
+  );
+
+  it('sends nothing without a session or without an account key', async () => {
+    const w = await signedIn({});
+    w.sessions.removeSyncKey();
+    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    w.sessions.saveSession(null);
+    expect(await w.pullRooms(LOCAL)).toBeNull();
+    expect(w.calls).toEqual([]);
+  });
+});
+
+describe('pullRooms', () => {
+  it('merges the account’s list into the local one and keeps its version', async () => {
+    const blob = await sealRoomList(key, REMOTE);
+    const w = await signedIn({ 'GET /api/me/sync': () => [200, { ver: 12, blob }] });
+    expect((await w.pullRooms(LOCAL))!.map((r) => r.room)).toEqual(['BOTH01', 'LOCAL1', 'REMOT1']);
+    expect(w.calls.map((c) => [c.route, c.bearer])).toEqual([['GET /api/me/sync', 'tok']]);
+    expect(w.sessions.loadSession()!.syncVer).toBe(12);
+  });
+
+  it.each([
+    ['no blob yet', async () => ({ ver: 0 })],
+    ['a blob the key cannot open', async () => ({ ver: 2, blob: await sealRoomList(otherKey, REMOTE) })],
+    ['junk', async () => ({ ver: 2, blob: 'junk' })],
+  ])('gives null for %s', async (_name, reply) => {
+    const body = await reply();
+    const w = await signedIn({ 'GET /api/me/sync': () => [200, body] });
+    expect(await w.pullRooms(LOCAL)).toBeNull();
+    expect(w.sessions.loadSession()!.syncVer).toBe(body.ver);
+  });
+
+  it('a reply that arrives after a change of user leaves the new session’s version alone', async () => {
+    const w = await signedIn({});
+    w.routes['GET /api/me/sync'] = () => {
+      w.sessions.saveSession({ token: 'other', user: { id: 'u2' }, syncVer: 1 });
+      return [200, { ver: 30 }];
+    };
+    await w.pullRooms(LOCAL);
+    expect(w.sessions.loadSession()).toMatchObject({ token: 'other', syncVer: 1 });
+  });
+
+  it('raises a failed request', async () => {
+    const w = await signedIn({ 'GET /api/me/sync': () => [401, { error: 'unauthorized' }] });
+    await expect(w.pullRooms(LOCAL)).rejects.toMatchObject({ code: 'unauthorized', status: 401 });
+  });
+});

@@ -1,0 +1,65 @@
+import { ApiError } from '../api/apiError';
+import type { ApiClient } from '../api/apiClient';
+import { mergeRooms, type SavedRoom } from './roomList';
+import type { SessionStore } from './sessionStore';
+import { openRoomList, sealRoomList } from './syncCrypto';
+
+interface SyncState {
+  ver: number;
+  blob: string | null;
+}
+
+const syncVer = (value: unknown): number | null => (typeof value === 'number' && Number.isFinite(value) ? value : null);
+
+/** The saved-room list on the account, only ever as sealed text under the account key. */
+export function createRoomSync({ client, sessions }: { client: ApiClient; sessions: SessionStore }) {
+  // A reply that comes after a change of user belongs to the former one.
+  const keepVer = (token: string, ver: unknown) => {
+    const next = syncVer(ver);
+    if (next !== null && sessions.loadSession()?.token === token) sessions.setSyncVer(next);
+  };
+
+  const push = async (token: string, key: CryptoKey, rooms: readonly SavedRoom[], ver: number) => {
+    const reply = await client.request<{ ver: number }>('/api/me/sync', {
+      token,
+      withData: true,
+      body: { blob: await sealRoomList(key, rooms), ver },
+    });
+    keepVer(token, reply.ver);
+  };
+
+  /** The local list merged with the account's; null when there is nothing to merge. A failed request raises. */
+  async function pullRooms(localRooms: readonly SavedRoom[]): Promise<SavedRoom[] | null> {
+    const session = sessions.loadSession();
+    const key = session && (await sessions.loadSyncKey());
+    if (!session || !key) return null;
+    const reply = await client.request<SyncState>('/api/me/sync', { token: session.token, withData: true });
+    keepVer(session.token, reply.ver);
+    if (typeof reply.blob !== 'string' || !reply.blob) return null;
+    const remote = await openRoomList(key, reply.blob);
+    return remote && mergeRooms(localRooms, remote);
+  }
+
+  /**
+   * Pushes with the version last seen; on a conflict merges the account's list in and pushes once
+   * more. Never raises; a result other than `rooms` itself means a conflict was merged.
+   */
+  async function pushRooms(rooms: SavedRoom[]): Promise<SavedRoom[]> {
+    const session = sessions.loadSession();
+    const key = session && (await sessions.loadSyncKey());
+    if (!session || !key) return rooms;
+    try {
+      await push(session.token, key, rooms, session.syncVer);
+      return rooms;
+    } catch (e) {
+      if (!(e instanceof ApiError) || e.status !== 409) return rooms;
+      const blob = e.data?.blob;
+      const remote = typeof blob === 'string' ? await openRoomList(key, blob) : null;
+      const merged = remote ? mergeRooms(rooms, remote) : rooms;
+      await push(session.token, key, merged, syncVer(e.data?.ver) ?? 0).catch(() => undefined);
+      return merged;
+    }
+  }
+
+  return { pullRooms, pushRooms };
+}

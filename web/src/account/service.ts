@@ -1,0 +1,26 @@
+import { apiClient, clientId } from '../api/service';
+import { browserStorage } from '../api/storage';
+import { createAccountService, SESSION_LOST_EVENT } from './accountService';
+import { browserAvatarImages } from './avatarImage';
+import { createKeyHolder } from './keyHolder';
+import { createSavedRooms } from './savedRooms';
+import { createSessionStore } from './sessionStore';
+import { storedLang } from './storedLang';
+
+// The page's one wiring of the account to the real storage, window and service client.
+const local = browserStorage('localStorage');
+
+export const sessionStore = createSessionStore({ local, session: browserStorage('sessionStorage') });
+export const keyHolder = createKeyHolder();
+export const savedRooms = createSavedRooms({ local, now: Date.now });
+
+export const account = createAccountService({
+  client: apiClient,
+  sessions: sessionStore,
+  keyHolder,
+  local,
+  clientId,
+  lang: () => storedLang(local),
+  sessionLost: () => window.dispatchEvent(new Event(SESSION_LOST_EVENT)),
+  avatars: browserAvatarImages,
+});

@@ -1,0 +1,74 @@
+import { readItem, removeItem, writeItem, type KeyValueStore } from '../api/storage';
+import { readStoredSession, SESSION_KEY, type Session } from './sessionRecord';
+import { exportSyncKey, importSyncKey } from './syncCrypto';
+
+const SYNC_KEY = 'tw.synckey';
+
+/** "local" keeps the session across restarts (remembered); "session" only for this run. */
+export type StorageChoice = 'local' | 'session';
+
+export interface SessionStoreDeps {
+  local: KeyValueStore;
+  session: KeyValueStore;
+}
+
+/** The session record and the account key, in the storage the person chose at sign-in. */
+export function createSessionStore({ local, session }: SessionStoreDeps) {
+  // A session already in session storage is one of this run that was not remembered.
+  let choice: StorageChoice = readItem(session, SESSION_KEY) !== null ? 'session' : 'local';
+  const listeners = new Set<() => void>();
+  const chosen = () => (choice === 'local' ? local : session);
+  const other = () => (choice === 'local' ? session : local);
+
+  const store = {
+    choice: () => choice,
+    setChoice(next: StorageChoice): void {
+      choice = next;
+    },
+
+    loadSession: (): Session | null => readStoredSession(local, session),
+
+    saveSession(record: Session | null): void {
+      if (record) {
+        writeItem(chosen(), SESSION_KEY, JSON.stringify(record));
+        removeItem(other(), SESSION_KEY);
+      } else {
+        removeItem(local, SESSION_KEY);
+        removeItem(session, SESSION_KEY);
+      }
+      for (const listener of listeners) listener();
+    },
+
+    setSyncVer(syncVer: number): void {
+      const current = store.loadSession();
+      if (current) store.saveSession({ ...current, syncVer });
+    },
+
+    sessionToken: (): string | null => store.loadSession()?.token ?? null,
+
+    /** A key left in the other storage by an earlier sign-in goes, or it would be read first. */
+    async storeSyncKey(key: CryptoKey): Promise<void> {
+      writeItem(chosen(), SYNC_KEY, await exportSyncKey(key));
+      removeItem(other(), SYNC_KEY);
+    },
+
+    async loadSyncKey(): Promise<CryptoKey | null> {
+      const text = readItem(local, SYNC_KEY) ?? readItem(session, SYNC_KEY);
+      return text === null ? null : importSyncKey(text);
+    },
+
+    removeSyncKey(): void {
+      removeItem(local, SYNC_KEY);
+      removeItem(session, SYNC_KEY);
+    },
+
+    /** Called after every save, whoever saved. */
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  return store;
+}
+
+export type SessionStore = ReturnType<typeof createSessionStore>;

@@ -1,0 +1,11 @@
+import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import type { AccountService } from './accountService';
+
+/** The shell's one call: every account operation, the user as it changes, and the session check on mount. */
+export function useAccountService(service: AccountService) {
+  const user = useSyncExternalStore(service.subscribe, service.user);
+  useEffect(() => {
+    void service.checkSession();
+  }, [service]);
+  return useMemo(() => ({ ...service, user }), [service, user]);
+}
