@@ -24,6 +24,7 @@ constexpr int kLargestId = 0xBFFF;  // ids above are the system's
 // Sent to the window so that RegisterHotKey runs on the thread that owns it, as Windows requires. The
 // requests wait in a queue rather than travel in the message, which any program could send us.
 constexpr UINT kServeRequests = WM_APP + 1;
+constexpr LRESULT kServed = 1;
 
 struct Binding {
   unsigned virtual_key = 0;
@@ -73,7 +74,11 @@ struct GlobalHotKeys::State {
       std::scoped_lock hold(requests_lock);
       requests.push_back(&request);
     }
-    SendMessageW(window->handle(), kServeRequests, 0, 0);
+    if (SendMessageW(window->handle(), kServeRequests, 0, 0) != kServed) {
+      std::scoped_lock hold(requests_lock);
+      std::erase(requests, &request);
+      return PlatformError{"the hot-key window is gone"};
+    }
     return request.outcome;
   }
 
@@ -86,7 +91,7 @@ struct GlobalHotKeys::State {
   std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM) {
     if (message == kServeRequests) {
       serve_requests();
-      return 0;
+      return kServed;
     }
     if (message == WM_HOTKEY) {
       pressed(static_cast<int>(wparam));

@@ -58,6 +58,28 @@ TEST(SingleInstance, ASecondProcessHandsOverItsArgumentsAndWorkingFolderAndExits
   EXPECT_EQ(launch.working_folder, narrow(folder.path().wstring()));
 }
 
+TEST(SingleInstance, IgnoresWhatOtherProgramsSendToItsWindow) {
+  Inbox inbox;
+  auto claimed = parlune::platform::claim_single_instance(kIdentifier, [&](SecondLaunch l) { inbox.take(std::move(l)); });
+  ASSERT_TRUE(claimed.ok() && claimed.value());
+  HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"com.kelm.tarnwicklive.test-single-instance", nullptr);
+  ASSERT_NE(window, nullptr);
+
+  std::wstring good = parlune::platform::win::encode_launch(L"C:\\w", {L"x"});
+  std::wstring unterminated = L"C:\\w";
+  COPYDATASTRUCT wrong_tag{1, static_cast<DWORD>(good.size() * sizeof(wchar_t)), good.data()};
+  COPYDATASTRUCT malformed{parlune::platform::win::kLaunchMessageTag,
+                           static_cast<DWORD>(unterminated.size() * sizeof(wchar_t)), unterminated.data()};
+  EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&wrong_tag)), FALSE);
+  EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&malformed)), FALSE);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(inbox.launches().empty());
+
+  // Still listening: a real second launch gets through.
+  EXPECT_EQ(run_child({L"second-launch", L"com.kelm.tarnwicklive.test"}).exit_code, 0u);
+  EXPECT_EQ(inbox.launches().size(), 1u);
+}
+
 TEST(SingleInstance, OnlyInstancesOfTheSameIdentifierMeet) {
   auto claimed = parlune::platform::claim_single_instance(kIdentifier, [](SecondLaunch) {});
   ASSERT_TRUE(claimed.ok() && claimed.value());

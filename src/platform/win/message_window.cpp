@@ -29,6 +29,7 @@ Result<std::unique_ptr<MessageWindow>> MessageWindow::start(std::wstring name, P
 
 MessageWindow::~MessageWindow() {
   if (!thread_.joinable()) return;
+  closing_ = true;
   if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);
   thread_.join();
   UnregisterClassW(name_.c_str(), GetModuleHandleW(nullptr));
@@ -52,7 +53,7 @@ LRESULT CALLBACK MessageWindow::dispatch(HWND window, UINT message, WPARAM wpara
   }
   auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_CLOSE) {
-    DestroyWindow(window);
+    if (self != nullptr && self->closing_) DestroyWindow(window);
     return 0;
   }
   if (message == WM_DESTROY) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ class MessageWindow {
   std::wstring name_;
   Procedure procedure_;
   HWND window_ = nullptr;
+  // Set by the destructor: other programs can send WM_CLOSE too, and that must not end the window.
+  std::atomic<bool> closing_{false};
   std::thread thread_;
 };
 
