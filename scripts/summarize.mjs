@@ -15,7 +15,8 @@ function vitest(file) {
 
 function junit(file) {
   const xml = readFileSync(file, 'utf8');
-  const suite = xml.match(/<testsuite\b[^>]*>/)?.[0] ?? '';
+  // ctest writes one <testsuite>; GoogleTest's own report sums its suites in a <testsuites> root.
+  const suite = xml.match(/<testsuites?\b[^>]*>/)?.[0] ?? '';
   const attr = (n) => Number(suite.match(new RegExp(`\\b${n}="(\\d+)"`))?.[1] ?? 0);
   const failed = attr('failures') + attr('errors');
   const skipped = attr('skipped') + attr('disabled');
@@ -32,6 +33,7 @@ const runners = [
   ['web.json', vitest],
   ['devserver.json', vitest],
   ['native.xml', junit],
+  ['windows.xml', junit],
   ['e2e.tap', tap],
 ];
 for (const [name, read] of runners) {
