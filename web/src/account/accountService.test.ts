@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
-import { createAccountService, type Lang } from './accountService';
+import type { Lang } from '../i18n';
+import { createAccountService } from './accountService';
 import type { AvatarImages } from './avatarImage';
 import { deriveSyncKey, exportSyncKey, openRoomList, openText } from './syncCrypto';
 import { fakeAccountWorld, type Route } from './testService';

@@ -9,8 +9,8 @@ import { createRoomSync } from './roomSync';
 import { isUser, type Session, type User } from './sessionRecord';
 import type { SessionStore } from './sessionStore';
 import { deriveSyncKey, newSyncSalt, sealRoomList, sealText } from './syncCrypto';
+import type { Lang } from '../i18n';
 
-export type Lang = 'en' | 'tr';
 
 export const SESSION_LOST_EVENT = 'tw:session-lost';
 const AVATAR_WAIT_MS = 8000;

@@ -5,7 +5,7 @@ import { browserAvatarImages } from './avatarImage';
 import { createKeyHolder } from './keyHolder';
 import { createSavedRooms } from './savedRooms';
 import { createSessionStore } from './sessionStore';
-import { storedLang } from './storedLang';
+import { readLang } from '../i18n';
 
 // The page's one wiring of the account to the real storage, window and service client.
 const local = browserStorage('localStorage');
@@ -20,7 +20,7 @@ export const account = createAccountService({
   keyHolder,
   local,
   clientId,
-  lang: () => storedLang(local),
+  lang: () => readLang(local, navigator.language),
   sessionLost: () => window.dispatchEvent(new Event(SESSION_LOST_EVENT)),
   avatars: browserAvatarImages,
 });

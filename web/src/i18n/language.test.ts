@@ -10,6 +10,9 @@ const broken: KeyValueStore = {
   setItem: () => {
     throw new Error('quota exceeded');
   },
+  removeItem: () => {
+    throw new Error('storage disabled');
+  },
 };
 
 describe('firstStartLang', () => {
