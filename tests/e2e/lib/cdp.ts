@@ -67,9 +67,17 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
-  await page.evaluate(`new Promise((resolve) => {
-    const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
-    ready();
-  })`);
-  return page;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await page.evaluate(`new Promise((resolve) => {
+        const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+        ready();
+      })`);
+      return page;
+    } catch (e) {
+      // The first document may still be replaced by the app's own while we wait.
+      if (attempt > 20 || !String(e).includes('Execution context was destroyed')) throw e;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
 }
