@@ -17,17 +17,18 @@ struct MenuItem {
 // Fixed texts, whatever the interface's language.
 constexpr MenuItem kMenuItems[] = {{"open", "Aç"}, {"quit", "Çıkış"}};
 
-QMenu* build_menu(const MainWindowRef& window) {
+}  // namespace
+
+QMenu* build_tray_menu(const MainWindowRef& window) {
   auto* menu = new QMenu();
   for (const MenuItem& item : kMenuItems) {
     QAction* action = menu->addAction(QString::fromUtf8(item.text));
     const QString id = QString::fromLatin1(item.id);
+    action->setObjectName(id);
     QObject::connect(action, &QAction::triggered, [window, id] { handle_tray_menu_event(window, id); });
   }
   return menu;
 }
-
-}  // namespace
 
 void build_tray(const MainWindowRef& window) {
   const QIcon image = QApplication::windowIcon();
@@ -36,7 +37,7 @@ void build_tray(const MainWindowRef& window) {
   // Left to the application's own destruction, the icon would outlive the widget machinery it needs.
   QObject::connect(qApp, &QCoreApplication::aboutToQuit, icon, &QObject::deleteLater);
   icon->setToolTip(QStringLiteral("Parlune"));
-  QMenu* menu = build_menu(window);
+  QMenu* menu = build_tray_menu(window);
   QObject::connect(icon, &QObject::destroyed, menu, &QObject::deleteLater);
   icon->setContextMenu(menu);
   platform::watch_tray_events(*icon, [window](const platform::TrayEvent& event) { handle_tray_icon_event(window, event); });

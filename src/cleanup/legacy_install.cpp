@@ -63,22 +63,24 @@ bool is_crash_folder(const fs::directory_entry& entry, const fs::path& crash_fol
   return !entry.is_symlink(error) && entry.is_directory(error) && fs::equivalent(entry.path(), crash_folder, error);
 }
 
-// remove_all removes links, never what they point at.
+// Entry by entry, so that a crash folder made meanwhile by a crashing thread is not swept away with
+// the rest; remove_all removes links, never what they point at.
 void remove_former_folder(const fs::path& folder, const fs::path& crash_folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return;
-  std::vector<fs::path> doomed;
-  bool keeps_crashes = false;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    if (is_crash_folder(*it, crash_folder)) keeps_crashes = true;
-    else doomed.push_back(it->path());
-  }
-  if (error) return;
-  if (!keeps_crashes) {
-    fs::remove_all(folder, error);
+  if (fs::is_symlink(folder, error)) {
+    fs::remove(folder, error);
     return;
   }
-  for (const fs::path& path : doomed) fs::remove_all(path, error);
+  std::vector<fs::path> doomed;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!is_crash_folder(*it, crash_folder)) doomed.push_back(it->path());
+  }
+  if (error) return;
+  for (const fs::path& path : doomed) {
+    if (fs::remove_all(path, error); error) return;
+  }
+  fs::remove(folder, error);  // only once it is empty
 }
 
 void remove_shortcut(const fs::path& folder) {

@@ -152,6 +152,16 @@ TEST(LegacyCleanup, KeepsTheCrashFolderAndItsFiles) {
   EXPECT_FALSE(fs::exists(f.desktop_link));
 }
 
+TEST(LegacyCleanup, AFormerFolderThatIsALinkLosesOnlyTheLink) {
+  FormerInstall f;
+  const fs::path outside = f.root.path() / "Elsewhere";
+  fs::rename(f.former, outside);
+  fs::create_directory_symlink(outside, f.former);
+  f.run();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(f.former)));
+  EXPECT_EQ(read_file(outside / "Tarnwick Live.exe"), "old program");
+}
+
 TEST(LegacyCleanup, ALinkNamedLikeTheCrashFolderIsStillJustALink) {
   FormerInstall f;
   const fs::path outside = f.root.path() / "Elsewhere";
