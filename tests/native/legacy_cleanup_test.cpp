@@ -53,6 +53,14 @@ struct FormerInstall {
     write_file(desktop_link, "link");
   }
 
+  // A folder beside the former installation holding keep.txt, for links to point at.
+  fs::path outside_folder() {
+    const fs::path outside = root.path() / "Elsewhere";
+    fs::create_directories(outside);
+    write_file(outside / "keep.txt", "mine");
+    return outside;
+  }
+
   void run() {
     cleanup_legacy_install({
         .environment = [this](const char* name) -> std::optional<fs::path> {
@@ -131,9 +139,7 @@ TEST(LegacyCleanup, NoFormerInstallationStillRunsTheRegistryToolQuietly) {
 
 TEST(LegacyCleanup, RemovesLinksInsideWithoutFollowingThem) {
   FormerInstall f;
-  const fs::path outside = f.root.path() / "Elsewhere";
-  fs::create_directories(outside);
-  write_file(outside / "keep.txt", "mine");
+  const fs::path outside = f.outside_folder();
   fs::create_directory_symlink(outside, f.former / "linked-folder");
   fs::create_symlink(outside / "keep.txt", f.former / "linked-file");
   f.run();
@@ -164,9 +170,7 @@ TEST(LegacyCleanup, AFormerFolderThatIsALinkLosesOnlyTheLink) {
 
 TEST(LegacyCleanup, ALinkNamedLikeTheCrashFolderIsStillJustALink) {
   FormerInstall f;
-  const fs::path outside = f.root.path() / "Elsewhere";
-  fs::create_directories(outside);
-  write_file(outside / "keep.txt", "mine");
+  const fs::path outside = f.outside_folder();
   fs::create_directory_symlink(outside, f.former / "crashes");
   f.run();
   EXPECT_FALSE(fs::exists(f.former));

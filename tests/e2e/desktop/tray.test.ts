@@ -6,6 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
 
@@ -18,12 +19,6 @@ async function until(what: string, check: () => Promise<boolean>, timeoutMs = 10
     await sleep(100);
   }
 }
-
-const exitOf = (child: import('node:child_process').ChildProcess) =>
-  new Promise<number | null>((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.once('exit', (code) => resolve(code));
-  });
 
 describe('tray icon, tray menu and hiding the window', () => {
   let display: Display;
@@ -120,7 +115,7 @@ describe('tray icon, tray menu and hiding the window', () => {
     menu = await openMenu();
     await xdo('mousemove', menu.x + 20, menu.y + Math.floor((menu.height * 3) / 4));
     await xdo('click', 1);
-    assert.equal(await exitOf(shell.child), 0);
+    assert.equal(await exitCodeOf(shell.child), 0);
   });
 });
 
