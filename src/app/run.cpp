@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "config/app_origin.h"
-#include "crash/crash_hook.h"
 #include "app/setup.h"
 #include "app/window_behaviour.h"
 #include "app/window_icon.h"
+#include "config/app_origin.h"
+#include "crash/crash_hook.h"
 #include "platform/thread.h"
 #include "services/autostart_service.h"
 #include "services/process_service.h"
@@ -119,6 +119,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   if (const auto error = setup_app({.main_window = &window,
                                     .launch_args = launch_args,
                                     .link_schemes = context.config.link_schemes,
+                                    // The link-scheme service hands its registration in here.
                                     .register_link_scheme = {}})) {
     crash::crash("Failed to setup app: " + *error);
   }
