@@ -8,11 +8,16 @@
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <filesystem>
 #include <memory>
 
+#include "app/setup.h"
+#include "app/window_behaviour.h"
+#include "app/window_icon.h"
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
+#include "services/autostart_service.h"
 #include "services/process_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
@@ -64,6 +69,9 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   static char* qt_argv[] = {argv[0], nullptr};
   QApplication qt_app(qt_argc, qt_argv);
   QApplication::setApplicationName(QString::fromStdString(context.config.product.name));
+  QApplication::setWindowIcon(load_window_icon());
+  // The window hides on close; only "quit" or an exit command ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
@@ -100,10 +108,21 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   });
   shell::add_window_commands(router, window);
   services::add_process_commands(router, launch_args);
+  services::add_autostart_commands(router, {.name = context.config.product.name,
+                                            .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
+                                            .args = {"--minimized"}});
   shell::add_crash_commands(router);
 
+  new HideOnClose(window);
   page->load(home);
   if (window_config.visible) window.show();
+  if (const auto error = setup_app({.main_window = &window,
+                                    .launch_args = launch_args,
+                                    .link_schemes = context.config.link_schemes,
+                                    // The link-scheme service hands its registration in here.
+                                    .register_link_scheme = {}})) {
+    crash::crash("Failed to setup app: " + *error);
+  }
   return QApplication::exec();
 }
 

@@ -12,4 +12,8 @@ namespace parlune::platform {
 std::optional<std::string> run_on_thread_and_join(const char* name, std::size_t stack_bytes,
                                                   const std::function<void()>& work);
 
+// Starts `work` on a new named thread with the system's default stack size and does not wait for it.
+// Returns the system's error text when the thread could not be created.
+std::optional<std::string> start_detached_thread(const char* name, std::function<void()> work);
+
 }  // namespace parlune::platform

@@ -1,6 +1,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/thread.h"
 
@@ -12,10 +13,22 @@ struct Job {
   const std::function<void()>* work;
 };
 
+struct DetachedJob {
+  const char* name;
+  std::function<void()> work;
+};
+
 void* trampoline(void* arg) {
   const auto* job = static_cast<const Job*>(arg);
   pthread_setname_np(pthread_self(), job->name);
   (*job->work)();
+  return nullptr;
+}
+
+void* run_detached(void* arg) {
+  const std::unique_ptr<DetachedJob> job(static_cast<DetachedJob*>(arg));
+  pthread_setname_np(pthread_self(), job->name);
+  job->work();
   return nullptr;
 }
 
@@ -32,6 +45,15 @@ std::optional<std::string> run_on_thread_and_join(const char* name, std::size_t 
   pthread_attr_destroy(&attr);
   if (err != 0) return std::strerror(err);
   pthread_join(thread, nullptr);
+  return std::nullopt;
+}
+
+std::optional<std::string> start_detached_thread(const char* name, std::function<void()> work) {
+  auto job = std::make_unique<DetachedJob>(DetachedJob{name, std::move(work)});
+  pthread_t thread{};
+  if (int err = pthread_create(&thread, nullptr, run_detached, job.get()); err != 0) return std::strerror(err);
+  job.release();  // the thread owns it now
+  pthread_detach(thread);
   return std::nullopt;
 }
 

@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
-import { startProcess } from '../lib/process.ts';
+import { exitCodeOf, startProcess } from '../lib/process.ts';
 import { freePort, startShell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
@@ -30,12 +30,6 @@ function shellsWith(marker: string): number[] {
     })
     .map(Number);
 }
-
-const exitOf = (child: import('node:child_process').ChildProcess) =>
-  new Promise<number | null>((resolve) => {
-    if (child.exitCode !== null) return resolve(child.exitCode);
-    child.once('exit', (code) => resolve(code));
-  });
 
 describe('shell start-up and process commands', () => {
   let display: Display;
@@ -73,7 +67,7 @@ describe('shell start-up and process commands', () => {
     // The process may end before the reply gets out: send and do not wait for one.
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 }), 50)`);
     page.close();
-    assert.equal(await exitOf(shell.child), 0);
+    assert.equal(await exitCodeOf(shell.child), 0);
   });
 
   it('restarts with the same arguments', async () => {
@@ -82,7 +76,7 @@ describe('shell start-up and process commands', () => {
     const page = await connectToApp(shell.debugPort);
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart'), 50)`);
     page.close();
-    assert.equal(await exitOf(shell.child), 0);
+    assert.equal(await exitCodeOf(shell.child), 0);
     let next: number[] = [];
     for (let i = 0; i < 50 && next.length === 0; i++) {
       next = shellsWith(marker).filter((pid) => pid !== shell.child.pid);

@@ -54,3 +54,10 @@ export function startProcess(
     }
   });
 }
+
+/** Resolves with the process's exit code once it has ended (null when a signal ended it). */
+export const exitCodeOf = (child: ChildProcess) =>
+  new Promise<number | null>((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve(child.exitCode);
+    child.once('exit', (code) => resolve(code));
+  });

@@ -30,12 +30,29 @@ export async function startDisplay(): Promise<Display> {
   };
 }
 
-/** Waits for a visible window whose title matches exactly; returns its id. */
+/** The top-level windows (children of the root) that are mapped, as decimal ids. */
+async function mappedTopLevels(d: Display): Promise<Set<string>> {
+  const tree = await d.x('xwininfo', ['-root', '-children']);
+  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => String(Number.parseInt(m[1]!, 16)));
+  const mapped = await Promise.all(
+    ids.map(async (id) => ((await d.x('xwininfo', ['-id', id]).catch(() => '')).includes('IsViewable') ? id : '')),
+  );
+  return new Set(mapped.filter(Boolean));
+}
+
+/** Visible top-level windows titled exactly `title` (a tray icon docked in the tray is not one). */
+export async function visibleWindows(d: Display, title: string): Promise<string[]> {
+  const ids = (await d.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => '')).split('\n').filter(Boolean);
+  if (ids.length === 0) return [];
+  const top = await mappedTopLevels(d);
+  return ids.filter((id) => top.has(id));
+}
+
+/** Waits for a visible top-level window whose title matches exactly; returns its id. */
 export async function waitForWindow(d: Display, title: string, timeoutMs = 20_000): Promise<string> {
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const ids = await d.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => '');
-    const id = ids.split('\n').find(Boolean);
+    const id = (await visibleWindows(d, title))[0];
     if (id) return id;
     if (Date.now() > until) throw new Error(`no visible window titled "${title}" after ${timeoutMs} ms`);
     await new Promise((r) => setTimeout(r, 200));
@@ -53,4 +70,18 @@ export async function screenshot(d: Display, id: string, file: string): Promise<
   await d.x('import', ['-window', id, file]);
   const colours = await run('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' });
   return Number(colours.stdout.trim());
+}
+
+/** Windows of the X class `wmClass` docked into trayer's panel, with their position on screen. */
+export async function trayIcons(d: Display, wmClass: string): Promise<Array<{ id: string; x: number; y: number; width: number; height: number }>> {
+  const panels = (await d.x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).split('\n').filter(Boolean);
+  const icons = [];
+  for (const panel of panels) {
+    const tree = await d.x('xwininfo', ['-tree', '-id', panel]);
+    const re = new RegExp(`^\\s+(0x[0-9a-f]+) .*\\("${wmClass}" "[^"]*"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)`, 'gm');
+    for (const m of tree.matchAll(re)) {
+      icons.push({ id: m[1]!, width: Number(m[2]), height: Number(m[3]), x: Number(m[4]), y: Number(m[5]) });
+    }
+  }
+  return icons;
 }

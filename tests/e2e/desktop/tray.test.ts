@@ -1,0 +1,174 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until(what: string, check: () => Promise<boolean>, timeoutMs = 10_000): Promise<void> {
+  const end = Date.now() + timeoutMs;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
+    await sleep(100);
+  }
+}
+
+describe('tray icon, tray menu and hiding the window', () => {
+  let display: Display;
+  let dev: Devserver;
+  let shell: Shell;
+  let page: PageSession;
+  let home: string;
+  let icon: { x: number; y: number; width: number; height: number };
+  const shown = async () => (await visibleWindows(display, 'Parlune')).length > 0;
+  const xdo = (...args: (string | number)[]) => display.x('xdotool', args.map(String));
+  const overIcon = () => xdo('mousemove', icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2));
+  const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('${cmd}')`);
+
+  /** Right-clicks the icon and returns the popup menu that opened: a new visible top-level window. */
+  async function openMenu(): Promise<{ id: string; x: number; y: number; height: number }> {
+    const before = new Set((await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n'));
+    await overIcon();
+    await xdo('click', 3);
+    let id = '';
+    await until('the tray menu opens', async () => {
+      const now = (await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n').filter(Boolean);
+      id = now.find((w) => !before.has(w) && !trayIds.has(w)) ?? '';
+      return id !== '';
+    });
+    const geometry = await xdo('getwindowgeometry', '--shell', id);
+    const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
+    return { id, x: get('X'), y: get('Y'), height: get('HEIGHT') };
+  }
+  const trayIds = new Set<string>();
+
+  before(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    home = mkdtempSync(join(tmpdir(), 'parlune-tray-'));
+    display = await startDisplay();
+    dev = await startDevserver();
+    shell = await startShell(display, [], { XDG_CONFIG_HOME: join(home, 'config'), LOCALAPPDATA: join(home, 'local') });
+    await waitForWindow(display, 'Parlune');
+    page = await connectToApp(shell.debugPort);
+  });
+  after(async () => {
+    page?.close();
+    await shell?.stop();
+    await dev?.stop();
+    await display?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  it('docks one icon into the tray', async () => {
+    await until('the icon is docked', async () => (await trayIcons(display, 'parlune')).length === 1);
+    const icons = await trayIcons(display, 'parlune');
+    icon = icons[0]!;
+    for (const w of icons) trayIds.add(String(Number.parseInt(w.id, 16)));
+    assert.ok(icon.width > 0 && icon.height > 0, JSON.stringify(icon));
+  });
+
+  it('hides the window on close while the page keeps running', async () => {
+    await page.evaluate(`(window.__ticks = 0, window.__ticker = setInterval(() => window.__ticks++, 100), true)`);
+    await invoke('plugin:window|close');
+    await until('the window hides', async () => !(await shown()));
+    const before = await page.evaluate<number>('window.__ticks');
+    await sleep(3000);
+    const later = await page.evaluate<number>('window.__ticks');
+    assert.ok(later > before, `the page stopped while hidden (${before} -> ${later})`);
+    assert.equal(shell.child.exitCode, null, 'closing ended the program');
+  });
+
+  it('ignores a press that is not released over the icon, and shows the window on a click', async () => {
+    await overIcon();
+    await xdo('mousedown', 1);
+    await sleep(1000);
+    assert.equal(await shown(), false, 'the press alone showed the window');
+    await xdo('mousemove', 900, 600);
+    await xdo('mouseup', 1);
+    await sleep(1000);
+    assert.equal(await shown(), false, 'a release away from the icon showed the window');
+
+    await overIcon();
+    await xdo('click', 1);
+    await until('the window shows', shown);
+  });
+
+  it('opens its menu on a right click; "Aç" shows the window and "Çıkış" ends with 0', async () => {
+    await invoke('plugin:window|close');
+    await until('the window hides', async () => !(await shown()));
+
+    // The items' texts are checked on the menu object itself (native tray tests); here the order.
+    let menu = await openMenu();
+    await screenshot(display, menu.id, join(ARTIFACTS, 'tray-menu.png'));
+    assert.equal(await shown(), false, 'the right click itself showed the window');
+    await xdo('mousemove', menu.x + 20, menu.y + Math.floor(menu.height / 4));
+    await xdo('click', 1);
+    await until('"Aç" shows the window', shown);
+
+    menu = await openMenu();
+    await xdo('mousemove', menu.x + 20, menu.y + Math.floor((menu.height * 3) / 4));
+    await xdo('click', 1);
+    assert.equal(await exitCodeOf(shell.child), 0);
+  });
+});
+
+describe('starting hidden and starting with the system', () => {
+  let display: Display;
+  let dev: Devserver;
+  let home: string;
+  before(async () => {
+    home = mkdtempSync(join(tmpdir(), 'parlune-autostart-'));
+    display = await startDisplay();
+    dev = await startDevserver();
+  });
+  after(async () => {
+    await dev?.stop();
+    await display?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  for (const [arg, hidden] of [['--minimized', true], ['--MINIMIZED', false], ['--minimized=1', false]] as const) {
+    it(`${arg} ${hidden ? 'starts hidden' : 'does not hide the window'}`, async () => {
+      const shell = await startShell(display, [arg], { XDG_CONFIG_HOME: join(home, 'config') });
+      try {
+        const page = await connectToApp(shell.debugPort);
+        page.close();
+        await sleep(1000);
+        const windows = await visibleWindows(display, 'Parlune');
+        assert.equal(windows.length, hidden ? 0 : 1, `windows: ${windows.join(', ')}`);
+        if (hidden) assert.equal((await trayIcons(display, 'parlune')).length, 1, 'hidden without a tray icon');
+      } finally {
+        await shell.stop();
+      }
+    });
+  }
+
+  it('writes, reports and removes an autostart entry that runs the program with exactly "--minimized"', async () => {
+    const shell = await startShell(display, [], { XDG_CONFIG_HOME: join(home, 'config') });
+    try {
+      const page = await connectToApp(shell.debugPort);
+      const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:autostart|${cmd}')`);
+      const entry = join(home, 'config', 'autostart', 'Parlune.desktop');
+
+      assert.equal(await invoke('is_enabled'), false);
+      assert.equal(await invoke('enable'), null);
+      assert.equal(await invoke('is_enabled'), true);
+      const exec = readFileSync(entry, 'utf8').match(/^Exec=(.*)$/m)?.[1];
+      assert.equal(exec, `${SHELL_BINARY} --minimized`);
+
+      assert.equal(await invoke('disable'), null);
+      assert.equal(existsSync(entry), false);
+      assert.equal(await invoke('is_enabled'), false);
+      page.close();
+    } finally {
+      await shell.stop();
+    }
+  });
+});
