@@ -13,6 +13,7 @@
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
+#include "services/global_shortcut/global_shortcut_service.h"
 #include "services/process_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
@@ -99,6 +100,9 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
     events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
   });
   shell::add_window_commands(router, window);
+  services::GlobalShortcutService shortcuts(endpoint);
+  shortcuts.install(router);
+  QObject::connect(page, &QWebEnginePage::loadStarted, [&shortcuts] { shortcuts.unregister_all(); });
   services::add_process_commands(router, launch_args);
   shell::add_crash_commands(router);
 
