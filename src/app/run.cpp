@@ -102,7 +102,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   shell::add_window_commands(router, window);
   services::GlobalShortcutService shortcuts(endpoint);
   shortcuts.install(router);
-  QObject::connect(page, &QWebEnginePage::loadStarted, [&shortcuts] { shortcuts.unregister_all(); });
+  QObject::connect(page, &QWebEnginePage::loadStarted, &shortcuts, [&shortcuts] { shortcuts.unregister_all(); });
   services::add_process_commands(router, launch_args);
   shell::add_crash_commands(router);
 

@@ -54,7 +54,7 @@ class ShortcutRegistry {
   WatchRelease watch_release_;
   Notify notify_;
   std::unique_ptr<platform::GlobalKeys> keys_;
-  // After keys_: the watches it owns probe keys_'s connection, so they end first.
+  // After keys_, so the release watches in it, which probe through keys_, end first.
   std::map<platform::GrabId, Entry> entries_;
   platform::GrabId next_id_ = 1;
 };
