@@ -42,14 +42,11 @@ const CommandError kNotAList{"invalid arguments: \"shortcuts\" must be a list of
 GlobalShortcutService::GlobalShortcutService(shell::IpcEndpoint& endpoint)
     : registry_(
           [this](platform::KeyActivated on_activated) {
-            return platform::open_global_keys(
-                [this](std::function<void()> work) { QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection); },
-                std::move(on_activated));
+            return platform::open_global_keys([this](std::function<void()> work) { post(std::move(work)); },
+                                              std::move(on_activated));
           },
           [this](platform::KeyProbe is_down, std::function<void()> on_up) {
-            return std::make_shared<ReleaseWatch>(std::move(is_down), [this, on_up = std::move(on_up)] {
-              QMetaObject::invokeMethod(this, on_up, Qt::QueuedConnection);
-            });
+            return std::make_shared<ReleaseWatch>(std::move(is_down), [this, on_up = std::move(on_up)] { post(on_up); });
           },
           [&endpoint](double channel, const std::string& shortcut, KeyEdge edge) {
             endpoint.call_back(channel, QJsonObject{{"shortcut", QString::fromStdString(shortcut)},
@@ -83,5 +80,9 @@ void GlobalShortcutService::install(shell::CommandRouter& router) {
 }
 
 void GlobalShortcutService::unregister_all() { registry_.remove_all(); }
+
+void GlobalShortcutService::post(std::function<void()> work) {
+  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
 
 }  // namespace parlune::services

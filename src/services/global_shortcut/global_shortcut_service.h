@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "services/global_shortcut/shortcut_registry.h"
 
@@ -25,7 +26,9 @@ class GlobalShortcutService final : public QObject {
   void unregister_all();
 
  private:
-  // Posted work from the key threads runs on the event loop only while this object lives.
+  // From the key threads to the event loop; what is still queued when this object ends is dropped.
+  void post(std::function<void()> work);
+
   ShortcutRegistry registry_;
 };
 
