@@ -18,6 +18,7 @@
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
 #include "services/autostart_service.h"
+#include "services/global_shortcut/global_shortcut_service.h"
 #include "services/process_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
@@ -107,6 +108,9 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
     events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
   });
   shell::add_window_commands(router, window);
+  services::GlobalShortcutService shortcuts(endpoint);
+  shortcuts.install(router);
+  QObject::connect(page, &QWebEnginePage::loadStarted, &shortcuts, [&shortcuts] { shortcuts.unregister_all(); });
   services::add_process_commands(router, launch_args);
   services::add_autostart_commands(router, {.name = context.config.product.name,
                                             .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "services/global_shortcut/shortcut.h"
+
+namespace parlune::platform {
+
+using GrabId = std::uint64_t;
+// Whether the grabbed key is down right now. Safe to call from any thread.
+using KeyProbe = std::function<bool()>;
+// Runs `work` soon on the owner's thread. Safe to call from any thread.
+using PostToOwner = std::function<void(std::function<void()> work)>;
+// Called on the owner's thread for every press of a grabbed shortcut, auto-repeats included.
+using KeyActivated = std::function<void(GrabId)>;
+
+// System-wide key grabs, seen whichever window has the focus. grab and ungrab are called on the
+// owner's thread; presses are reported there through the PostToOwner given at opening.
+class GlobalKeys {
+ public:
+  virtual ~GlobalKeys() = default;
+  // A probe of the shortcut's key, or why it cannot be had (for example another program holds it).
+  virtual std::variant<KeyProbe, std::string> grab(GrabId id, const services::Shortcut& shortcut) = 0;
+  virtual void ungrab(GrabId id) = 0;
+};
+
+// Connects to the system's keyboard; the reason when global shortcuts are not available here.
+std::variant<std::unique_ptr<GlobalKeys>, std::string> open_global_keys(PostToOwner post, KeyActivated on_activated);
+
+}  // namespace parlune::platform

@@ -1,0 +1,103 @@
+#include "services/global_shortcut/shortcut_registry.h"
+
+#include <utility>
+
+namespace parlune::services {
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The parsed shortcuts, or the first parse error.
+std::variant<std::vector<Shortcut>, std::string> parse_all(const std::vector<std::string>& texts) {
+  std::vector<Shortcut> out;
+  for (const auto& text : texts) {
+    auto parsed = parse_shortcut(text);
+    if (auto* error = std::get_if<ShortcutError>(&parsed)) return std::move(error->message);
+    out.push_back(std::get<Shortcut>(parsed));
+  }
+  return out;
+}
+
+}  // namespace
+
+ShortcutRegistry::ShortcutRegistry(OpenKeys open_keys, WatchRelease watch_release, Notify notify)
+    : open_keys_(std::move(open_keys)), watch_release_(std::move(watch_release)), notify_(std::move(notify)) {}
+
+std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>& texts, double channel) {
+  auto parsed = parse_all(texts);
+  if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
+  const auto& shortcuts = std::get<std::vector<Shortcut>>(parsed);
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    bool twice = find(shortcuts[i]) != entries_.end();
+    for (std::size_t j = 0; j < i && !twice; ++j) twice = shortcuts[j] == shortcuts[i];
+    if (twice) return "shortcut " + quoted(texts[i]) + " is already registered";
+  }
+  if (!keys_) {
+    auto opened = open_keys_([this](platform::GrabId id) { activated(id); });
+    if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
+    keys_ = std::move(std::get<std::unique_ptr<platform::GlobalKeys>>(opened));
+  }
+  std::vector<platform::GrabId> grabbed;
+  for (std::size_t i = 0; i < shortcuts.size(); ++i) {
+    const platform::GrabId id = next_id_++;
+    auto probe = keys_->grab(id, shortcuts[i]);
+    if (auto* reason = std::get_if<std::string>(&probe)) {
+      for (const auto done : grabbed) {
+        keys_->ungrab(done);
+        entries_.erase(done);
+      }
+      return "cannot register shortcut " + quoted(texts[i]) + ": " + *reason;
+    }
+    entries_.emplace(id, Entry{shortcuts[i], texts[i], channel, std::move(std::get<platform::KeyProbe>(probe)), nullptr});
+    grabbed.push_back(id);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ShortcutRegistry::remove(const std::vector<std::string>& texts) {
+  auto parsed = parse_all(texts);
+  if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
+  for (const auto& shortcut : std::get<std::vector<Shortcut>>(parsed)) {
+    const auto it = find(shortcut);
+    if (it == entries_.end()) continue;
+    keys_->ungrab(it->first);
+    entries_.erase(it);
+  }
+  return std::nullopt;
+}
+
+void ShortcutRegistry::remove_all() {
+  for (const auto& [id, entry] : entries_) keys_->ungrab(id);
+  entries_.clear();
+}
+
+std::variant<bool, std::string> ShortcutRegistry::contains(const std::string& text) const {
+  auto parsed = parse_shortcut(text);
+  if (auto* error = std::get_if<ShortcutError>(&parsed)) return std::move(error->message);
+  return find(std::get<Shortcut>(parsed)) != entries_.end();
+}
+
+void ShortcutRegistry::activated(platform::GrabId id) {
+  const auto it = entries_.find(id);
+  // A press reported after its shortcut was removed, or a repeat of a key still held.
+  if (it == entries_.end() || it->second.held) return;
+  Entry& entry = it->second;
+  entry.held = watch_release_(entry.is_down, [this, id] { released(id); });
+  notify_(entry.channel, entry.text, KeyEdge::Pressed);
+}
+
+void ShortcutRegistry::released(platform::GrabId id) {
+  const auto it = entries_.find(id);
+  if (it == entries_.end() || !it->second.held) return;
+  it->second.held.reset();
+  notify_(it->second.channel, it->second.text, KeyEdge::Released);
+}
+
+std::map<platform::GrabId, ShortcutRegistry::Entry>::const_iterator ShortcutRegistry::find(const Shortcut& shortcut) const {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->second.shortcut == shortcut) return it;
+  }
+  return entries_.end();
+}
+
+}  // namespace parlune::services

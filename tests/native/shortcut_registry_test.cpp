@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "services/global_shortcut/release_watch.h"
+#include "services/global_shortcut/shortcut_registry.h"
+
+using parlune::platform::GlobalKeys;
+using parlune::platform::GrabId;
+using parlune::platform::KeyActivated;
+using parlune::platform::KeyProbe;
+using parlune::services::KeyEdge;
+using parlune::services::ReleaseWatch;
+using parlune::services::Shortcut;
+using parlune::services::ShortcutRegistry;
+
+namespace {
+
+// The OS seam: grabs by id, refuses the keys another program "holds", presses on demand.
+struct FakeSystem {
+  std::map<GrabId, Shortcut> grabbed;
+  std::set<GrabId> ungrabbed;
+  std::vector<Shortcut> taken_elsewhere;
+  KeyActivated press;
+  int opened = 0;
+  bool can_open = true;
+};
+
+class FakeKeys final : public GlobalKeys {
+ public:
+  explicit FakeKeys(FakeSystem& system) : system_(system) {}
+  std::variant<KeyProbe, std::string> grab(GrabId id, const Shortcut& shortcut) override {
+    for (const auto& other : system_.taken_elsewhere) {
+      if (other == shortcut) return std::string("another program already uses it");
+    }
+    system_.grabbed.emplace(id, shortcut);
+    return KeyProbe([] { return true; });
+  }
+  void ungrab(GrabId id) override {
+    system_.grabbed.erase(id);
+    system_.ungrabbed.insert(id);
+  }
+
+ private:
+  FakeSystem& system_;
+};
+
+struct Event {
+  double channel;
+  std::string shortcut;
+  KeyEdge edge;
+  bool operator==(const Event&) const = default;
+};
+
+class Registry : public ::testing::Test {
+ protected:
+  // Watches that the test ends by hand, as the real one does when its probe sees the key up.
+  std::vector<std::function<void()>> key_up;
+  int live_watches = 0;
+  std::vector<Event> events;
+  FakeSystem system;
+  ShortcutRegistry registry{
+      [this](KeyActivated press) -> std::variant<std::unique_ptr<GlobalKeys>, std::string> {
+        ++system.opened;
+        if (!system.can_open) return std::string("global shortcuts need an X11 display");
+        system.press = std::move(press);
+        return std::make_unique<FakeKeys>(system);
+      },
+      [this](KeyProbe, std::function<void()> on_up) {
+        key_up.push_back(std::move(on_up));
+        ++live_watches;
+        return std::shared_ptr<void>(new int(0), [this](void* p) {
+          delete static_cast<int*>(p);
+          --live_watches;
+        });
+      },
+      [this](double channel, const std::string& shortcut, KeyEdge edge) { events.push_back({channel, shortcut, edge}); }};
+
+  GrabId id_of(const std::string& text) {
+    const auto parsed = std::get<Shortcut>(parlune::services::parse_shortcut(text));
+    for (const auto& [id, s] : system.grabbed) {
+      if (s == parsed) return id;
+    }
+    ADD_FAILURE() << text << " is not grabbed";
+    return 0;
+  }
+};
+
+TEST_F(Registry, GivesOnePressedPerHoldAndOneReleased) {
+  ASSERT_EQ(registry.add({"F8"}, 7), std::nullopt);
+  const GrabId f8 = id_of("F8");
+  for (int repeat = 0; repeat < 5; ++repeat) system.press(f8);
+  EXPECT_EQ(events, (std::vector<Event>{{7, "F8", KeyEdge::Pressed}}));
+  ASSERT_EQ(key_up.size(), 1u);
+  key_up[0]();
+  key_up[0]();  // a late second report of the same release
+  EXPECT_EQ(events, (std::vector<Event>{{7, "F8", KeyEdge::Pressed}, {7, "F8", KeyEdge::Released}}));
+  EXPECT_EQ(live_watches, 0);
+  system.press(f8);
+  EXPECT_EQ(events.size(), 3u);
+  EXPECT_EQ(events.back(), (Event{7, "F8", KeyEdge::Pressed}));
+}
+
+TEST_F(Registry, RegistersAllOrNothing) {
+  system.taken_elsewhere.push_back(std::get<Shortcut>(parlune::services::parse_shortcut("Ctrl+F9")));
+  EXPECT_EQ(registry.add({"F8", "Ctrl+F9"}, 1), "cannot register shortcut \"Ctrl+F9\": another program already uses it");
+  EXPECT_TRUE(system.grabbed.empty());
+  EXPECT_EQ(std::get<bool>(registry.contains("F8")), false);
+  EXPECT_EQ(registry.add({"F8", "Bogus"}, 1), "shortcut \"Bogus\": unknown key \"Bogus\"");
+  EXPECT_EQ(registry.add({"F8", "f8"}, 1), "shortcut \"f8\" is already registered");
+  EXPECT_TRUE(system.grabbed.empty());
+
+  ASSERT_EQ(registry.add({"Shift+F8"}, 1), std::nullopt);
+  EXPECT_EQ(registry.add({"shift + f8"}, 2), "shortcut \"shift + f8\" is already registered");
+  EXPECT_EQ(std::get<bool>(registry.contains("SHIFT+F8")), true);
+  EXPECT_EQ(std::get<std::string>(registry.contains("Shift+")), "shortcut \"Shift+\" has an empty part");
+}
+
+TEST_F(Registry, OpensTheSystemKeysOnceAndReportsWhyNot) {
+  system.can_open = false;
+  EXPECT_EQ(registry.add({"F8"}, 1), "global shortcuts need an X11 display");
+  system.can_open = true;
+  EXPECT_EQ(registry.add({"F8"}, 1), std::nullopt);
+  EXPECT_EQ(registry.add({"F9"}, 1), std::nullopt);
+  EXPECT_EQ(system.opened, 2);
+}
+
+TEST_F(Registry, RemovedShortcutsStopReporting) {
+  ASSERT_EQ(registry.add({"F8", "F9", "Alt+Q"}, 3), std::nullopt);
+  const GrabId f8 = id_of("F8"), f9 = id_of("F9"), alt_q = id_of("Alt+Q");
+  system.press(f8);
+  ASSERT_EQ(live_watches, 1);
+  // Unknown ones are skipped; removing a held shortcut ends its watch without a Released.
+  EXPECT_EQ(registry.remove({"f8", "F10"}), std::nullopt);
+  EXPECT_EQ(live_watches, 0);
+  key_up[0]();
+  system.press(f8);
+  EXPECT_EQ(events.size(), 1u);
+  EXPECT_EQ(system.ungrabbed, (std::set<GrabId>{f8}));
+  EXPECT_EQ(registry.remove({"F11", "Nope"}), "shortcut \"Nope\": unknown key \"Nope\"");
+
+  system.press(f9);
+  registry.remove_all();
+  EXPECT_TRUE(system.grabbed.empty());
+  EXPECT_EQ(system.ungrabbed, (std::set<GrabId>{f8, f9, alt_q}));
+  EXPECT_EQ(live_watches, 0);
+  system.press(alt_q);
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_EQ(std::get<bool>(registry.contains("F9")), false);
+}
+
+TEST(ReleaseWatchThread, ReportsOnceWhenTheKeyGoesUp) {
+  std::atomic<int> polls = 0;
+  std::atomic<int> ups = 0;
+  {
+    ReleaseWatch watch([&] { return ++polls < 3; }, [&] { ++ups; });
+    while (ups == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(ups, 1);
+}
+
+TEST(ReleaseWatchThread, EndsWithoutAReportWhenStopped) {
+  std::atomic<int> ups = 0;
+  std::atomic<bool> polled = false;
+  {
+    ReleaseWatch watch([&] { return polled = true; }, [&] { ++ups; });
+    while (!polled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ups, 0);
+}
+
+}  // namespace
