@@ -14,6 +14,7 @@
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
 #include "services/process_service.h"
+#include "services/updater/updater_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
 #include "shell/bridge/bridge_scripts.h"
@@ -100,6 +101,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   });
   shell::add_window_commands(router, window);
   services::add_process_commands(router, launch_args);
+  // Registered here until the setup step exists, which takes it over with the same call.
+  auto updater = services::updater::register_updater(
+      router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });
+  if (const auto* error = services::updater::error_of(updater)) crash::crash("Failed to setup app: " + *error);
   shell::add_crash_commands(router);
 
   page->load(home);
