@@ -71,15 +71,11 @@ function readBody(req: IncomingMessage): Promise<Buffer | null> {
 }
 
 function send(res: ServerResponse, reply: Reply, extra: Record<string, string>): void {
-  if (reply.raw && reply.cutAfter !== undefined) {
+  if (reply.raw) {
     const { type, data } = reply.raw;
     res.writeHead(reply.status, { ...extra, 'content-type': type, 'content-length': String(data.length) });
-    res.write(data.subarray(0, reply.cutAfter), () => res.destroy());
-    return;
-  }
-  if (reply.raw) {
-    res.writeHead(reply.status, { ...extra, 'content-type': reply.raw.type });
-    res.end(reply.raw.data);
+    if (reply.cutAfter === undefined) res.end(data);
+    else res.write(data.subarray(0, reply.cutAfter), () => res.destroy());
     return;
   }
   const body = reply.json === undefined ? '' : JSON.stringify(reply.json);

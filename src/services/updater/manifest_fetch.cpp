@@ -15,7 +15,8 @@ constexpr qint64 kMaxManifestBytes = 1 << 20;
 
 void fetch_manifest(QNetworkAccessManager& network, const QUrl& url, int timeout_ms,
                     std::function<void(ManifestReply)> done) {
-  const UpdateRequest request = start_update_get(network, url, timeout_ms);
+  // One deadline for the whole check, ours, so a time-out says what it is.
+  const UpdateRequest request = start_update_get(network, url, 0);
   QNetworkReply* reply = request.reply;
   QTimer::singleShot(timeout_ms, reply, [request, timeout_ms] {
     *request.reason = QStringLiteral("the update check timed out after %1 ms").arg(timeout_ms);

@@ -15,6 +15,7 @@ struct UpdateRequest {
   std::shared_ptr<QString> reason;
 };
 
+// `idle_timeout_ms` ends a transfer that receives nothing for that long; 0 for none.
 UpdateRequest start_update_get(QNetworkAccessManager& network, const QUrl& url, int idle_timeout_ms);
 
 // The reply's error as text for the page, preferring our own reason over Qt's.
