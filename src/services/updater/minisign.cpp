@@ -46,6 +46,14 @@ std::vector<std::string_view> lines_of(std::string_view file) {
   return lines;
 }
 
+// The lines of a base64-encoded minisign file; `storage` keeps the text they point into.
+std::optional<std::vector<std::string_view>> decoded_lines(std::string_view base64_file, std::string& storage) {
+  const auto file = from_base64(base64_file);
+  if (!file) return std::nullopt;
+  storage.assign(file->begin(), file->end());
+  return lines_of(storage);
+}
+
 // A line of base64 holding exactly `size` bytes.
 std::optional<std::vector<unsigned char>> decode_line(std::string_view line, std::size_t size) {
   auto bytes = from_base64(line);
@@ -72,10 +80,10 @@ std::string key_id_text(const KeyId& id) {
 }
 
 Result<MinisignKey> parse_public_key(std::string_view base64_file) {
-  const auto file = from_base64(base64_file);
-  if (!file) return std::string("the update key is not base64 text");
-  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
-  const auto lines = lines_of(text);
+  std::string text;
+  const auto decoded = decoded_lines(base64_file, text);
+  if (!decoded) return std::string("the update key is not base64 text");
+  const auto& lines = *decoded;
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
     return std::string("the update key is not a minisign public key file");
   }
@@ -91,10 +99,10 @@ Result<MinisignKey> parse_public_key(std::string_view base64_file) {
 }
 
 Result<MinisignSignature> parse_signature(std::string_view base64_file) {
-  const auto file = from_base64(base64_file);
-  if (!file) return std::string("the update signature is not base64 text");
-  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
-  const auto lines = lines_of(text);
+  std::string text;
+  const auto decoded = decoded_lines(base64_file, text);
+  if (!decoded) return std::string("the update signature is not base64 text");
+  const auto& lines = *decoded;
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
     return std::string("the update signature is not a complete minisign signature file");
   }

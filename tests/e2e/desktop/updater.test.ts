@@ -209,8 +209,8 @@ describe('updater in the real window', () => {
     assert.deepEqual(readdirSync(appDir), ['parlune']);
 
     const exited = new Promise<number | null>((done) => shell.child.once('exit', (code) => done(code)));
-    // The program ends before it could answer the evaluation.
-    void page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')`).catch(() => {});
+    // Asked for after the evaluation has answered: the program ends without answering the restart.
+    await page.evaluate(`setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')), 'asked'`);
     assert.equal(await exited, 0);
     for (let i = 0; i < 100 && !existsSync(marker); i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(readFileSync(marker, 'utf8'), 'new version ran:\n');
