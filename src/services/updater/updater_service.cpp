@@ -118,7 +118,7 @@ QJsonObject UpdaterService::describe(double rid, const UpdateRelease& release) c
 void UpdaterService::download(const QJsonObject& args, const Respond& respond, bool then_install) {
   const double rid = args.value("rid").toDouble(-1);
   const auto found = updates_.find(rid);
-  if (found == updates_.end()) return respond(error("no checked update has the rid " + std::to_string(rid)));
+  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
   const QJsonValue channel = args.value("onEvent");
   if (!channel.isDouble()) return respond(error("onEvent must be a callback channel"));
   Pending& pending = found->second;
@@ -152,7 +152,7 @@ void UpdaterService::download(const QJsonObject& args, const Respond& respond, b
 
 void UpdaterService::install(double rid, const Respond& respond) {
   const auto found = updates_.find(rid);
-  if (found == updates_.end()) return respond(error("no checked update has the rid " + std::to_string(rid)));
+  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
   if (!found->second.verified) return respond(error("this update has not been downloaded and verified"));
   // The update stays known: a failed installation may be tried again with the same rid.
   std::shared_ptr<StagedFile> package = std::move(found->second.verified);
