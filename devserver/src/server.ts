@@ -12,6 +12,7 @@ import type { RoomStore } from './rooms/roomStore.ts';
 import { registerRoomServer, type RoomServer } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
 import { registerSfx } from './sfx.ts';
+import { registerUpdates } from './updates.ts';
 
 // Room chat files go up to 25 MiB plus their sealed frame.
 export const MAX_BODY_BYTES = 32 * 1024 * 1024;
@@ -30,6 +31,8 @@ export interface Reply {
   status: number;
   json?: unknown;
   raw?: { type: string; data: Buffer };
+  /** With `raw`: announce all of it, send only this many bytes, then drop the connection. */
+  cutAfter?: number;
 }
 
 export type Handler = (req: Request) => Reply | Promise<Reply>;
@@ -74,8 +77,10 @@ function readBody(req: IncomingMessage): Promise<Buffer | null> {
 
 function send(res: ServerResponse, reply: Reply, extra: Record<string, string>): void {
   if (reply.raw) {
-    res.writeHead(reply.status, { ...extra, 'content-type': reply.raw.type });
-    res.end(reply.raw.data);
+    const { type, data } = reply.raw;
+    res.writeHead(reply.status, { ...extra, 'content-type': type, 'content-length': String(data.length) });
+    if (reply.cutAfter === undefined) res.end(data);
+    else res.write(data.subarray(0, reply.cutAfter), () => res.destroy());
     return;
   }
   const body = reply.json === undefined ? '' : JSON.stringify(reply.json);
@@ -100,6 +105,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   const accounts = registerAccountRoutes(routes, origin);
   const rooms = registerRoomRoutes(routes, origin, accounts);
   registerSfx(routes);
+  registerUpdates(routes);
   // Test hooks: read and clear what the service received.
   routes.set('GET /__log', () => ({ status: 200, json: log.all() }));
   routes.set('DELETE /__log', () => {

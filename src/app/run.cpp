@@ -20,6 +20,7 @@
 #include "services/autostart_service.h"
 #include "services/global_shortcut/global_shortcut_service.h"
 #include "services/process_service.h"
+#include "services/updater/updater_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
 #include "shell/bridge/bridge_scripts.h"
@@ -115,6 +116,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::add_autostart_commands(router, {.name = context.config.product.name,
                                             .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
                                             .args = {"--minimized"}});
+  // Registered here until the setup step exists, which takes it over with the same call.
+  auto updater = services::updater::register_updater(
+      router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });
+  if (const auto* error = services::updater::error_of(updater)) crash::crash("Failed to setup app: " + *error);
   shell::add_crash_commands(router);
 
   new HideOnClose(window);

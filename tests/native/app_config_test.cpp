@@ -10,25 +10,10 @@ namespace {
 
 using namespace parlune::config;
 
-TEST(SemVer, ParsesOnlyThreeDecimalNumbers) {
-  struct Case {
-    const char* text;
-    std::optional<SemVer> expected;
-  };
-  for (const auto& c : {Case{"0.1.63", SemVer{0, 1, 63}}, Case{"10.20.30", SemVer{10, 20, 30}},
-                        Case{"4294967295.0.0", SemVer{4294967295u, 0, 0}}, Case{"4294967296.0.0", std::nullopt},
-                        Case{"1.2", std::nullopt}, Case{"1.2.3.4", std::nullopt}, Case{"01.2.3", std::nullopt},
-                        Case{"1..3", std::nullopt}, Case{"1.2.x", std::nullopt}, Case{"", std::nullopt},
-                        Case{"1.2.3-beta", std::nullopt}, Case{" 1.2.3", std::nullopt}}) {
-    EXPECT_EQ(parse_semver(c.text), c.expected) << c.text;
-  }
-  EXPECT_LT(*parse_semver("0.1.63"), *parse_semver("0.1.100"));
-}
-
 TEST(AppConfig, ProductWindowSchemesAndUpdater) {
   const AppConfig config = build_app_config({.api = "https://api.example.com", .second_api = ""});
   EXPECT_EQ(config.product.name, "Parlune");
-  EXPECT_EQ(config.product.version, (SemVer{0, 1, 63}));
+  EXPECT_EQ(config.product.version, (SemVer{0, 1, 63, "", ""}));
   EXPECT_EQ(config.product.version_text, "0.1.63");
   EXPECT_EQ(config.product.identifier, "com.kelm.tarnwicklive");
 

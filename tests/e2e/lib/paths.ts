@@ -5,5 +5,7 @@ export const REPO = resolve(fileURLToPath(import.meta.url), '../../../..');
 export const WEB_DIST = resolve(REPO, 'web/dist');
 export const ARTIFACTS = resolve(REPO, 'test-artifacts');
 export const SHELL_BINARY = resolve(REPO, 'build/parlune');
+// The same program with its update key taken from PARLUNE_TEST_UPDATE_KEY.
+export const TEST_UPDATE_KEY_SHELL = resolve(REPO, 'build/tests/native/parlune_test_update_key');
 // The web build talks to the devserver on this port (scripts/build compiles the same value in).
 export const DEV_PORT = Number(process.env.PARLUNE_DEV_PORT ?? 8787);

@@ -15,10 +15,15 @@ export interface Shell extends Running {
   debugPort: number;
 }
 
-/** Starts the desktop program on a display with Qt's DevTools endpoint on a free loopback port. */
-export async function startShell(display: Display, args: string[] = [], env: NodeJS.ProcessEnv = {}): Promise<Shell> {
+/** Starts the desktop program (or a test build of it) on a display with Qt's DevTools endpoint on a free loopback port. */
+export async function startShell(
+  display: Display,
+  args: string[] = [],
+  env: NodeJS.ProcessEnv = {},
+  binary = SHELL_BINARY,
+): Promise<Shell> {
   const debugPort = await freePort();
-  const proc = await startProcess(SHELL_BINARY, args, null, {
+  const proc = await startProcess(binary, args, null, {
     env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`, ...env },
   });
   return { ...proc, debugPort };

@@ -1,0 +1,42 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/updates.h"
+
+namespace parlune::platform {
+namespace {
+
+std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::string_view update_target() { return "linux"; }
+
+// The package is the program file itself; staged beside it, it replaces it by one rename.
+std::filesystem::path package_staging_folder(const std::filesystem::path& program) { return program.parent_path(); }
+
+std::optional<std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& program,
+                                           std::string_view) {
+  struct stat installed {};
+  if (stat(program.c_str(), &installed) != 0) return system_error("cannot read the installed program");
+  const int fd = open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return system_error("cannot open the update package");
+  // The new program runs with the old one's permissions, and is on disk before it takes its name.
+  const bool ready = fchmod(fd, installed.st_mode & 0777) == 0 && fsync(fd) == 0;
+  const std::string ready_error = ready ? "" : system_error("cannot prepare the update package");
+  close(fd);
+  if (!ready) return ready_error;
+  if (rename(package.c_str(), program.c_str()) != 0) return system_error("cannot put the update in place");
+  // The rename itself survives a power cut only once the folder is on disk; it has happened either way.
+  if (const int dir = open(program.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return std::nullopt;
+}
+
+}  // namespace parlune::platform

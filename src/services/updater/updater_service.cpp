@@ -1,0 +1,178 @@
+#include "services/updater/updater_service.h"
+
+#include <QCoreApplication>
+#include <QJsonValue>
+#include <QMetaObject>
+
+#include "platform/updates.h"
+#include "services/updater/manifest_fetch.h"
+#include "services/updater/package_download.h"
+#include "services/updater/update_url.h"
+
+namespace parlune::services::updater {
+
+using shell::CommandCall;
+using shell::CommandError;
+using shell::Respond;
+
+namespace {
+
+// Used when the page names no time-out, so that a check always ends.
+constexpr int kDefaultTimeoutMs = 30'000;
+constexpr double kMaxTimeoutMs = 3'600'000;
+
+CommandError error(const std::string& text) { return CommandError{QString::fromStdString(text)}; }
+
+QJsonValue text_or_null(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
+
+QJsonObject channel_message(const char* name, QJsonObject data) {
+  QJsonObject out{{"event", name}};
+  if (!data.isEmpty()) out.insert("data", data);
+  return out;
+}
+
+QString platform_key() {
+  const std::string key = std::string(platform::update_target()) + "-" + std::string(platform::update_arch());
+  return QString::fromStdString(key);
+}
+
+}  // namespace
+
+Result<UpdaterSettings> updater_settings(const config::AppConfig& config, std::filesystem::path program) {
+  auto key = parse_public_key(config.updater.pubkey);
+  if (const auto* e = error_of(key)) return "updater: " + *e;
+  if (config.updater.endpoints.empty()) return std::string("updater: no update endpoint is configured");
+  return UpdaterSettings{.endpoints = config.updater.endpoints,
+                         .key = std::get<MinisignKey>(key),
+                         .current_version = config.product.version,
+                         .current_version_text = QString::fromStdString(config.product.version_text),
+                         .install_mode = config.updater.windows_install_mode,
+                         .program = std::move(program)};
+}
+
+UpdaterService::UpdaterService(UpdaterSettings settings, ChannelSend send)
+    : settings_(std::move(settings)), send_(std::move(send)) {
+  installer_.setMaxThreadCount(1);
+}
+
+void UpdaterService::add_commands(shell::CommandRouter& router) {
+  router.add("plugin:updater|check",
+             [this](const CommandCall& call, Respond respond) { check(call.args.toObject(), respond); });
+  router.add("plugin:updater|download",
+             [this](const CommandCall& call, Respond respond) { download(call.args.toObject(), respond, false); });
+  router.add("plugin:updater|download_and_install",
+             [this](const CommandCall& call, Respond respond) { download(call.args.toObject(), respond, true); });
+  router.add("plugin:updater|install", [this](const CommandCall& call, Respond respond) {
+    const QJsonValue rid = call.args.toObject().value("rid");
+    if (!rid.isDouble()) return respond(error("install needs the rid of a checked update"));
+    install(rid.toDouble(), respond);
+  });
+}
+
+void UpdaterService::check(const QJsonObject& args, const Respond& respond) {
+  const QJsonValue timeout = args.value("timeout");
+  int timeout_ms = kDefaultTimeoutMs;
+  if (!timeout.isUndefined() && !timeout.isNull()) {
+    if (!timeout.isDouble() || !(timeout.toDouble() >= 1 && timeout.toDouble() <= kMaxTimeoutMs)) {
+      return respond(error("the check's timeout must be a number of milliseconds up to an hour"));
+    }
+    timeout_ms = static_cast<int>(timeout.toDouble());
+  }
+  check_endpoint(0, timeout_ms, respond);
+}
+
+// Endpoints are tried in order; the first that answers decides.
+void UpdaterService::check_endpoint(std::size_t index, int timeout_ms, const Respond& respond) {
+  const QUrl url = endpoint_url(settings_.endpoints[index], platform::update_target(), platform::update_arch());
+  const auto next_or_fail = [this, index, timeout_ms, respond](const std::string& why) {
+    if (index + 1 < settings_.endpoints.size()) return check_endpoint(index + 1, timeout_ms, respond);
+    respond(error(why));
+  };
+  if (const auto refused = refuse_url(url)) return next_or_fail(refused->toStdString());
+  fetch_manifest(network_, url, timeout_ms, [this, respond, next_or_fail](ManifestReply reply) {
+    if (const auto* e = error_of(reply)) return next_or_fail(*e);
+    const auto& body = std::get<std::optional<QByteArray>>(reply);
+    if (!body) return respond(QJsonValue());
+    auto release = read_manifest(*body, platform_key(), settings_.key);
+    if (const auto* e = error_of(release)) return respond(error(*e));
+    auto& offered = std::get<UpdateRelease>(release);
+    if (!(offered.version > settings_.current_version)) return respond(QJsonValue());
+    const double rid = next_rid_++;
+    const QJsonObject update = describe(rid, offered);
+    Pending pending;
+    pending.release = std::move(offered);
+    updates_.emplace(rid, std::move(pending));
+    respond(update);
+  });
+}
+
+QJsonObject UpdaterService::describe(double rid, const UpdateRelease& release) const {
+  return {{"rid", rid},
+          {"currentVersion", settings_.current_version_text},
+          {"version", release.version_text},
+          {"date", text_or_null(release.pub_date)},
+          {"body", text_or_null(release.notes)},
+          {"rawJson", release.raw}};
+}
+
+void UpdaterService::download(const QJsonObject& args, const Respond& respond, bool then_install) {
+  const double rid = args.value("rid").toDouble(-1);
+  const auto found = updates_.find(rid);
+  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
+  const QJsonValue channel = args.value("onEvent");
+  if (!channel.isDouble()) return respond(error("onEvent must be a callback channel"));
+  Pending& pending = found->second;
+  if (pending.downloading) return respond(error("this update is already being downloaded"));
+  pending.downloading = true;
+  pending.verified.reset();
+
+  const double ch = channel.toDouble();
+  DownloadEvents events;
+  events.started = [this, ch](std::optional<qint64> length) {
+    send_(ch, channel_message("Started", {{"contentLength", length ? QJsonValue(static_cast<double>(*length)) : QJsonValue()}}));
+  };
+  events.progress = [this, ch](qint64 chunk) {
+    send_(ch, channel_message("Progress", {{"chunkLength", static_cast<double>(chunk)}}));
+  };
+  events.done = [this, rid, ch, respond, then_install](Result<DownloadedPackage> result) {
+    Pending& p = updates_.at(rid);
+    p.downloading = false;
+    if (const auto* e = error_of(result)) return respond(error(*e));
+    send_(ch, channel_message("Finished", {}));
+    auto& package = std::get<DownloadedPackage>(result);
+    // Dropping the package on refusal deletes it: nothing unverified stays on disk.
+    if (const auto refused = verify(settings_.key, p.release.signature, package.hash)) return respond(error(*refused));
+    p.verified = std::make_shared<StagedFile>(std::move(package.file));
+    if (!then_install) return respond(QJsonValue());
+    install(rid, respond);
+  };
+  download_package(network_, pending.release.url, platform::package_staging_folder(settings_.program),
+                   std::move(events));
+}
+
+void UpdaterService::install(double rid, const Respond& respond) {
+  const auto found = updates_.find(rid);
+  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
+  if (!found->second.verified) return respond(error("this update has not been downloaded and verified"));
+  // The update stays known: a failed installation may be tried again with the same rid.
+  std::shared_ptr<StagedFile> package = std::move(found->second.verified);
+  // Syncing and renaming files blocks: off the event loop, answered back on it.
+  installer_.start([this, package, respond, program = settings_.program, mode = settings_.install_mode] {
+    const auto failed = platform::install_package(package->path(), program, mode);
+    if (!failed) package->release();
+    QMetaObject::invokeMethod(
+        this, [respond, failed] { failed ? respond(error(*failed)) : respond(QJsonValue()); }, Qt::QueuedConnection);
+  });
+}
+
+Result<std::unique_ptr<UpdaterService>> register_updater(shell::CommandRouter& router, const config::AppConfig& config,
+                                                         ChannelSend send) {
+  // Read now, while the program file still has its name: after an update it is another file.
+  auto settings = updater_settings(config, QCoreApplication::applicationFilePath().toStdString());
+  if (const auto* e = error_of(settings)) return *e;
+  auto service = std::make_unique<UpdaterService>(std::get<UpdaterSettings>(std::move(settings)), std::move(send));
+  service->add_commands(router);
+  return service;
+}
+
+}  // namespace parlune::services::updater
