@@ -8,7 +8,7 @@
 
 #include "platform/confined_files.h"
 #include "platform/user_dirs.h"
-#include "services/command_args.h"
+#include "services/command_values.h"
 #include "services/downloads_place.h"
 #include "shell/bridge/command_router.h"
 
@@ -19,8 +19,6 @@ using shell::CommandCall;
 using shell::CommandError;
 using shell::CommandResult;
 using shell::Respond;
-
-CommandError error_of(const platform::FileError& e) { return {QString::fromStdString(e.message)}; }
 
 // The options beside a path: an object, or its JSON text when they travel as a header of a
 // write. Only the base folder is understood; any other option is refused, not ignored.
@@ -52,20 +50,20 @@ void handle_in_downloads(QThreadPool& workers, const config::Scope& scope, const
   workers.start([scope, path = *path, below = std::get<bool>(below), bytes = call.bytes, respond = std::move(respond),
                  work] {
     auto place = place_in_downloads(path, below, scope, platform::download_dir());
-    if (const auto* e = std::get_if<platform::FileError>(&place)) return respond(error_of(*e));
+    if (const auto* e = std::get_if<platform::FileError>(&place)) return respond(command_error(*e));
     respond(work(std::get<DownloadsPlace>(place), bytes));
   });
 }
 
 CommandResult write(const DownloadsPlace& place, const QByteArray& bytes) {
   const auto view = std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (auto e = platform::write_file_below(place.root, place.relative, view)) return error_of(*e);
+  if (auto e = platform::write_file_below(place.root, place.relative, view)) return command_error(*e);
   return QJsonValue();
 }
 
 CommandResult exists(const DownloadsPlace& place, const QByteArray&) {
   auto found = platform::exists_below(place.root, place.relative);
-  if (const auto* e = std::get_if<platform::FileError>(&found)) return error_of(*e);
+  if (const auto* e = std::get_if<platform::FileError>(&found)) return command_error(*e);
   return QJsonValue(std::get<bool>(found));
 }
 

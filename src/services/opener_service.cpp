@@ -8,7 +8,7 @@
 #include "platform/confined_files.h"
 #include "platform/system_open.h"
 #include "platform/user_dirs.h"
-#include "services/command_args.h"
+#include "services/command_values.h"
 #include "services/downloads_place.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/bridge/command_router.h"
@@ -35,10 +35,10 @@ std::optional<QString> openable(const config::Scope& scope, const std::string& a
 
 CommandResult reveal(const config::Scope& fs_scope, const std::string& path) {
   auto place = place_in_downloads(path, false, fs_scope, platform::download_dir());
-  if (const auto* e = std::get_if<platform::FileError>(&place)) return CommandError{QString::fromStdString(e->message)};
+  if (const auto* e = std::get_if<platform::FileError>(&place)) return command_error(*e);
   const auto& found = std::get<DownloadsPlace>(place);
   auto exists = platform::exists_below(found.root, found.relative);
-  if (const auto* e = std::get_if<platform::FileError>(&exists)) return CommandError{QString::fromStdString(e->message)};
+  if (const auto* e = std::get_if<platform::FileError>(&exists)) return command_error(*e);
   if (!std::get<bool>(exists)) return CommandError{"no such file: " + QString::fromStdString(path)};
   if (!platform::reveal_in_file_manager(found.full)) return CommandError{"no file manager could be started"};
   return QJsonValue();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/user_dirs.h"
-#include "services/command_args.h"
+#include "services/command_values.h"
 #include "services/path_ops.h"
 #include "shell/bridge/command_router.h"
 

@@ -39,7 +39,7 @@ describe('Downloads files and the opener through the real bridge', () => {
   let display: Display;
   let shell: Shell;
   let page: PageSession;
-  const api = (call: string) => page.evaluate(`(async () => {
+  const api = (call: string) => page.evaluate<{ ok?: unknown; error?: string }>(`(async () => {
     const { fs, path, opener } = window.__services;
     const bridge = window.__services.shellBridge();
     try { return { ok: await ${call} }; } catch (e) { return { error: String(e) }; }
