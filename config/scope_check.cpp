@@ -62,7 +62,6 @@ std::optional<fs::path> fs_scope_place(const Scope& scope, const fs::path& path,
   return canonical_path;
 }
 
-
 bool opener_scope_admits(const Scope& scope, std::string_view url) {
   // Schemes are case-insensitive; the patterns are written in lower case.
   std::string normalized(url);

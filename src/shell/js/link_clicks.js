@@ -16,8 +16,8 @@
     return null;
   }
 
-  // On the window, bubbling: every handler of the page has run before, so a click the page
-  // handled (defaultPrevented) is left to it.
+  // On the window, bubbling: the handlers the page sets on its elements and document (React's
+  // among them) have run, so a click the page handled (defaultPrevented) is left to it.
   window.addEventListener('click', function (event) {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var link = nearestLink(event);
