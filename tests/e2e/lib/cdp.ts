@@ -67,9 +67,17 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
-  await page.evaluate(`new Promise((resolve) => {
-    const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
-    ready();
-  })`);
-  return page;
+  // The target is listed as soon as its first load starts; the document that was there then is
+  // replaced when the load commits, and a wait begun in it ends with it. Wait again in the new one.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      await page.evaluate(`new Promise((resolve) => {
+        const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
+        ready();
+      })`);
+      return page;
+    } catch (e) {
+      if (attempt >= 3 || !/Execution context was destroyed/.test(String(e))) throw e;
+    }
+  }
 }
