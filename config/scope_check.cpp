@@ -53,10 +53,13 @@ bool admitted(const Scope& scope, Matches matches) {
 
 }  // namespace
 
-bool fs_scope_admits(const Scope& scope, const fs::path& path, const ScopeVariables& vars) {
-  const auto canonical_path = canonical_form(path);
-  if (!canonical_path) return false;
-  return admitted(scope, [&](const std::string& entry) { return entry_matches(entry, *canonical_path, vars); });
+std::optional<fs::path> fs_scope_place(const Scope& scope, const fs::path& path, const ScopeVariables& vars) {
+  auto canonical_path = canonical_form(path);
+  if (!canonical_path) return std::nullopt;
+  if (!admitted(scope, [&](const std::string& entry) { return entry_matches(entry, *canonical_path, vars); })) {
+    return std::nullopt;
+  }
+  return canonical_path;
 }
 
 bool opener_scope_admits(const Scope& scope, std::string_view url) {

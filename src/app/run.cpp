@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QJsonObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -19,6 +20,9 @@
 #include "platform/thread.h"
 #include "services/autostart_service.h"
 #include "services/global_shortcut/global_shortcut_service.h"
+#include "services/fs_service.h"
+#include "services/opener_service.h"
+#include "services/path_service.h"
 #include "services/process_service.h"
 #include "services/updater/updater_service.h"
 #include "shell/app_page.h"
@@ -109,9 +113,16 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
     events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
   });
   shell::add_window_commands(router, window);
+  // Declared after the endpoint, so it is destroyed first: it waits for the work in flight,
+  // whose replies go through the endpoint.
+  QThreadPool workers;
+  services::add_opener(router, workers, *page, app_origin,
+                       {permissions.scopes.at("opener"), permissions.scopes.at("fs")});
   services::GlobalShortcutService shortcuts(endpoint);
   shortcuts.install(router);
   QObject::connect(page, &QWebEnginePage::loadStarted, &shortcuts, [&shortcuts] { shortcuts.unregister_all(); });
+  services::add_fs_commands(router, workers, permissions.scopes.at("fs"));
+  services::add_path_commands(router, workers);
   services::add_process_commands(router, launch_args);
   services::add_autostart_commands(router, {.name = context.config.product.name,
                                             .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),

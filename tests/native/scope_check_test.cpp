@@ -33,7 +33,7 @@ class FsScope : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  bool admits(const fs::path& p) const { return fs_scope_admits(scope_, p, vars_); }
+  bool admits(const fs::path& p) const { return fs_scope_place(scope_, p, vars_).has_value(); }
 
   fs::path root_;
   ScopeVariables vars_;
@@ -65,6 +65,12 @@ TEST_F(FsScope, ComparesCanonicalFormsOfBothSides) {
   vars_.download_dir = root_ / "home" / "dl-link";
   EXPECT_TRUE(admits(root_ / "home" / "Downloads" / "saved.txt"));
   EXPECT_FALSE(admits(root_ / "home" / "Downloads2" / "a.txt"));
+}
+
+TEST_F(FsScope, PlacesAPathAtItsCanonicalForm) {
+  const fs::path dl = root_ / "home" / "Downloads";
+  EXPECT_EQ(fs_scope_place(scope_, root_ / "home" / "dl-link" / "in" / "new.txt", vars_), dl / "sub" / "new.txt");
+  EXPECT_EQ(fs_scope_place(scope_, dl / "", vars_), dl);
 }
 
 TEST_F(FsScope, UnresolvedDownloadsFolderAdmitsNothing) {

@@ -43,4 +43,10 @@ void install_bridge_scripts(QWebEnginePage& page, const BridgeScripts& scripts) 
   page.scripts().insert(document_script("parlune-bridge", scripts.bridge));
 }
 
+void install_page_script(QWebEnginePage& page, const QString& name, const QString& resource, const QString& app_origin) {
+  QString source = read_resource(resource);
+  source.replace("%ORIGIN%", app_origin);
+  page.scripts().insert(document_script(name, source));
+}
+
 }  // namespace parlune::shell

@@ -6,15 +6,20 @@ export interface ShellChannel {
   close(): void;
 }
 
+/** Beside raw bytes, a command's other arguments travel as headers. */
+export interface InvokeOptions {
+  headers: Record<string, string>;
+}
+
 /** What the bindings of the shell's services use. */
 export interface ShellBridge {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  invoke(cmd: string, args?: Record<string, unknown> | Uint8Array, options?: InvokeOptions): Promise<unknown>;
   channel(onMessage: (message: unknown) => void): ShellChannel;
 }
 
 /** The object the desktop shell injects into its pages; absent in a plain browser. */
 export interface InjectedBridge {
-  invoke(cmd: string, args?: unknown): Promise<unknown>;
+  invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   transformCallback(fn: (message: unknown) => void, once?: boolean): number;
   unregisterCallback(id: number): void;
 }
@@ -37,7 +42,7 @@ export function shellBridge(): ShellBridge | null {
 
 export function adaptBridge(injected: InjectedBridge): ShellBridge {
   return {
-    invoke: (cmd, args) => injected.invoke(cmd, args),
+    invoke: (cmd, args, options) => injected.invoke(cmd, args, options),
     channel(onMessage) {
       const id = injected.transformCallback(onMessage);
       return { id, close: () => injected.unregisterCallback(id) };

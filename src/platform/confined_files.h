@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace parlune::platform {
+
+struct FileError {
+  std::string message;
+};
+
+// File operations on `relative` below the folder `root` that no link can lead out of: each folder
+// on the way is opened relative to the one before it without following links, so a link swapped
+// in after a path was checked is refused rather than followed. `relative` holds plain names only
+// (no "..", "." or root); empty means root itself.
+
+// Replaces the file with `bytes` atomically: a reader sees the old content or the new, never part.
+std::optional<FileError> write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                          std::span<const std::byte> bytes);
+
+// Whether an entry of that name exists (a link counts as itself, it is not followed).
+std::variant<bool, FileError> exists_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+}  // namespace parlune::platform

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace parlune::platform {
+
+// The user's Downloads folder as the system names it now (it may not exist yet); nothing when
+// the user has no home folder.
+std::optional<std::filesystem::path> download_dir();
+
+}  // namespace parlune::platform

@@ -1,0 +1,68 @@
+#include "services/opener_service.h"
+
+#include <QThreadPool>
+#include <QUrl>
+#include <variant>
+
+#include "config/scope_check.h"
+#include "platform/confined_files.h"
+#include "platform/system_open.h"
+#include "platform/user_dirs.h"
+#include "services/command_values.h"
+#include "services/downloads_place.h"
+#include "shell/bridge/bridge_scripts.h"
+#include "shell/bridge/command_router.h"
+
+namespace parlune::services {
+namespace {
+
+using shell::CommandCall;
+using shell::CommandError;
+using shell::CommandResult;
+using shell::Respond;
+
+// The address as it will be handed over: parsed strictly and fully encoded, so no space,
+// quote or control character reaches the handler, and checked in that form.
+std::optional<QString> openable(const config::Scope& scope, const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid()) return std::nullopt;
+  const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+  if (web && url.host().isEmpty()) return std::nullopt;
+  const QString encoded = url.toString(QUrl::FullyEncoded);
+  if (!config::opener_scope_admits(scope, encoded.toStdString())) return std::nullopt;
+  return encoded;
+}
+
+CommandResult reveal(const config::Scope& fs_scope, const std::string& path) {
+  auto place = place_in_downloads(path, false, fs_scope, platform::download_dir());
+  if (const auto* e = std::get_if<platform::FileError>(&place)) return command_error(*e);
+  const auto& found = std::get<DownloadsPlace>(place);
+  auto exists = platform::exists_below(found.root, found.relative);
+  if (const auto* e = std::get_if<platform::FileError>(&exists)) return command_error(*e);
+  if (!std::get<bool>(exists)) return CommandError{"no such file: " + QString::fromStdString(path)};
+  if (!platform::reveal_in_file_manager(found.full)) return CommandError{"no file manager could be started"};
+  return QJsonValue();
+}
+
+}  // namespace
+
+void add_opener(shell::CommandRouter& router, QThreadPool& workers, QWebEnginePage& page, const QString& app_origin,
+                OpenerScopes scopes) {
+  router.add("plugin:opener|open_url", [scope = scopes.opener](const CommandCall& call, Respond respond) {
+    const auto address = string_arg(call.args, QLatin1StringView("url"));
+    if (!address) return respond(CommandError{"url is missing"});
+    const auto url = openable(scope, *address);
+    if (!url) return respond(CommandError{"not allowed to open: " + QString::fromStdString(*address)});
+    if (!platform::open_with_system(url->toStdString())) return respond(CommandError{"no handler could be started"});
+    respond(QJsonValue());
+  });
+  router.add("plugin:opener|reveal_item_in_dir", [&workers, scope = scopes.fs](const CommandCall& call, Respond respond) {
+    const auto path = string_arg(call.args, QLatin1StringView("path"));
+    if (!path) return respond(CommandError{"path is missing"});
+    workers.start([scope, path = *path, respond = std::move(respond)] { respond(reveal(scope, path)); });
+  });
+  shell::install_page_script(page, QStringLiteral("parlune-link-clicks"), QStringLiteral(":/parlune/js/link_clicks.js"),
+                             app_origin);
+}
+
+}  // namespace parlune::services

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "config/permission_set.h"
+#include "platform/confined_files.h"
+#include "services/downloads_place.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using parlune::platform::exists_below;
+using parlune::platform::FileError;
+using parlune::platform::write_file_below;
+using parlune::services::DownloadsPlace;
+using parlune::services::place_in_downloads;
+
+std::span<const std::byte> bytes_of(std::string_view s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+class DownloadsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dl_ / "sub");
+    fs::create_directories(home_ / "Downloads2");
+    fs::create_directories(secret_);
+    write_file(dl_ / "saved.txt", "old");
+    write_file(secret_ / "key.txt", "secret");
+    fs::create_directory_symlink(secret_, dl_ / "out");
+    fs::create_symlink(secret_ / "key.txt", dl_ / "key-link.txt");
+    fs::create_directory_symlink(dl_ / "sub", dl_ / "in");
+  }
+
+  std::variant<DownloadsPlace, FileError> place(const std::string& path, bool below) const {
+    return place_in_downloads(path, below, scope_, dl_);
+  }
+  // Everything under home, so a test can tell that nothing was written anywhere.
+  std::string listing() const {
+    std::string out;
+    for (const auto& e : fs::recursive_directory_iterator(home_)) {
+      out += e.path().lexically_relative(home_).string() + (e.is_symlink() ? "@" : "") + "\n";
+    }
+    return out;
+  }
+
+  TempFolder temp_;
+  fs::path home_ = temp_.path() / "home";
+  fs::path dl_ = home_ / "Downloads";
+  fs::path secret_ = home_ / "secret";
+  parlune::config::Scope scope_ = parlune::config::build_main_permissions().scopes.at("fs");
+};
+
+TEST_F(DownloadsFiles, PlacesPathsBelowTheFolderAtTheirCanonicalForm) {
+  struct Case {
+    std::string path;
+    bool below;
+    fs::path relative;
+  };
+  const Case cases[] = {
+      {"new.bin", true, "new.bin"},
+      {"sub/x.txt", true, "sub/x.txt"},
+      {"in/x.txt", true, "sub/x.txt"},
+      {(dl_ / "sub" / ".." / "saved.txt").string(), false, "saved.txt"},
+      {dl_.string(), false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto got = place(c.path, c.below);
+    ASSERT_TRUE(std::holds_alternative<DownloadsPlace>(got)) << c.path << ": " << std::get<FileError>(got).message;
+    EXPECT_EQ(std::get<DownloadsPlace>(got).relative, c.relative) << c.path;
+    const fs::path root = fs::canonical(dl_);
+    EXPECT_EQ(std::get<DownloadsPlace>(got).full, c.relative.empty() ? root : root / c.relative) << c.path;
+  }
+}
+
+TEST_F(DownloadsFiles, RefusesPathsThatLeaveTheFolder) {
+  const std::pair<std::string, bool> cases[] = {
+      {"../secret/new.txt", true},
+      {"sub/../../x.txt", true},
+      {"out/new.txt", true},
+      {"key-link.txt", true},
+      {(secret_ / "new.txt").string(), false},
+      {(home_ / "Downloads2" / "a.txt").string(), false},
+      {(home_ / "Downloadsx.txt").string(), false},
+      {(dl_ / "x.txt").string(), true},  // absolute where a name in the folder was asked for
+      {"x.txt", false},                  // relative without the folder it is relative to
+      {"", true},
+      {std::string("a\0b", 3), true},
+  };
+  for (const auto& [path, below] : cases) {
+    EXPECT_TRUE(std::holds_alternative<FileError>(place(path, below))) << path;
+  }
+  EXPECT_TRUE(std::holds_alternative<FileError>(place_in_downloads("a.txt", true, scope_, std::nullopt)));
+}
+
+TEST_F(DownloadsFiles, WritesExactBytesAtomicallyAndReplacesWhatWasThere) {
+  std::string binary(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  ASSERT_FALSE(write_file_below(fs::canonical(dl_), "sub/blob.bin", bytes_of(binary)));
+  EXPECT_EQ(read_file(dl_ / "sub" / "blob.bin"), binary);
+  ASSERT_FALSE(write_file_below(fs::canonical(dl_), "saved.txt", bytes_of("new")));
+  EXPECT_EQ(read_file(dl_ / "saved.txt"), "new");
+  // No temporary file is left beside them.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dl_ / "sub"), fs::directory_iterator()), 1);
+}
+
+TEST_F(DownloadsFiles, NeverWritesThroughALinkSwappedInAfterTheCheck) {
+  const auto placed = place("sub/new.txt", true);
+  ASSERT_TRUE(std::holds_alternative<DownloadsPlace>(placed));
+  const auto& where = std::get<DownloadsPlace>(placed);
+  // The folder on the way becomes a link out of Downloads between the check and the write.
+  fs::rename(dl_ / "sub", dl_ / "sub-moved");
+  fs::create_directory_symlink(secret_, dl_ / "sub");
+  const std::string before = listing();
+  const auto refused = write_file_below(where.root, where.relative, bytes_of("x"));
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->message.find("link"), std::string::npos) << refused->message;
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(where.root, "sub/key.txt")));
+
+  // A link in the file's own place is replaced by the file, its target left alone.
+  ASSERT_FALSE(write_file_below(where.root, "key-link.txt", bytes_of("mine")));
+  EXPECT_FALSE(fs::is_symlink(dl_ / "key-link.txt"));
+  EXPECT_EQ(read_file(secret_ / "key.txt"), "secret");
+}
+
+TEST_F(DownloadsFiles, RefusesWritesThatNameNoFileBelowTheFolder) {
+  const fs::path root = fs::canonical(dl_);
+  const std::string before = listing();
+  for (const fs::path& relative : {fs::path(""), fs::path("sub"), fs::path("missing/x.txt"), fs::path("../x.txt"),
+                                   fs::path("/tmp/x.txt"), fs::path("sub/./x.txt")}) {
+    EXPECT_TRUE(write_file_below(root, relative, bytes_of("x"))) << relative;
+  }
+  EXPECT_EQ(listing(), before);
+}
+
+TEST_F(DownloadsFiles, TellsWhetherAnEntryExistsWithoutFollowingLinks) {
+  const fs::path root = fs::canonical(dl_);
+  const std::pair<fs::path, bool> cases[] = {
+      {"", true}, {"saved.txt", true}, {"sub", true}, {"nothing.txt", false}, {"missing/x.txt", false},
+      {"saved.txt/x", false}, {"key-link.txt", true},
+  };
+  for (const auto& [relative, want] : cases) {
+    const auto got = exists_below(root, relative);
+    ASSERT_TRUE(std::holds_alternative<bool>(got)) << relative;
+    EXPECT_EQ(std::get<bool>(got), want) << relative;
+  }
+  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(root, "out/key.txt")));
+  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(root, "../secret")));
+}
+
+}  // namespace
