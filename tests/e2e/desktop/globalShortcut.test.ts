@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { startProcess, type Running } from '../lib/process.ts';
+import { startProcess } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
@@ -26,7 +26,7 @@ describe('global shortcuts while another window has the focus', () => {
   let shell: Shell;
   let page: PageSession;
   // A plain X window standing for whatever program the user is in.
-  let other: Running;
+  let other: Awaited<ReturnType<typeof startProcess>>;
 
   /** Calls a command; `args` is an object, or script text evaluated in the page. */
   const invoke = (cmd: string, args: object | string) =>

@@ -71,7 +71,7 @@ describe('updater in the real window', () => {
   ]);
 
   const put = (path: string, body: string | Buffer, query = '') =>
-    fetch(`${dev.api}/__updates/${path}${query}`, { method: 'PUT', body }).then((r) => assert.equal(r.status, 204));
+    fetch(`${dev.api}/__updates/${path}${query}`, { method: 'PUT', body: typeof body === 'string' ? body : new Uint8Array(body) }).then((r) => assert.equal(r.status, 204));
   const manifest = (version: string, signature: string, url = `${dev.api}/updates/packages/new.bin`) => ({
     version,
     notes: 'Faster rooms',

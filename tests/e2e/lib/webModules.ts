@@ -8,7 +8,7 @@ import { DEV_PORT, REPO } from './paths.ts';
  * script that sets `window.<globalName>` to its exports. Built in memory with the web build's
  * own compile-time values; never part of the product bundle.
  */
-async function bundleWebModules(entry: string, globalName: string): Promise<string> {
+export async function bundleWebModules(entry: string, globalName: string): Promise<string> {
   const result = (await build({
     configFile: false,
     logLevel: 'silent',
