@@ -111,9 +111,15 @@ function row(p: RowParticipant, isLocal: boolean, ctx: RowContext): PeerRow {
   return result;
 }
 
+// Every field of a row; the compiler checks that none is missing.
+const ROW_FIELDS = Object.keys({
+  identity: 1, name: 1, isLocal: 1, micOn: 1, speaking: 1, quality: 1, encrypted: 1, canSpeak: 1, canChat: 1,
+  sharing: 1, role: 1, cid: 1, uid: 1, avatar: 1, volume: 1, deafened: 1, rtt: 1, jitterMs: 1, lossPct: 1,
+} satisfies Record<keyof PeerRow, 1>) as Array<keyof PeerRow>;
+
 function sameRow(a: PeerRow, b: PeerRow): boolean {
-  const keys = Object.keys(a) as Array<keyof PeerRow>;
-  return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
+  for (const k of ROW_FIELDS) if (a[k] !== b[k]) return false;
+  return true;
 }
 
 /**
@@ -127,9 +133,12 @@ export function buildPeerRows(
   ctx: RowContext,
   previous: readonly PeerRow[],
 ): readonly PeerRow[] {
-  const before = new Map(previous.map((r) => [r.identity, r]));
-  const rows = [row(local, true, ctx), ...[...remotes].map((p) => row(p, false, ctx))].map((r) => {
-    const old = before.get(r.identity);
+  let before: Map<string, PeerRow> | undefined;
+  // Rows mostly keep their places; the map is made only when one moved.
+  const earlier = (r: PeerRow, i: number) =>
+    previous[i]?.identity === r.identity ? previous[i] : (before ??= new Map(previous.map((p) => [p.identity, p]))).get(r.identity);
+  const rows = [row(local, true, ctx), ...[...remotes].map((p) => row(p, false, ctx))].map((r, i) => {
+    const old = earlier(r, i);
     return old && sameRow(old, r) ? old : r;
   });
   return rows.length === previous.length && rows.every((r, i) => r === previous[i]) ? previous : rows;
