@@ -8,7 +8,7 @@ import {
   type RemoteTrack,
 } from 'livekit-client';
 import E2EEWorker from 'livekit-client/e2ee-worker?worker';
-import { firstVideoFrame } from './videoFrame';
+import { firstVideoFrame } from './videoFrame.ts';
 
 export interface Received {
   topic: string | undefined;
