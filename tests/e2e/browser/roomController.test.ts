@@ -12,8 +12,20 @@ interface ControllerPage {
     title: string;
   } | null>;
   leave(): Promise<void>;
-  view(): { status: string; error: string | null; title: string; encrypted: boolean; myRole: string; messages: Array<{ text: string }> };
+  view(): {
+    status: string;
+    error: string | null;
+    title: string;
+    encrypted: boolean;
+    myRole: string;
+    messages: Array<{ text: string }>;
+    peers: Array<{ identity: string; isLocal: boolean; micOn: boolean; speaking: boolean; rtt?: number }>;
+    shares: Array<{ identity: string; isLocal: boolean; kind: string }>;
+  };
   audio(): boolean[];
+  toggleMic(): Promise<void>;
+  toggleShare(): Promise<void>;
+  shareFrame(timeoutMs: number): Promise<{ width: number; height: number } | null>;
 }
 declare global {
   interface Window {
@@ -76,6 +88,49 @@ describe('the room controller in Chromium against the devserver and its room ser
     assert.ok(logged.includes('/api/token') && logged.includes('"SIGNAL"'), 'the service and the room server were reached');
     assert.ok(!logged.includes(secret), 'no request carried the room secret');
     for (const p of [ada, bo]) await p.close();
+  });
+
+  it('publishes the microphone through the voice processor: the other page sees it speak, then muted', async () => {
+    h.dev.log.clear();
+    const eve = await h.page('eve');
+    const created = await eve.evaluate(() => window.room.join({ title: 'Studio', name: 'eve', micOn: false, noise: true }));
+    assert.ok(created);
+    const fay = await joinByCode('fay', `${created.invite.room}-${created.invite.secret}`);
+    const eveId = await eve.evaluate(() => window.room.view().peers[0]!.identity);
+    const eveRow = () => window.room.view().peers;
+    const rowOf = (id: string) => (peers: Awaited<ReturnType<typeof eveRow>>) => peers.find((p) => p.identity === id);
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false, 'fay sees eve join with her microphone off');
+
+    // The first switch-on publishes the microphone, with noise suppression, through the voice processor.
+    await eve.evaluate(() => window.room.toggleMic());
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === true, 'fay sees eve speaking', 15_000);
+    await until(eve, eveRow, (peers) => peers[0]!.speaking, 'eve\'s own meter shows her speaking');
+    // Eve broadcasts the round trip she measures; fay shows it in eve's row.
+    await until(fay, eveRow, (peers) => typeof rowOf(eveId)(peers)?.rtt === 'number', 'fay shows eve\'s round trip');
+
+    await eve.evaluate(() => window.room.toggleMic());
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false, 'fay sees eve muted');
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === false, 'eve falls silent', 5_000);
+
+    const reports = h.dev.log.all().filter((r) => r.path === '/api/report').map((r) => JSON.parse(r.body).message);
+    assert.deepEqual(reports, [], 'the microphone and its processor went up without a failure');
+    for (const p of [eve, fay]) await p.close();
+  });
+
+  it('a screen share reaches the other page as a video track', async () => {
+    const { page: gus, code } = await createRoom('gus', 'Screens');
+    const hal = await joinByCode('hal', code);
+    await gus.evaluate(() => window.room.toggleShare());
+    const own = await gus.evaluate(() => window.room.view().shares);
+    assert.deepEqual(own.map((t) => [t.isLocal, t.kind]), [[true, 'video']], 'gus sees his own tile');
+    const frame = await hal.evaluate(() => window.room.shareFrame(10_000));
+    assert.ok(frame && frame.width > 0 && frame.height > 0, `hal decodes a frame: ${JSON.stringify(frame)}`);
+    const tiles = await hal.evaluate(() => window.room.view().shares);
+    assert.deepEqual(tiles.map((t) => [t.isLocal, t.kind]), [[false, 'video']]);
+
+    await gus.evaluate(() => window.room.toggleShare());
+    await until(hal, () => window.room.view().shares, (t) => t.length === 0, 'the tile goes when the share ends');
+    for (const p of [gus, hal]) await p.close();
   });
 
   it('rejoins by itself when the room server drops the connection, and the room comes back', async () => {

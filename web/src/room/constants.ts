@@ -18,3 +18,13 @@ export const REJOIN = {
 } as const;
 
 export const AUDIO_CONTAINER_ID = 'tw-audio';
+
+/** Local storage keys of the chosen devices and, followed by a client id, of a peer's volume. */
+export const MIC_ID_KEY = 'tw.micId';
+export const SPEAKER_ID_KEY = 'tw.speakerId';
+export const VOLUME_KEY_PREFIX = 'tw.vol.';
+
+export const LEVEL_METER_MS = 80;
+export const STATS_MS = 2_000;
+/** The own row shows speaking above this local level. */
+export const SPEAKING_LEVEL = 0.06;

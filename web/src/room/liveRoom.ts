@@ -1,12 +1,15 @@
-import { ExternalE2EEKeyProvider, isE2EESupported, Room, Track } from 'livekit-client';
+import { ExternalE2EEKeyProvider, isE2EESupported, Room } from 'livekit-client';
 // A module worker from the built asset (the build's worker format is "es").
 import E2EEWorker from 'livekit-client/e2ee-worker?worker';
 import { roomApi } from '../api/service';
+import { browserStorage } from '../api/storage';
 import { deriveChatKey } from '../crypto/chatKey';
 import { newSecret } from '../crypto/inviteCode';
 import { roomProof } from '../crypto/roomProof';
-import { CAPTURE_DEFAULTS } from './constants';
-import type { LiveRoom, MediaEncryption, RoomControllerDeps } from './roomController';
+import { bindPushToTalk } from '../voice/pushToTalk';
+import { createVoiceProcessor, setNoiseSuppression, sharedAudioContext } from '../voice/voiceProcessor';
+import { openTrackAnalyser } from './levelMeter';
+import type { MediaEncryption, RoomControllerDeps } from './roomController';
 
 export const liveEncryption: MediaEncryption = {
   supported: isE2EESupported,
@@ -15,18 +18,6 @@ export const liveEncryption: MediaEncryption = {
   keyProvider: () => new ExternalE2EEKeyProvider(),
 };
 
-/** Mutes or unmutes the published microphone; publishes it the first time it opens. */
-export async function liveMicrophone(room: LiveRoom, open: boolean, maxBitrate: number | undefined): Promise<void> {
-  const local = room.localParticipant;
-  const publication = local.getTrackPublication(Track.Source.Microphone);
-  if (publication?.track) {
-    if (open && publication.isMuted) await publication.unmute();
-    if (!open && !publication.isMuted) await publication.mute();
-    return;
-  }
-  if (open) await local.setMicrophoneEnabled(true, { ...CAPTURE_DEFAULTS }, maxBitrate ? { audioPreset: { maxBitrate } } : undefined);
-}
-
 /** The controller's dependencies in the page: the real service, crypto, LiveKit and browser. */
 export function liveRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'>): RoomControllerDeps {
   return {
@@ -34,11 +25,21 @@ export function liveRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'
     keys: { newSecret: () => newSecret(), roomProof, deriveChatKey },
     createRoom: (options) => new Room(options),
     e2ee: liveEncryption,
-    microphone: liveMicrophone,
+    devices: {
+      // Without asking for permission: the labels stay empty until the microphone was allowed once.
+      list: (kind) => Room.getLocalDevices(kind, false),
+      // Absent outside a secure context.
+      events: navigator.mediaDevices ?? null,
+    },
+    voice: { setNoiseSuppression, sharedAudioContext, createVoiceProcessor, bindPushToTalk: (key, onHeld) => bindPushToTalk(key, onHeld) },
+    openAnalyser: openTrackAnalyser,
+    storage: browserStorage('localStorage'),
     ...seams,
     window,
     document,
     now: () => Date.now(),
     setTimeout: (run, ms) => window.setTimeout(run, ms),
+    setInterval: (run, ms) => window.setInterval(run, ms),
+    clearInterval: (handle) => window.clearInterval(handle as number),
   };
 }

@@ -2,7 +2,7 @@ import { DisconnectReason, RoomEvent, Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { RoomController, type JoinOptions } from './roomController';
-import { fakeDeps, goodReply, type FakeRoom } from './testing';
+import { fakeDeps, FakeParticipant, goodReply, type FakeRoom } from './testing';
 
 const CODE = 'ABCDEF-GHJKLMNP';
 const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };
@@ -14,7 +14,7 @@ function setup(options: { e2ee?: boolean } = {}) {
   return { ...fakes, controller, stop, view: () => controller.getSnapshot() };
 }
 
-const participant = (identity: string, name = '') => ({ identity, name, metadata: '' });
+const participant = (identity: string, name = '') => new FakeParticipant(identity, [], { name });
 
 beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
@@ -27,8 +27,10 @@ afterEach(() => {
 
 describe('joining', () => {
   it('runs proof, token, chat key, shared key, connect, history, motd, mic and state broadcast in order', async () => {
-    const { controller, reply, log, lastRoom, view } = setup();
+    const { controller, deps, reply, log, lastRoom, view } = setup();
     reply.value = goodReply({ motd: 'Be kind', role: 'admin' });
+    // The first statistics pass would broadcast the state as well, once /health answers.
+    deps.api.ping.mockReturnValue(new Promise(() => {}));
     controller.subscribe(() => {
       if (view().messages.some((m) => m.text === '📌 ·motd Be kind') && !log.includes('motd')) log.push('motd');
     });
@@ -44,7 +46,9 @@ describe('joining', () => {
       'connect ws://rooms.test tok-1',
       'history ABCDEF tok-1',
       'motd',
-      'mic true 48000',
+      'mic true default 48000',
+      'noise true',
+      'processor tw-voice',
       'publish tw.state',
     ]);
     expect(result).toEqual({ invite: { room: 'ABCDEF', secret: 'GHJKLMNP' }, title: 'Den' });
@@ -89,14 +93,14 @@ describe('joining', () => {
   });
 
   it('takes clips, bitrate and defaults from a sparse token reply', async () => {
-    const { controller, deps, view } = setup();
+    const { controller, deps, log, view } = setup();
     const clip = { id: 'c1', label: 'Horn', url: 'https://x.test/c1.mp3' };
     deps.api.token.mockResolvedValueOnce({ url: 'ws://r', token: 't', sfx: [clip, { id: 5 }] as never });
     await controller.join(byCode);
     expect(view().roomInfo).toEqual({ persistent: false, persistentUntil: null, max: 0, motd: '', audio: {}, sfx: [clip] });
     expect(view()).toMatchObject({ myRole: 'member', title: 'Saved title', messages: [] });
     expect(deps.sounds.setRoomClips).toHaveBeenLastCalledWith([clip]);
-    expect(deps.microphone).toHaveBeenLastCalledWith(expect.anything(), true, undefined);
+    expect(log).toContain('mic true default undefined');
   });
 
   it('refuses an invite that does not parse before any request', async () => {
@@ -185,7 +189,14 @@ describe('joining', () => {
 
   it('a microphone failure sets errMic and keeps the room', async () => {
     const { controller, deps, view } = setup();
-    deps.microphone.mockRejectedValueOnce(new Error('Could not start audio source'));
+    const create = deps.createRoom;
+    deps.createRoom = (o) => {
+      const room = create(o) as unknown as FakeRoom;
+      room.localParticipant.micResult = async () => {
+        throw new Error('Could not start audio source');
+      };
+      return room as never;
+    };
     expect(await controller.join(byCode)).not.toBeNull();
     expect(view()).toMatchObject({ status: 'connected', error: 'errMic' });
     expect(deps.report).toHaveBeenCalledWith('warn', 'mic failed: Could not start audio source');
@@ -201,6 +212,7 @@ describe('room events', () => {
 
   it('announces arrivals and departures with a line, a sound, and the own state for newcomers', async () => {
     const { room, deps, view } = await joined();
+    const before = room.published.length;
     room.emit(RoomEvent.ParticipantConnected, participant('c-bo', 'Bo'));
     room.emit(RoomEvent.ParticipantDisconnected, participant('c-cy'));
     expect(view().messages.map((m) => [m.text, m.system, m.name])).toEqual([
@@ -208,7 +220,7 @@ describe('room events', () => {
       ['c-cy ·left', true, ''],
     ]);
     expect(deps.sounds.playJoinLeave.mock.calls).toEqual([['join'], ['leave']]);
-    expect(room.published).toHaveLength(2);
+    expect(room.published).toHaveLength(before + 1);
   });
 
   it('keeps remote audio in the hidden container until unsubscribed or left', async () => {
@@ -216,12 +228,12 @@ describe('room events', () => {
     const element = document.createElement('audio');
     // LiveKit has detached the elements already when it reports the unsubscription.
     const track = { kind: Track.Kind.Audio, attach: () => element, detach: () => [] };
-    room.emit(RoomEvent.TrackSubscribed, track);
+    room.emit(RoomEvent.TrackSubscribed, track, {}, participant('c-bo'));
     const box = document.getElementById('tw-audio')!;
     expect([box.style.display, box.contains(element)]).toEqual(['none', true]);
     room.emit(RoomEvent.TrackUnsubscribed, track);
     expect(box.children).toHaveLength(0);
-    room.emit(RoomEvent.TrackSubscribed, { ...track, attach: () => document.createElement('audio') });
+    room.emit(RoomEvent.TrackSubscribed, { ...track, attach: () => document.createElement('audio') }, {}, participant('c-bo'));
     await controller.leave();
     expect(box.children).toHaveLength(0);
   });

@@ -5,6 +5,7 @@ import {
   Track,
   type BaseKeyProvider,
   type Participant,
+  type RemoteParticipant,
   type Room,
   type RoomOptions,
 } from 'livekit-client';
@@ -12,18 +13,31 @@ import { ApiError } from '../api/apiError';
 import type { ErrorReporter } from '../api/errorReporter';
 import { errorText } from '../api/errorText';
 import { parseParticipantMetadata, parseRoomTitle, type Role } from '../api/metadata';
-import type { RoomApi, SfxClip } from '../api/roomApi';
+import type { RoomApi, SfxClip, ShareSettings } from '../api/roomApi';
+import { readItem, writeItem, type KeyValueStore } from '../api/storage';
 import { formatInviteCode, parseInviteCode, type Invite } from '../crypto/inviteCode';
+import type { PushToTalkBinding } from '../voice/pushToTalk';
 import { audioContainer } from './audioContainer';
-import { CAPTURE_DEFAULTS, DEFAULT_TITLE, REJOIN, SMALL_ROOM_MAX, STATE_TOPIC } from './constants';
+import { measureRoom, statsKey, type LossBaselines } from './connectionStats';
+import {
+  CAPTURE_DEFAULTS, DEFAULT_TITLE, LEVEL_METER_MS, MIC_ID_KEY, REJOIN, SHARE_DEFAULTS, SMALL_ROOM_MAX, SPEAKER_ID_KEY,
+  STATE_TOPIC, STATS_MS,
+} from './constants';
+import { choiceGone, type AudioDevices } from './devices';
 import { joinErrorKey } from './joinError';
+import { LevelMeter, levelStep, type TrackAnalyser } from './levelMeter';
+import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare, type VoiceSeams } from './localMedia';
 import { systemLine, type ChatMessage } from './messages';
+import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerRow, type PeerStats, type ShareTile } from './peerRows';
+import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
+import { decodeState, encodeState } from './stateBroadcast';
 import { metadataPersistent, readTokenReply, type RoomInfoState } from './tokenReply';
 
 /** The part of a LiveKit room the controller touches. */
 export type LiveRoom = Pick<
   Room,
-  'name' | 'state' | 'localParticipant' | 'on' | 'connect' | 'disconnect' | 'startAudio' | 'setE2EEEnabled'
+  | 'name' | 'state' | 'localParticipant' | 'remoteParticipants' | 'on' | 'connect' | 'disconnect' | 'startAudio'
+  | 'setE2EEEnabled' | 'switchActiveDevice'
 >;
 
 export type RoomStatus = 'idle' | 'connecting' | 'connected' | 'reconnecting';
@@ -65,6 +79,13 @@ export interface RoomView {
   roomInfo: RoomInfoState | null;
   /** The rendered copy of the local media state. */
   media: LocalMediaState;
+  /** The own row first, then the remote participants in arrival order. */
+  peers: readonly PeerRow[];
+  shares: readonly ShareTile[];
+  devices: AudioDevices;
+  /** The chosen devices; empty for the system default. */
+  micId: string;
+  speakerId: string;
 }
 
 export interface MediaEncryption {
@@ -79,7 +100,11 @@ export interface MediaEncryption {
 export interface RoomSounds {
   setRoomClips(clips: SfxClip[]): void;
   playJoinLeave(kind: 'join' | 'leave'): void;
+  /** The push-to-talk beeps. */
+  beep(kind: 'on' | 'off'): void;
 }
+
+export type DeviceKind = 'audioinput' | 'audiooutput';
 
 export interface ChatHistoryRequest {
   room: string;
@@ -89,7 +114,7 @@ export interface ChatHistoryRequest {
 }
 
 export interface RoomControllerDeps {
-  api: Pick<RoomApi, 'createRoom' | 'token'>;
+  api: Pick<RoomApi, 'createRoom' | 'token' | 'ping'>;
   keys: {
     newSecret(): string;
     roomProof(secret: string): Promise<string>;
@@ -98,8 +123,22 @@ export interface RoomControllerDeps {
   /** Makes the LiveKit room of one join. */
   createRoom(options: Partial<RoomOptions>): LiveRoom;
   e2ee: MediaEncryption;
-  /** Opens or closes the own microphone in a connected room. */
-  microphone(room: LiveRoom, open: boolean, maxBitrate: number | undefined): Promise<void>;
+  /** The audio devices of the webview: read without asking for permission, and their changes. */
+  devices: {
+    list(kind: DeviceKind): Promise<MediaDeviceInfo[]>;
+    /** Null where the webview has no media devices. */
+    events: {
+      addEventListener(type: 'devicechange', listener: () => void): void;
+      removeEventListener(type: 'devicechange', listener: () => void): void;
+    } | null;
+  };
+  voice: VoiceSeams & {
+    bindPushToTalk(key: string, onHeld: (held: boolean) => void): Promise<PushToTalkBinding>;
+  };
+  /** The level meter's analyser of the own microphone track. */
+  openAnalyser(track: MediaStreamTrack): TrackAnalyser;
+  /** Local storage: chosen devices and peer volumes. */
+  storage: KeyValueStore;
   /** Loads the room's stored chat in the background, once it is connected. */
   loadChatHistory?(request: ChatHistoryRequest): Promise<void>;
   sounds: RoomSounds;
@@ -113,6 +152,8 @@ export interface RoomControllerDeps {
   document: Document;
   now(): number;
   setTimeout(run: () => void, ms: number): unknown;
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
 }
 
 /** A join that a leave, or a newer room, overtook while it was waiting. */
@@ -147,6 +188,21 @@ export class RoomController {
   private generation = 0;
   /** Counts leaves; a join that a leave overtook ends quietly. */
   private leaves = 0;
+  private share: ShareSettings = SHARE_DEFAULTS;
+  /** Playback volume by identity; kept through a rejoin, dropped by leave. */
+  private readonly volumes = new Map<string, number>();
+  private stats = new Map<string, PeerStats>();
+  private readonly broadcasts = new Map<string, BroadcastState>();
+  /** A new map for each room, so that a pass of a former room cannot touch the counts of this one. */
+  private baselines: LossBaselines = new Map();
+  private lastStatsKey: string | null = null;
+  private localLevel = 0;
+  private levelStep = 0;
+  /** Microphone steps run one after another, so a publish that is under way is never doubled. */
+  private micQueue: Promise<void> = Promise.resolve();
+  /** Ends the level meter and the statistics loop, which run only while connected. */
+  private stopLoops: (() => void) | null = null;
+  private ptt: { key: string; release(): void } | null = null;
 
   constructor(
     start: { pttKey: string; noise: boolean },
@@ -156,7 +212,10 @@ export class RoomController {
     this.audio = audioContainer(deps.document);
     this.view = {
       status: 'idle', error: null, messages: [], invite: null, title: '', encrypted: false,
-      myRole: 'member', roomInfo: null, media: { ...this.media },
+      myRole: 'member', roomInfo: null, media: { ...this.media }, peers: [], shares: [],
+      devices: { inputs: [], outputs: [] },
+      micId: readItem(deps.storage, MIC_ID_KEY) ?? '',
+      speakerId: readItem(deps.storage, SPEAKER_ID_KEY) ?? '',
     };
   }
 
@@ -168,14 +227,18 @@ export class RoomController {
 
   readonly getSnapshot = (): RoomView => this.view;
 
-  /** Listens for the network's return; the returned function stops that and leaves. */
+  /** Listens for the network's return and device changes; the returned function stops that and leaves. */
   start(): () => void {
     const online = () => {
       if (this.rejoinInfo && !this.room) this.autoRejoin();
     };
+    const devicesChanged = () => void this.refreshDevices();
     this.deps.window.addEventListener('online', online);
+    this.deps.devices.events?.addEventListener('devicechange', devicesChanged);
+    void this.refreshDevices();
     return () => {
       this.deps.window.removeEventListener('online', online);
+      this.deps.devices.events?.removeEventListener('devicechange', devicesChanged);
       void this.leave();
     };
   }
@@ -190,6 +253,7 @@ export class RoomController {
   }
 
   async leave(): Promise<void> {
+    this.volumes.clear();
     this.generation++;
     this.leaves++;
     this.rejoinInfo = null;
@@ -198,12 +262,14 @@ export class RoomController {
     this.deps.sounds.setRoomClips([]);
     this.update({
       messages: [], status: 'idle', invite: null, roomInfo: null, title: '', encrypted: false,
-      myRole: 'member', media: { ...this.media },
+      myRole: 'member', media: { ...this.media }, peers: [], shares: [],
     });
   }
 
   private update(change: Partial<RoomView>): void {
+    const status = this.view.status;
     this.view = { ...this.view, ...change };
+    if (this.view.status !== status) this.statusChanged();
     for (const listener of [...this.listeners]) listener();
   }
 
@@ -242,6 +308,7 @@ export class RoomController {
       const reply = readTokenReply(await this.deps.api.token(invite.room, proof, options.name, options.title));
       stillOurs();
       this.audioBitrate = reply.audioBitrate;
+      this.share = reply.share;
       this.update({ roomInfo: reply.roomInfo });
       this.deps.sounds.setRoomClips(reply.roomInfo.sfx);
 
@@ -251,7 +318,7 @@ export class RoomController {
       this.worker = worker;
       const chatKey = await this.deps.keys.deriveChatKey(invite.secret);
       stillOurs();
-      room = this.deps.createRoom(roomOptions(worker && { keyProvider, worker }));
+      room = this.deps.createRoom(roomOptions(worker && { keyProvider, worker }, this.view.micId, this.view.speakerId));
       this.room = room;
       this.listen(room, options.title);
       if (encrypted) {
@@ -263,7 +330,9 @@ export class RoomController {
       }
       await room.connect(reply.url, reply.token);
       stillOurs();
+      for (const p of room.remoteParticipants.values()) this.applyPeerVolume(p);
       room.startAudio().catch(() => {});
+      void this.refreshDevices();
 
       const title = reply.title || options.title || DEFAULT_TITLE;
       this.rejoinInfo = { ...options, invite: formatInviteCode(invite), title };
@@ -274,6 +343,7 @@ export class RoomController {
       await this.applyMicState();
       stillOurs();
       this.sendState();
+      this.rebuildPeers();
       return { invite, title };
     } catch (e) {
       // A leave during the join also makes the room's own steps fail; that is no failure to report.
@@ -309,28 +379,60 @@ export class RoomController {
   private listen(room: LiveRoom, joinTitle: string | undefined): void {
     const current = () => room === this.room;
     const local = (p: Participant) => p.identity === room.localParticipant.identity;
+    const rebuild = () => {
+      if (current()) this.rebuildPeers();
+    };
     room
       .on(RoomEvent.ParticipantConnected, (p) => {
         if (!current()) return;
+        this.applyPeerVolume(p);
         this.addSystemLine(nameOf(p), 'joined');
         if (!this.media.deafened) this.deps.sounds.playJoinLeave('join');
+        this.rebuildPeers();
         // The newcomer learns the own state.
         this.sendState();
       })
       .on(RoomEvent.ParticipantDisconnected, (p) => {
         if (!current()) return;
+        this.stats.delete(p.identity);
+        this.broadcasts.delete(p.identity);
         this.addSystemLine(nameOf(p), 'left');
         if (!this.media.deafened) this.deps.sounds.playJoinLeave('leave');
+        this.rebuildPeers();
       })
-      .on(RoomEvent.TrackSubscribed, (track) => {
-        if (current() && track.kind === Track.Kind.Audio) this.audio.add(track, track.attach());
+      .on(RoomEvent.TrackSubscribed, (track, _publication, p) => {
+        if (!current()) return;
+        if (track.kind === Track.Kind.Audio) {
+          this.audio.add(track, track.attach());
+          this.applyPeerVolume(p);
+        }
+        this.rebuildPeers();
       })
-      .on(RoomEvent.TrackUnsubscribed, (track) => this.audio.remove(track, track.detach()))
+      .on(RoomEvent.TrackUnsubscribed, (track) => {
+        this.audio.remove(track, track.detach());
+        rebuild();
+      })
+      .on(RoomEvent.TrackMuted, rebuild)
+      .on(RoomEvent.TrackUnmuted, rebuild)
+      .on(RoomEvent.LocalTrackPublished, rebuild)
+      .on(RoomEvent.LocalTrackUnpublished, rebuild)
+      .on(RoomEvent.ActiveSpeakersChanged, rebuild)
+      .on(RoomEvent.ConnectionQualityChanged, rebuild)
+      .on(RoomEvent.ParticipantEncryptionStatusChanged, rebuild)
+      .on(RoomEvent.ParticipantAttributesChanged, rebuild)
       .on(RoomEvent.ParticipantPermissionsChanged, (_previous, p) => {
-        if (current() && local(p)) void this.applyMicState();
+        if (!current()) return;
+        this.rebuildPeers();
+        if (local(p)) void this.applyMicState();
       })
       .on(RoomEvent.ParticipantMetadataChanged, (_previous, p) => {
-        if (current() && local(p)) this.update({ myRole: parseParticipantMetadata(p.metadata).role });
+        if (!current()) return;
+        if (local(p)) this.update({ myRole: parseParticipantMetadata(p.metadata).role });
+        else if (!this.volumes.has(p.identity)) this.applyPeerVolume(p as RemoteParticipant);
+        this.rebuildPeers();
+      })
+      .on(RoomEvent.DataReceived, (payload, p, _kind, topic) => {
+        if (current() && p && topic === STATE_TOPIC) this.stateReceived(p.identity, payload);
       })
       .on(RoomEvent.EncryptionError, (error) => {
         if (!current()) return;
@@ -343,7 +445,8 @@ export class RoomController {
       .on(RoomEvent.Reconnected, () => {
         if (!current()) return;
         this.update({ status: 'connected' });
-        void this.applyMicState();
+        void this.applyMicState().then(() => this.applyVoiceProcessing());
+        void this.refreshDevices();
       })
       .on(RoomEvent.RoomMetadataChanged, (metadata) => {
         if (current()) this.roomMetadataChanged(metadata, joinTitle);
@@ -413,6 +516,12 @@ export class RoomController {
     const { room, worker } = this;
     this.room = null;
     this.worker = null;
+    this.stats = new Map();
+    this.broadcasts.clear();
+    this.baselines = new Map();
+    this.lastStatsKey = null;
+    // A microphone step stuck on the former room must not hold up the next one.
+    this.micQueue = Promise.resolve();
     try {
       await room?.disconnect();
     } catch {
@@ -423,37 +532,306 @@ export class RoomController {
     this.media.held = false;
   }
 
-  private async applyMicState(): Promise<void> {
+  // Devices.
+
+  /** Reads both device lists and forgets a chosen device that is gone. */
+  async refreshDevices(): Promise<void> {
+    try {
+      const [inputs, outputs] = await Promise.all([this.deps.devices.list('audioinput'), this.deps.devices.list('audiooutput')]);
+      this.update({ devices: { inputs, outputs } });
+      const room = this.room;
+      if (choiceGone(this.view.micId, inputs)) {
+        this.choose('micId', '');
+        const track = room && microphoneTrack(room.localParticipant);
+        track?.restartTrack({ ...CAPTURE_DEFAULTS }).catch(() => {});
+      }
+      if (choiceGone(this.view.speakerId, outputs)) {
+        this.choose('speakerId', '');
+        room?.switchActiveDevice('audiooutput', 'default').catch(() => {});
+      }
+    } catch (e) {
+      console.warn('devices', e);
+    }
+  }
+
+  /** Chooses the microphone; an empty id (the default) takes effect at the next join. */
+  setMic(id: string): Promise<void> {
+    return this.chooseAndSwitch('micId', 'audioinput', id, 'switch mic');
+  }
+
+  setSpeaker(id: string): Promise<void> {
+    return this.chooseAndSwitch('speakerId', 'audiooutput', id, 'switch speaker');
+  }
+
+  private async chooseAndSwitch(field: 'micId' | 'speakerId', kind: DeviceKind, id: string, tag: string): Promise<void> {
+    this.choose(field, id);
+    if (!this.room || !id) return;
+    try {
+      await this.room.switchActiveDevice(kind, id);
+    } catch (e) {
+      console.warn(tag, e);
+    }
+  }
+
+  private choose(field: 'micId' | 'speakerId', id: string): void {
+    writeItem(this.deps.storage, field === 'micId' ? MIC_ID_KEY : SPEAKER_ID_KEY, id);
+    this.update({ [field]: id });
+  }
+
+  // The local media state.
+
+  toggleMic(): Promise<void> {
+    this.media.micOn = !this.media.micOn;
+    this.sendState();
+    this.renderMedia();
+    return this.applyMicState();
+  }
+
+  /** Deafened hears nobody and sends nothing. */
+  toggleDeafen(): Promise<void> {
+    this.media.deafened = !this.media.deafened;
+    this.sendState();
+    for (const p of this.room?.remoteParticipants.values() ?? []) this.applyPeerVolume(p);
+    this.renderMedia();
+    return this.applyMicState();
+  }
+
+  setPttEnabled(on: boolean): Promise<void> {
+    this.media.pttEnabled = on;
+    this.media.held = false;
+    this.renderMedia();
+    this.syncPushToTalk();
+    return this.applyMicState();
+  }
+
+  setPttKey(name: string): void {
+    this.media.pttKey = name;
+    this.renderMedia();
+    this.syncPushToTalk();
+  }
+
+  setNoise(on: boolean): Promise<void> {
+    this.media.noise = on;
+    this.renderMedia();
+    return this.applyVoiceProcessing();
+  }
+
+  /** The microphone is open when on, not deafened, and not waiting for the push-to-talk key. */
+  private applyMicState(): Promise<void> {
+    const step = this.micQueue.then(() => this.micStep());
+    this.micQueue = step;
+    return step;
+  }
+
+  private async micStep(): Promise<void> {
     const room = this.room;
     if (!room || room.state !== ConnectionState.Connected) return;
     const { micOn, deafened, pttEnabled, held } = this.media;
     try {
-      await this.deps.microphone(room, micOn && !deafened && (!pttEnabled || held), this.audioBitrate);
+      const published = await syncMicrophone(room.localParticipant, micOn && !deafened && (!pttEnabled || held), this.view.micId, this.audioBitrate);
+      if (published) await this.applyVoiceProcessing();
     } catch (e) {
       // The room stays connected; the next change tries again.
       console.error('mic', e);
       this.deps.report('warn', `mic failed: ${failureMessage(e)}`);
       this.update({ error: 'errMic' });
     }
+    this.rebuildPeers();
+  }
+
+  /** Without the processor the microphone stays published, unprocessed. */
+  private async applyVoiceProcessing(): Promise<void> {
+    const track = this.room && microphoneTrack(this.room.localParticipant);
+    if (!track) return;
+    try {
+      await applyVoice(track, this.media.noise, this.deps.voice);
+    } catch (e) {
+      console.warn('voice processor', e);
+      this.deps.report('warn', `voice processor failed: ${failureMessage(e)}`);
+    }
+  }
+
+  /** Holds the push-to-talk binding of the key while connected with push-to-talk on. */
+  private syncPushToTalk(): void {
+    const wanted = this.view.status === 'connected' && this.media.pttEnabled;
+    if (this.ptt && (!wanted || this.ptt.key !== this.media.pttKey)) {
+      this.ptt.release();
+      this.ptt = null;
+    }
+    if (!wanted || this.ptt) return;
+    const key = this.media.pttKey;
+    let released = false;
+    let binding: PushToTalkBinding | null = null;
+    this.ptt = {
+      key,
+      release: () => {
+        released = true;
+        binding?.release();
+        if (this.media.held) this.keyHeld(false);
+      },
+    };
+    this.deps.voice.bindPushToTalk(key, (pressed) => {
+      if (!released) this.keyHeld(pressed);
+    }).then(
+      (b) => {
+        // A binding that arrives after its release was asked for goes at once.
+        if (released) b.release();
+        else binding = b;
+      },
+      (e: unknown) => console.error('ptt bind', e),
+    );
+  }
+
+  private keyHeld(pressed: boolean): void {
+    this.media.held = pressed;
+    if (this.media.micOn && !this.media.deafened) this.deps.sounds.beep(pressed ? 'on' : 'off');
+    this.renderMedia();
+    void this.applyMicState();
+  }
+
+  // Peers.
+
+  /** Plays a remote participant at its recorded volume, else the one stored for its client id; silent while deafened. */
+  private applyPeerVolume(p: RemoteParticipant): void {
+    const volume = this.volumes.get(p.identity) ?? storedVolume(this.deps.storage, parseParticipantMetadata(p.metadata).cid);
+    this.volumes.set(p.identity, volume);
+    this.playAt(p, volume);
+  }
+
+  private playAt(p: RemoteParticipant, volume: number): void {
+    try {
+      p.setVolume(this.media.deafened ? 0 : Math.min(1, volume));
+    } catch (e) {
+      console.warn('setVolume', e);
+    }
+  }
+
+  /** 0 silences a participant for oneself, 1 undoes it; remembered for its client id. */
+  setPeerVolume(identity: string, volume: number): void {
+    const p = this.room?.remoteParticipants.get(identity);
+    if (!p) return;
+    const value = clampVolume(volume);
+    this.volumes.set(identity, value);
+    const { cid } = parseParticipantMetadata(p.metadata);
+    if (cid !== null) storeVolume(this.deps.storage, cid, value);
+    this.playAt(p, value);
+    this.rebuildPeers();
+  }
+
+  private rebuildPeers(): void {
+    const room = this.room;
+    if (!room) {
+      if (this.view.peers.length || this.view.shares.length) this.update({ peers: [], shares: [] });
+      return;
+    }
+    const local = room.localParticipant;
+    const remotes = [...room.remoteParticipants.values()];
+    const { media, localLevel, volumes, stats, broadcasts } = this;
+    const peers = buildPeerRows(local, remotes, { media, localLevel, volumes, stats, broadcasts }, this.view.peers);
+    const shares = buildShareTiles(local, remotes, this.view.shares);
+    if (peers !== this.view.peers || shares !== this.view.shares) this.update({ peers, shares });
+  }
+
+  // While connected: the level meter, the statistics and push-to-talk.
+
+  private statusChanged(): void {
+    this.stopLoops?.();
+    this.stopLoops = null;
+    if (this.view.status === 'connected') this.startLoops();
+    this.syncPushToTalk();
+  }
+
+  private startLoops(): void {
+    const meter = new LevelMeter(this.deps.openAnalyser);
+    let stopped = false;
+    const tick = () => {
+      if (!stopped) this.meterTick(meter);
+    };
+    const pass = () => void this.statsPass(() => stopped);
+    const timers = [this.deps.setInterval(tick, LEVEL_METER_MS), this.deps.setInterval(pass, STATS_MS)];
+    pass();
+    this.stopLoops = () => {
+      stopped = true;
+      for (const t of timers) this.deps.clearInterval(t);
+      meter.close();
+      this.localLevel = 0;
+    };
+  }
+
+  private meterTick(meter: LevelMeter): void {
+    const track = this.room && microphoneTrack(this.room.localParticipant)?.mediaStreamTrack;
+    try {
+      this.localLevel = meter.read(track ?? undefined);
+    } catch {
+      // An audio context the webview refuses: no level this tick.
+      this.localLevel = 0;
+    }
+    const step = levelStep(this.localLevel);
+    if (step === this.levelStep) return;
+    this.levelStep = step;
+    this.rebuildPeers();
+  }
+
+  /** Passes may overlap; each replaces the statistics when it ends, unless it was stopped meanwhile. */
+  private async statsPass(stopped: () => boolean): Promise<void> {
+    const room = this.room;
+    if (!room) return;
+    const { baselines, broadcasts } = this;
+    const stats = await measureRoom(room.localParticipant, [...room.remoteParticipants.values()], {
+      baselines,
+      broadcasts,
+      ping: () => this.deps.api.ping(),
+    });
+    if (stopped() || room !== this.room) return;
+    this.stats = stats;
+    this.rebuildPeers();
+    const key = statsKey(stats.get(room.localParticipant.identity));
+    if (key === this.lastStatsKey) return;
+    this.lastStatsKey = key;
+    this.sendState();
   }
 
   /** The own state for everyone in the room, in clear; a failure is ignored. */
   private sendState(): void {
     const room = this.room;
     if (!room || room.state !== ConnectionState.Connected) return;
-    const state = { micOff: !this.media.micOn, deafened: this.media.deafened };
-    room.localParticipant
-      .publishData(new TextEncoder().encode(JSON.stringify(state)), { reliable: true, topic: STATE_TOPIC })
-      .catch(() => {});
+    const payload = encodeState(this.media, this.stats.get(room.localParticipant.identity));
+    room.localParticipant.publishData(payload, { reliable: true, topic: STATE_TOPIC }).catch(() => {});
+  }
+
+  private stateReceived(identity: string, payload: Uint8Array): void {
+    const state = decodeState(payload);
+    if (!state) return;
+    this.broadcasts.set(identity, state);
+    this.rebuildPeers();
+  }
+
+  // Screen share.
+
+  /** Cancelling the picker is no failure. */
+  async toggleShare(): Promise<void> {
+    const room = this.room;
+    if (!room) return;
+    try {
+      await toggleScreenShare(room.localParticipant, this.share);
+    } catch (e) {
+      if (!shareRefused(e)) {
+        console.warn('screen share', e);
+        this.deps.report('warn', `screen share failed: ${failureMessage(e)}`);
+        this.update({ error: 'errShare' });
+      }
+    }
+    this.rebuildPeers();
   }
 }
 
-function roomOptions(e2ee: RoomOptions['e2ee'] | null): Partial<RoomOptions> {
+function roomOptions(e2ee: RoomOptions['e2ee'] | null, micId: string, speakerId: string): Partial<RoomOptions> {
   return {
     adaptiveStream: false,
     dynacast: false,
     stopLocalTrackOnUnpublish: true,
-    audioCaptureDefaults: { ...CAPTURE_DEFAULTS },
+    audioCaptureDefaults: { ...CAPTURE_DEFAULTS, ...(micId ? { deviceId: micId } : {}) },
+    ...(speakerId ? { audioOutput: { deviceId: speakerId } } : {}),
     // Redundant audio does not survive frame encryption.
     publishDefaults: { dtx: true, red: !e2ee },
     ...(e2ee ? { e2ee } : {}),

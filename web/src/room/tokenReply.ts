@@ -1,5 +1,6 @@
 import type { Role } from '../api/metadata';
-import type { RoomInfo, SfxClip, TokenReply } from '../api/roomApi';
+import type { RoomInfo, SfxClip, ShareSettings, TokenReply } from '../api/roomApi';
+import { SHARE_DEFAULTS } from './constants';
 
 /** The room's properties; `banned` stays absent until an administration call loads it. */
 export type RoomInfoState = Omit<RoomInfo, 'banned'> & { banned?: string[] };
@@ -12,6 +13,7 @@ export interface ReadTokenReply {
   roomInfo: RoomInfoState;
   /** The microphone's maximum bitrate in bits per second, when the service sets one. */
   audioBitrate: number | undefined;
+  share: ShareSettings;
 }
 
 const isClip = (c: unknown): c is SfxClip =>
@@ -37,6 +39,22 @@ export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
       sfx: Array.isArray(reply.sfx) ? reply.sfx.filter(isClip) : [],
     },
     audioBitrate: typeof bitrate === 'number' && bitrate > 0 ? bitrate : undefined,
+    share: readShare(reply.share),
+  };
+}
+
+const positive = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
+
+/** The reply's share settings; a field that is missing or makes no sense takes the default. */
+function readShare(share: unknown): ShareSettings {
+  const s = typeof share === 'object' && share !== null ? (share as Record<string, unknown>) : {};
+  const pick = (key: 'width' | 'height' | 'fps' | 'bitrate') => (positive(s[key]) ? s[key] : SHARE_DEFAULTS[key]);
+  return {
+    width: pick('width'),
+    height: pick('height'),
+    fps: pick('fps'),
+    bitrate: pick('bitrate'),
+    audio: typeof s.audio === 'boolean' ? s.audio : SHARE_DEFAULTS.audio,
   };
 }
 

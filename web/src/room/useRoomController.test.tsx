@@ -14,6 +14,9 @@ describe('the room controller in the shell', () => {
 
     await act(() => result.current.join({ invite: 'abcdef ghjklmnp', name: 'Ada', micOn: false, noise: true }));
     expect(result.current).toMatchObject({ status: 'connected', inviteCode: 'ABCDEF-GHJKLMNP', title: 'Den', micOn: false, noise: true });
+    await act(() => result.current.toggleMic());
+    expect(result.current.micOn).toBe(true);
+    expect(result.current.peers.map((p) => [p.identity, p.micOn])).toEqual([['me', true]]);
 
     unmount();
     await act(async () => {});

@@ -17,6 +17,16 @@ export function roomSurface(controller: RoomController, view: RoomView) {
     clearError: () => controller.clearError(),
     join: (options: JoinOptions) => controller.join(options),
     leave: () => controller.leave(),
+    refreshDevices: () => void controller.refreshDevices(),
+    setMic: (id: string) => controller.setMic(id),
+    setSpeaker: (id: string) => controller.setSpeaker(id),
+    toggleMic: () => controller.toggleMic(),
+    toggleDeafen: () => controller.toggleDeafen(),
+    setPttEnabled: (on: boolean) => controller.setPttEnabled(on),
+    setPttKey: (name: string) => controller.setPttKey(name),
+    setNoise: (on: boolean) => controller.setNoise(on),
+    setPeerVolume: (identity: string, volume: number) => controller.setPeerVolume(identity, volume),
+    toggleShare: () => controller.toggleShare(),
   };
 }
 

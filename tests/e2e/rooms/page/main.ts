@@ -8,6 +8,7 @@ import {
   type RemoteTrack,
 } from 'livekit-client';
 import E2EEWorker from 'livekit-client/e2ee-worker?worker';
+import { firstVideoFrame } from './videoFrame.ts';
 
 export interface Received {
   topic: string | undefined;
@@ -175,16 +176,7 @@ const lk = {
     while (!(track = remoteTrack(identity, Track.Source.ScreenShare)) && performance.now() < end) {
       await new Promise((r) => setTimeout(r, 50));
     }
-    if (!track) return null;
-    const video = document.createElement('video');
-    video.muted = true;
-    document.body.append(video);
-    track.attach(video);
-    const frame = new Promise<{ width: number; height: number }>((resolve) =>
-      video.requestVideoFrameCallback((_now, meta) => resolve({ width: meta.width, height: meta.height })),
-    );
-    const timeout = new Promise<null>((r) => setTimeout(() => r(null), Math.max(0, end - performance.now())));
-    return Promise.race([frame, timeout]);
+    return track ? firstVideoFrame(track, end) : null;
   },
 
   canPublish() {

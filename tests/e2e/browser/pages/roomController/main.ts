@@ -6,6 +6,7 @@ import { createRoomApi } from '../../../../../web/src/api/roomApi';
 import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
 import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
 import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
+import { firstVideoFrame } from '../../../rooms/page/videoFrame';
 
 // Pages of one browser share their storage, so each page names its own client id.
 const cid = `c-e2e-${new URLSearchParams(location.search).get('as') ?? 'page'}`;
@@ -18,7 +19,11 @@ const api = createRoomApi({
 const reporter = createErrorReporter({ fetch: (input, init) => fetch(input, init), origin: API_ORIGIN, clientId, version: APP_VERSION, isDesktop: false, webview: navigator });
 const played: string[] = [];
 // The voice module's sounds are not under test here; the page records what it was asked to play.
-const sounds = { setRoomClips: () => {}, playJoinLeave: (kind: string) => void played.push(kind) };
+const sounds = {
+  setRoomClips: () => {},
+  playJoinLeave: (kind: string) => void played.push(kind),
+  beep: (kind: string) => void played.push(`beep ${kind}`),
+};
 
 const controller = new RoomController({ pttKey: 'F8', noise: false }, { ...liveRoomDeps({ report: reporter.report, sounds }), api });
 controller.start();
@@ -28,7 +33,22 @@ const room = {
   played,
   join: (options: JoinOptions) => controller.join(options),
   leave: () => controller.leave(),
-  view: () => controller.getSnapshot(),
+  view: () => {
+    // Tracks do not cross into the test; the tiles do, as plain data.
+    const { shares, ...view } = controller.getSnapshot();
+    return { ...view, shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })) };
+  },
+  toggleMic: () => controller.toggleMic(),
+  toggleShare: () => controller.toggleShare(),
+  /** Waits for a decoded frame of the first remote share tile; its size, or null on timeout. */
+  async shareFrame(timeoutMs: number) {
+    const end = performance.now() + timeoutMs;
+    let tile;
+    while (!(tile = controller.getSnapshot().shares.find((t) => !t.isLocal)) && performance.now() < end) {
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    return tile ? firstVideoFrame(tile.track, end) : null;
+  },
   /** Remote audio elements the controller attached, and whether each is playing. */
   audio: () => [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])].map((a) => !a.paused),
 };
