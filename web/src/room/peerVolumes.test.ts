@@ -5,6 +5,7 @@ describe('peer volumes in storage', () => {
   const store = (items: Record<string, string>) => ({
     getItem: (k: string) => items[k] ?? null,
     setItem: (k: string, v: string) => void (items[k] = v),
+    removeItem: (k: string) => void delete items[k],
   });
 
   it.each([
@@ -22,7 +23,10 @@ describe('peer volumes in storage', () => {
 
   it('a participant without client id has no stored volume, and broken storage reads as none', () => {
     expect(storedVolume(store({ 'tw.vol.null': '0' }), null)).toBe(1);
-    const broken = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('full'); } };
+    const fail = () => {
+      throw new Error('denied');
+    };
+    const broken = { getItem: fail, setItem: fail, removeItem: fail };
     expect(storedVolume(broken, 'c-bo')).toBe(1);
     expect(() => storeVolume(broken, 'c-bo', 0.5)).not.toThrow();
   });

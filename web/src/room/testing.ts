@@ -242,7 +242,11 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   const listeners = new Map<string, () => void>();
   const win = { navigator: { onLine: true } };
   const stored = new Map<string, string>();
-  const storage = { getItem: (k: string) => stored.get(k) ?? null, setItem: (k: string, v: string) => void stored.set(k, v) };
+  const storage = {
+    getItem: (k: string) => stored.get(k) ?? null,
+    setItem: (k: string, v: string) => void stored.set(k, v),
+    removeItem: (k: string) => void stored.delete(k),
+  };
   const bindings: FakeBinding[] = [];
   /** The time-domain bytes the level meter's analyser reads; 128 is silence. */
   const signal = { byte: 128, opened: 0, closed: 0 };
