@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonObject>
 #include <QStringList>
 #include <QUrl>
@@ -12,7 +13,9 @@
 
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
+#include "platform/single_instance.h"
 #include "platform/thread.h"
+#include "services/link_service.h"
 #include "services/process_service.h"
 #include "shell/app_page.h"
 #include "shell/app_scheme.h"
@@ -23,6 +26,7 @@
 #include "shell/bridge/ipc_endpoint.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
+#include "shell/show_main_window.h"
 #include "shell/window_commands.h"
 
 namespace parlune::app {
@@ -37,6 +41,12 @@ QStringList program_arguments(int argc, char** argv) {
   QStringList out;
   for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
   return out;
+}
+
+platform::Launch own_launch(const QStringList& launch_args, char* program) {
+  platform::Launch launch{{QString::fromLocal8Bit(program).toStdString()}, QDir::currentPath().toStdString()};
+  for (const QString& arg : launch_args) launch.args.push_back(arg.toStdString());
+  return launch;
 }
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
@@ -64,6 +74,14 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   static char* qt_argv[] = {argv[0], nullptr};
   QApplication qt_app(qt_argc, qt_argv);
   QApplication::setApplicationName(QString::fromStdString(context.config.product.name));
+
+  // 1 single instance. Later launches reach the program once the event loop runs.
+  std::function<void(const platform::Launch&)> on_second_instance;
+  platform::SingleInstance instance(context.config.product.identifier, [&](const platform::Launch& launch) {
+    if (on_second_instance) on_second_instance(launch);
+  });
+  const platform::Launch launch = own_launch(launch_args, argv[0]);
+  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
 
   const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
@@ -99,7 +117,18 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
     events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
   });
   shell::add_window_commands(router, window);
-  services::add_process_commands(router, launch_args);
+
+  // 2 link schemes. Registering them belongs to the setup step; until that exists it runs here.
+  services::LinkService links(context.config.link_schemes, events);
+  links.add_commands(router);
+  links.take_launch(launch.args);
+  services::register_link_schemes(context.config);
+  on_second_instance = [&links, &window](const platform::Launch& second) {
+    links.take_launch(second.args);
+    shell::show_main_window(window);
+  };
+
+  services::add_process_commands(router, launch_args, [&instance] { instance.release(); });
   shell::add_crash_commands(router);
 
   page->load(home);
