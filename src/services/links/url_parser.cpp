@@ -360,6 +360,18 @@ UrlParse parse_absolute_url(std::string_view input) {
   bool at_sign_seen = false;
   bool inside_brackets = false;
   bool password_token_seen = false;
+  const auto enters_query_or_fragment = [&](char32_t c) {
+    if (c == '?') {
+      url.query.emplace();
+      state = State::query;
+    } else if (c == '#') {
+      url.fragment.emplace();
+      state = State::fragment;
+    } else {
+      return false;
+    }
+    return true;
+  };
   // Walks one past the end: each state sees the end of input once as kEof.
   for (std::ptrdiff_t p = 0;; ++p) {
     const char32_t c = p < n ? in[static_cast<std::size_t>(p)] : kEof;
@@ -457,13 +469,7 @@ UrlParse parse_absolute_url(std::string_view input) {
         }
         break;
       case State::path_start:
-        if (c == '?') {
-          url.query.emplace();
-          state = State::query;
-        } else if (c == '#') {
-          url.fragment.emplace();
-          state = State::fragment;
-        } else if (c != kEof) {
+        if (!enters_query_or_fragment(c) && c != kEof) {
           state = State::path;
           if (c != '/') --p;
         }
@@ -479,27 +485,13 @@ UrlParse parse_absolute_url(std::string_view input) {
             url.path.push_back(segment);
           }
           segment.clear();
-          if (c == '?') {
-            url.query.emplace();
-            state = State::query;
-          } else if (c == '#') {
-            url.fragment.emplace();
-            state = State::fragment;
-          }
+          enters_query_or_fragment(c);
         } else {
           percent_encode(c, EncodeSet::path, segment);
         }
         break;
       case State::opaque_path:
-        if (c == '?') {
-          url.query.emplace();
-          state = State::query;
-        } else if (c == '#') {
-          url.fragment.emplace();
-          state = State::fragment;
-        } else if (c != kEof) {
-          percent_encode(c, EncodeSet::c0_control, url.opaque_path);
-        }
+        if (!enters_query_or_fragment(c) && c != kEof) percent_encode(c, EncodeSet::c0_control, url.opaque_path);
         break;
       case State::query:
         if (c == '#') {
