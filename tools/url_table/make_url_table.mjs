@@ -108,8 +108,8 @@ const hexInputs = [
 ];
 
 // Node 20's URL drops the empty last segment that ".." leaves when it climbs above the root
-// (the standard's path state appends it; the web platform tests expect "non-spec:/a/.." to give
-// "non-spec:/"). These rows carry the standard's result and Node's beside it.
+// (the URL Standard's path state appends it, and the web platform tests expect "x:/a/.." to give
+// "x:/"). These rows carry the standard's result, with Node's beside it.
 const standardWhereNodeDiffers = {
   'parlune://h/..': 'parlune://h/',
   'parlune://h/a/../..': 'parlune://h/',
