@@ -67,9 +67,17 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000): Prom
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
-  await page.evaluate(`new Promise((resolve) => {
+  const untilReady = `new Promise((resolve) => {
     const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
     ready();
-  })`);
-  return page;
+  })`;
+  // The target can show up while its first document is still being replaced by the app's.
+  for (let attempt = 1; ; attempt++) {
+    try {
+      await page.evaluate(untilReady);
+      return page;
+    } catch (e) {
+      if (attempt === 5 || !/Execution context was destroyed/.test(String(e))) throw e;
+    }
+  }
 }
