@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonObject>
 #include <QStringList>
 #include <QThreadPool>
@@ -17,12 +18,14 @@
 #include "app/window_icon.h"
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
+#include "platform/instance_lock.h"
 #include "platform/thread.h"
 #include "services/autostart_service.h"
 #include "services/global_shortcut/global_shortcut_service.h"
 #include "services/fs_service.h"
 #include "services/opener_service.h"
 #include "services/path_service.h"
+#include "services/link_service.h"
 #include "services/process_service.h"
 #include "services/updater/updater_service.h"
 #include "shell/app_page.h"
@@ -34,6 +37,7 @@
 #include "shell/bridge/ipc_endpoint.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
+#include "shell/show_main_window.h"
 #include "shell/window_commands.h"
 
 namespace parlune::app {
@@ -48,6 +52,12 @@ QStringList program_arguments(int argc, char** argv) {
   QStringList out;
   for (int i = 1; i < argc; ++i) out << QString::fromLocal8Bit(argv[i]);
   return out;
+}
+
+platform::Launch own_launch(const QStringList& launch_args, char* program) {
+  platform::Launch launch{{QString::fromLocal8Bit(program).toStdString()}, QDir::currentPath().toStdString()};
+  for (const QString& arg : launch_args) launch.args.push_back(arg.toStdString());
+  return launch;
 }
 
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
@@ -78,6 +88,14 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   QApplication::setWindowIcon(load_window_icon());
   // The window hides on close; only "quit" or an exit command ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  // 1 single instance. Later launches reach the program once the event loop runs.
+  std::function<void(const platform::Launch&)> on_second_instance;
+  platform::SingleInstance instance(context.config.product.identifier, [&](const platform::Launch& launch) {
+    if (on_second_instance) on_second_instance(launch);
+  });
+  const platform::Launch launch = own_launch(launch_args, argv[0]);
+  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
 
   const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
@@ -113,6 +131,17 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
     events.emit_event("window://resized", QJsonObject{{"width", size.width()}, {"height", size.height()}});
   });
   shell::add_window_commands(router, window);
+
+  // 2 link schemes. Registering them belongs to the setup step; until that exists it runs here.
+  services::LinkService links(context.config.link_schemes, events);
+  links.add_commands(router);
+  links.take_launch(launch.args);
+  services::register_link_schemes(context.config);
+  on_second_instance = [&links, &window](const platform::Launch& second) {
+    links.take_launch(second.args);
+    shell::show_main_window(window);
+  };
+
   // Declared after the endpoint, so it is destroyed first: it waits for the work in flight,
   // whose replies go through the endpoint.
   QThreadPool workers;
@@ -123,7 +152,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   QObject::connect(page, &QWebEnginePage::loadStarted, &shortcuts, [&shortcuts] { shortcuts.unregister_all(); });
   services::add_fs_commands(router, workers, permissions.scopes.at("fs"));
   services::add_path_commands(router, workers);
-  services::add_process_commands(router, launch_args);
+  services::add_process_commands(router, launch_args, [&instance] { instance.release(); });
   services::add_autostart_commands(router, {.name = context.config.product.name,
                                             .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
                                             .args = {"--minimized"}});

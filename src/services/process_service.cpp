@@ -12,13 +12,15 @@ using shell::CommandCall;
 using shell::CommandError;
 using shell::Respond;
 
-void add_process_commands(shell::CommandRouter& router, QStringList launch_args) {
+void add_process_commands(shell::CommandRouter& router, QStringList launch_args, std::function<void()> before_restart) {
   router.add("plugin:process|exit", [](const CommandCall& call, Respond respond) {
     const QJsonValue code = call.args.toObject().value("code");
     respond(QJsonValue());
     QCoreApplication::exit(code.isDouble() ? code.toInt() : 0);
   });
-  router.add("plugin:process|restart", [args = std::move(launch_args)](const CommandCall&, Respond respond) {
+  router.add("plugin:process|restart", [args = std::move(launch_args), before_restart = std::move(before_restart)](
+                                           const CommandCall&, Respond respond) {
+    before_restart();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), args)) {
       return respond(CommandError{"restart failed: the program could not be started again"});
     }

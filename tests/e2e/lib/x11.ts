@@ -1,4 +1,7 @@
 import { execFile } from 'node:child_process';
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { startProcess, type Running } from './process.ts';
 
@@ -11,12 +14,28 @@ export interface Display extends Running {
   x: (cmd: string, args: string[]) => Promise<string>;
 }
 
-/** A private Xvfb on the first free display number, plus a tray host like a desktop would have. */
-export async function startDisplay(): Promise<Display> {
+/**
+ * A private Xvfb on the first free display number, plus a tray host like a desktop would have,
+ * and optionally a window manager (minimizing and activation need one). Each display is its own
+ * user session: its own runtime, data and configuration folders, so the programs started on it
+ * meet only each other and never touch the real user's files.
+ */
+export async function startDisplay(opts: { windowManager?: boolean } = {}): Promise<Display> {
+  const session = mkdtempSync(join(tmpdir(), 'parlune-session-'));
+  const runtime = join(session, 'runtime');
+  mkdirSync(runtime);
+  chmodSync(runtime, 0o700);
   const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], /^(\d+)\s*$/m);
   const display = `:${xvfb.match![1]}`;
-  const env = { ...process.env, DISPLAY: display };
-  const tray = await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env });
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_DATA_HOME: join(session, 'data'),
+    XDG_CONFIG_HOME: join(session, 'config'),
+  };
+  const helpers = [await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env })];
+  if (opts.windowManager) helpers.push(await startProcess('openbox', ['--sm-disable'], null, { env }));
   const x = async (cmd: string, args: string[]) => (await run(cmd, args, { env, encoding: 'utf8' })).stdout;
   return {
     ...xvfb,
@@ -24,8 +43,9 @@ export async function startDisplay(): Promise<Display> {
     env,
     x,
     stop: async () => {
-      await tray.stop();
+      for (const helper of helpers) await helper.stop();
       await xvfb.stop();
+      rmSync(session, { recursive: true, force: true });
     },
   };
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/launch_message.h"
+
+namespace parlune::platform {
+
+// One running instance per user session, found under a name derived from the application
+// identifier; later launches hand their arguments to it and end.
+class SingleInstance {
+ public:
+  enum class Claim { running_instance, handed_over };
+  // Runs on the event loop's thread, once for each launch handed over.
+  using OnSecondLaunch = std::function<void(Launch)>;
+
+  SingleInstance(std::string app_id, OnSecondLaunch on_second_launch);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // After the application object exists. Either makes this process the running instance, or
+  // hands `own` to the running one, waiting at most 10 s for it to be taken; then this process
+  // is to end with code 0 before it opens a window.
+  Claim claim(const Launch& own);
+
+  // Gives the claim up, so that a process started from now on becomes the running instance.
+  void release();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace parlune::platform

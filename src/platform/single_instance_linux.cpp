@@ -1,0 +1,191 @@
+// A lock file and a local socket in a private folder of the user's runtime folder.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "platform/app_id.h"
+#include "platform/instance_lock.h"
+
+namespace parlune::platform {
+namespace {
+
+constexpr int kHandOverMs = 10'000;
+constexpr int kRetryMs = 100;
+constexpr int kPeerTimeoutMs = 10'000;
+constexpr int kMaxPeers = 8;
+constexpr char kTaken = '\x06';
+
+void warn(const QString& text) { std::fprintf(stderr, "single instance: %s\n", qPrintable(text)); }
+
+// Only our own user may hand us a launch, or take one from us.
+bool peer_is_same_user(qintptr fd) {
+  ucred cred{};
+  socklen_t size = sizeof cred;
+  if (getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return false;
+  return cred.uid == geteuid();
+}
+
+// A folder only this user can enter, so that no one else can place a socket or lock in it.
+std::optional<QString> private_folder(const std::string& app_id) {
+  if (!is_plain_app_id(app_id)) {
+    warn("the application identifier cannot name a folder");
+    return std::nullopt;
+  }
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) {
+    warn("no runtime folder");
+    return std::nullopt;
+  }
+  const QString folder = runtime + '/' + QString::fromStdString(app_id);
+  const QByteArray path = QFile::encodeName(folder);
+  if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+    warn(folder + ": " + QString::fromLocal8Bit(std::strerror(errno)));
+    return std::nullopt;
+  }
+  struct stat st{};
+  if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
+    warn(folder + " is not a private folder of this user");
+    return std::nullopt;
+  }
+  return folder;
+}
+
+// One attempt: connect, send, and wait for the running instance to say it took the launch.
+bool hand_over(const QString& socket_path, const QByteArray& message, const QDeadlineTimer& deadline) {
+  QLocalSocket socket;
+  socket.connectToServer(socket_path);
+  if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
+  if (!peer_is_same_user(socket.socketDescriptor())) return false;
+  socket.write(message);
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
+  }
+  while (socket.bytesAvailable() == 0) {
+    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return false;
+  }
+  char reply = 0;
+  return socket.getChar(&reply) && reply == kTaken;
+}
+
+QByteArray launch_message(const Launch& own) {
+  // Too big to hand over: the running instance still comes to the front; a link that long is
+  // refused anyway.
+  const std::string message = encode_launch(own).value_or(*encode_launch(Launch{{std::string()}, {}}));
+  return QByteArray::fromStdString(message);
+}
+
+}  // namespace
+
+struct SingleInstance::State {
+  std::string app_id;
+  OnSecondLaunch on_second_launch;
+  std::unique_ptr<QLockFile> lock;
+  std::unique_ptr<QLocalServer> server;
+  int peers = 0;
+
+  void listen(const QString& socket_path) {
+    server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(socket_path);  // left by an instance that ended without cleaning up
+    if (!server->listen(socket_path)) {
+      warn(socket_path + ": " + server->errorString());
+      return;
+    }
+    QObject::connect(server.get(), &QLocalServer::newConnection, [this] { accept_peers(); });
+  }
+
+  void accept_peers() {
+    while (QLocalSocket* peer = server->nextPendingConnection()) {
+      if (peers >= kMaxPeers || !peer_is_same_user(peer->socketDescriptor())) {
+        peer->abort();
+        peer->deleteLater();
+        continue;
+      }
+      serve(peer);
+    }
+  }
+
+  void serve(QLocalSocket* peer) {
+    ++peers;
+    peer->setReadBufferSize(static_cast<qint64>(kMaxLaunchPayload) + 4);
+    auto reader = std::make_shared<LaunchReader>();
+    QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
+    QObject::connect(peer, &QLocalSocket::disconnected, peer, [this, peer] {
+      --peers;
+      peer->deleteLater();
+    });
+    QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, reader] {
+      const QByteArray bytes = peer->readAll();
+      switch (reader->feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        case LaunchReader::Status::incomplete:
+          return;
+        case LaunchReader::Status::invalid:
+          return peer->abort();
+        case LaunchReader::Status::complete:
+          peer->write(&kTaken, 1);
+          peer->disconnectFromServer();
+          on_second_launch(reader->launch());
+          return;
+      }
+    });
+  }
+};
+
+SingleInstance::SingleInstance(std::string app_id, OnSecondLaunch on_second_launch)
+    : state_(std::make_unique<State>()) {
+  state_->app_id = std::move(app_id);
+  state_->on_second_launch = std::move(on_second_launch);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+SingleInstance::Claim SingleInstance::claim(const Launch& own) {
+  const auto folder = private_folder(state_->app_id);
+  // Without a private folder there is no safe meeting place: run alone rather than not at all.
+  if (!folder) return Claim::running_instance;
+  const QString socket_path = *folder + "/instance.sock";
+  state_->lock = std::make_unique<QLockFile>(*folder + "/instance.lock");
+  // Stale only when its process has gone, however long the instance has been running.
+  state_->lock->setStaleLockTime(0);
+  const QByteArray message = launch_message(own);
+  const QDeadlineTimer deadline(kHandOverMs);
+  for (;;) {
+    // Tried again each round: the running instance may be ending while we start.
+    if (state_->lock->tryLock(0)) {
+      state_->listen(socket_path);
+      return Claim::running_instance;
+    }
+    if (state_->lock->error() != QLockFile::LockFailedError) {
+      warn("cannot use the lock file " + state_->lock->fileName());
+      return Claim::running_instance;
+    }
+    if (hand_over(socket_path, message, deadline)) return Claim::handed_over;
+    if (deadline.hasExpired()) {
+      warn("the running instance did not take this launch");
+      return Claim::handed_over;
+    }
+    QThread::msleep(kRetryMs);
+  }
+}
+
+void SingleInstance::release() {
+  state_->server.reset();
+  if (state_->lock) state_->lock->unlock();
+}
+
+}  // namespace parlune::platform

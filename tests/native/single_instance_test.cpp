@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLockFile>
+#include <QMetaObject>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/launch_message.h"
+#include "platform/instance_lock.h"
+#include "temp_folder.h"
+
+using parlune::platform::encode_launch;
+using parlune::platform::Launch;
+using parlune::platform::SingleInstance;
+
+namespace {
+
+constexpr const char* kAppId = "com.example.instance-test";
+
+struct Session {
+  TempFolder runtime;
+  int argc = 1;
+  char name[8] = "test";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QCoreApplication> app;
+  Session() {
+    chmod(runtime.path().c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  std::filesystem::path folder() const { return runtime.path() / kAppId; }
+};
+
+// A peer on the socket: sends `bytes` in pieces of `piece` bytes, then reads until the instance
+// closes; returns what came back.
+std::string send_to_instance(const std::filesystem::path& socket_path, const std::string& bytes, std::size_t piece) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return "no connection";
+  }
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    const std::string chunk = bytes.substr(at, piece);
+    if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+  }
+  std::string reply;
+  char buffer[64];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return reply;
+}
+
+TEST(SingleInstance, TakesWellFormedLaunchesOnTheEventLoopAndDropsTheRest) {
+  Session session;
+  std::vector<Launch> taken;
+  const auto loop_thread = std::this_thread::get_id();
+  SingleInstance instance(kAppId, [&](Launch launch) {
+    EXPECT_EQ(std::this_thread::get_id(), loop_thread);
+    taken.push_back(std::move(launch));
+  });
+  ASSERT_EQ(instance.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
+
+  struct stat st{};
+  ASSERT_EQ(lstat(session.folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const Launch good{{"/opt/parlune", "parlune://join/AB"}, "/home/me"};
+  std::vector<std::string> replies;
+  std::thread peer([&] {
+    const auto socket_path = session.folder() / "instance.sock";
+    replies.push_back(send_to_instance(socket_path, "\xff\xff\xff\xff", 4));
+    replies.push_back(send_to_instance(socket_path, std::string("\0\0\0\x05" "abcde", 9), 9));
+    replies.push_back(send_to_instance(socket_path, *encode_launch(good), 7));
+    // In one piece, so the extra bytes arrive with the message.
+    replies.push_back(send_to_instance(socket_path, *encode_launch(good) + "trailing", 1024));
+    QMetaObject::invokeMethod(session.app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+  session.app->exec();
+  peer.join();
+
+  EXPECT_EQ(replies, (std::vector<std::string>{"", "", "\x06", ""}));
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].args, good.args);
+  EXPECT_EQ(taken[0].working_folder, good.working_folder);
+}
+
+TEST(SingleInstance, ReleaseLetsTheNextProcessBecomeTheRunningInstance) {
+  Session session;
+  SingleInstance instance(kAppId, [](Launch) {});
+  ASSERT_EQ(instance.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
+  EXPECT_TRUE(std::filesystem::exists(session.folder() / "instance.sock"));
+  QLockFile other(QString::fromStdString((session.folder() / "instance.lock").string()));
+  EXPECT_FALSE(other.tryLock(0));
+  instance.release();
+  EXPECT_FALSE(std::filesystem::exists(session.folder() / "instance.sock"));
+  EXPECT_TRUE(other.tryLock(0));
+}
+
+TEST(SingleInstance, NeverListensInAFolderOthersCanEnter) {
+  Session session;
+  std::filesystem::create_directory(session.folder());
+  chmod(session.folder().c_str(), 0755);
+  SingleInstance instance(kAppId, [](Launch) {});
+  EXPECT_EQ(instance.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
+  EXPECT_FALSE(std::filesystem::exists(session.folder() / "instance.sock"));
+  EXPECT_FALSE(std::filesystem::exists(session.folder() / "instance.lock"));
+}
+
+}  // namespace
