@@ -50,22 +50,23 @@ export async function startDisplay(opts: { windowManager?: boolean } = {}): Prom
   };
 }
 
-/** The top-level windows (children of the root) that are mapped, as decimal ids. */
-async function mappedTopLevels(d: Display): Promise<Set<string>> {
-  const tree = await d.x('xwininfo', ['-root', '-children']);
-  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => String(Number.parseInt(m[1]!, 16)));
-  const mapped = await Promise.all(
-    ids.map(async (id) => ((await d.x('xwininfo', ['-id', id]).catch(() => '')).includes('IsViewable') ? id : '')),
-  );
-  return new Set(mapped.filter(Boolean));
+/** Every window inside trayer's panels (the docked tray icons), as decimal ids. */
+async function dockedInTray(d: Display): Promise<Set<string>> {
+  const panels = (await d.x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).split('\n').filter(Boolean);
+  const docked = new Set<string>();
+  for (const panel of panels) {
+    const tree = await d.x('xwininfo', ['-id', panel, '-tree']).catch(() => '');
+    for (const m of tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)) docked.add(String(Number.parseInt(m[1]!, 16)));
+  }
+  return docked;
 }
 
-/** Visible top-level windows titled exactly `title` (a tray icon docked in the tray is not one). */
+/** Visible windows titled exactly `title`, leaving out a tray icon of the same name. */
 export async function visibleWindows(d: Display, title: string): Promise<string[]> {
   const ids = (await d.x('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]).catch(() => '')).split('\n').filter(Boolean);
   if (ids.length === 0) return [];
-  const top = await mappedTopLevels(d);
-  return ids.filter((id) => top.has(id));
+  const docked = await dockedInTray(d);
+  return ids.filter((id) => !docked.has(id));
 }
 
 /** Waits for a visible top-level window whose title matches exactly; returns its id. */
