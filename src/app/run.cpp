@@ -37,7 +37,6 @@
 #include "shell/bridge/ipc_endpoint.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
-#include "shell/show_main_window.h"
 #include "shell/window_commands.h"
 
 namespace parlune::app {
@@ -139,7 +138,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::register_link_schemes(context.config);
   on_second_instance = [&links, &window](const platform::Launch& second) {
     links.take_launch(second.args);
-    shell::show_main_window(window);
+    show_main_window(&window);
   };
 
   // Declared after the endpoint, so it is destroyed first: it waits for the work in flight,
