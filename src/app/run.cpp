@@ -18,7 +18,7 @@
 #include "app/window_icon.h"
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
-#include "platform/instance_lock.h"
+#include "platform/single_instance.h"
 #include "platform/thread.h"
 #include "services/autostart_service.h"
 #include "services/global_shortcut/global_shortcut_service.h"
@@ -90,8 +90,12 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
 
   // 1 single instance. Later launches reach the program once the event loop runs.
   std::function<void(const platform::Launch&)> on_second_instance;
-  platform::SingleInstance instance(context.config.product.identifier, [&](const platform::Launch& launch) {
-    if (on_second_instance) on_second_instance(launch);
+  platform::SingleInstance instance(context.config.product.identifier, [&](platform::Launch launch) {
+    QMetaObject::invokeMethod(
+        &qt_app, [&on_second_instance, launch = std::move(launch)] {
+          if (on_second_instance) on_second_instance(launch);
+        },
+        Qt::QueuedConnection);
   });
   const platform::Launch launch = own_launch(launch_args, argv[0]);
   if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;

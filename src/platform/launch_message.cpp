@@ -61,6 +61,10 @@ std::optional<std::string> encode_launch(const Launch& launch) {
   return message + payload;
 }
 
+std::string handover_message(const Launch& own) {
+  return encode_launch(own).value_or(*encode_launch(Launch{{std::string()}, {}}));
+}
+
 LaunchReader::Status LaunchReader::feed(std::string_view bytes) {
   // One launch per connection: anything after it spoils the connection.
   if (status_ == Status::complete && !bytes.empty()) return status_ = Status::invalid;

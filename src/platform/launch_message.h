@@ -22,6 +22,10 @@ inline constexpr std::size_t kMaxLaunchArgs = 256;
 // Nothing when the launch does not fit the bounds or holds text that is not UTF-8.
 std::optional<std::string> encode_launch(const Launch& launch);
 
+// The message handing `own` over; a bare one when `own` does not fit the bounds, so that the
+// running instance still comes to the front (a link that long is refused anyway).
+std::string handover_message(const Launch& own);
+
 // Reads one message as its bytes arrive from an untrusted peer.
 class LaunchReader {
  public:

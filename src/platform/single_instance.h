@@ -3,40 +3,37 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "platform/error.h"
+#include "platform/launch_message.h"
 
 namespace parlune::platform {
 
-// What a later launch of the program handed to the running instance.
-struct SecondLaunch {
-  std::vector<std::string> arguments;  // the program path first
-  std::string working_folder;
-};
-
-// Called on the listener's own thread for every later launch.
-using SecondLaunchHandler = std::function<void(SecondLaunch)>;
-
-// Holds the user session's single-instance lock and listens for later launches until it goes.
-class InstanceListener {
+// One running instance per user session, found under a name derived from the application
+// identifier; later launches hand their arguments to it and end.
+class SingleInstance {
  public:
-  struct State;
-  explicit InstanceListener(std::unique_ptr<State> state);
-  ~InstanceListener();
-  InstanceListener(const InstanceListener&) = delete;
-  InstanceListener& operator=(const InstanceListener&) = delete;
+  enum class Claim { running_instance, handed_over };
+  // Runs once for each launch handed over, on a thread of the platform's choosing (the event
+  // loop's on Linux, the listener window's on Windows): post to the event loop from it.
+  using OnSecondLaunch = std::function<void(Launch)>;
+
+  SingleInstance(std::string app_id, OnSecondLaunch on_second_launch);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // After the application object exists. Either makes this process the running instance, or
+  // hands `own` to the running one, waiting at most 10 s for it to be taken; then this process
+  // is to end with code 0 before it opens a window. Only processes of the same identifier meet;
+  // where no safe meeting place can be made, the process runs alone.
+  Claim claim(const Launch& own);
+
+  // Gives the claim up, so that a process started from now on becomes the running instance.
+  void release();
 
  private:
+  struct State;
   std::unique_ptr<State> state_;
 };
-
-// Makes this process the running instance of the program named by identifier and returns its listener.
-// When another instance already runs, hands it this launch's arguments and working folder (waiting at
-// most 10 s for it to take them) and returns no listener: the caller then ends the process with exit
-// code 0. Only processes that pass the same identifier meet.
-Result<std::unique_ptr<InstanceListener>> claim_single_instance(std::string_view identifier,
-                                                               SecondLaunchHandler on_second_launch);
 
 }  // namespace parlune::platform

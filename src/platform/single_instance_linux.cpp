@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "platform/app_id.h"
-#include "platform/instance_lock.h"
+#include "platform/single_instance.h"
 
 namespace parlune::platform {
 namespace {
@@ -80,13 +80,6 @@ bool hand_over(const QString& socket_path, const QByteArray& message, const QDea
   }
   char reply = 0;
   return socket.getChar(&reply) && reply == kTaken;
-}
-
-QByteArray launch_message(const Launch& own) {
-  // Too big to hand over: the running instance still comes to the front; a link that long is
-  // refused anyway.
-  const std::string message = encode_launch(own).value_or(*encode_launch(Launch{{std::string()}, {}}));
-  return QByteArray::fromStdString(message);
 }
 
 }  // namespace
@@ -162,7 +155,7 @@ SingleInstance::Claim SingleInstance::claim(const Launch& own) {
   state_->lock = std::make_unique<QLockFile>(*folder + "/instance.lock");
   // Stale only when its process has gone, however long the instance has been running.
   state_->lock->setStaleLockTime(0);
-  const QByteArray message = launch_message(own);
+  const QByteArray message = QByteArray::fromStdString(handover_message(own));
   const QDeadlineTimer deadline(kHandOverMs);
   for (;;) {
     // Tried again each round: the running instance may be ending while we start.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/launch_message.h"
-#include "platform/instance_lock.h"
+#include "platform/single_instance.h"
 #include "temp_folder.h"
 
 using parlune::platform::encode_launch;

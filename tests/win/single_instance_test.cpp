@@ -4,39 +4,42 @@
 #include <mutex>
 
 #include "platform/single_instance.h"
-#include "platform/win/launch_message.h"
+#include "platform/launch_message.h"
 #include "platform/win/text.h"
 #include "test_support.h"
 
-using parlune::platform::SecondLaunch;
+using parlune::platform::Launch;
+using parlune::platform::SingleInstance;
 using parlune::platform::win::narrow;
 
 namespace {
 
 constexpr const char* kIdentifier = "com.kelm.tarnwicklive.test";
+constexpr ULONG_PTR kTag = 0x504C4E31;  // the tag handovers carry
+
+Launch own_launch() { return {{"C:\\p\\parlune.exe"}, "C:\\"}; }
 
 // Collects what the listener thread receives.
 class Inbox {
  public:
-  void take(SecondLaunch launch) {
+  void take(Launch launch) {
     std::scoped_lock hold(lock_);
     launches_.push_back(std::move(launch));
   }
-  std::vector<SecondLaunch> launches() {
+  std::vector<Launch> launches() {
     std::scoped_lock hold(lock_);
     return launches_;
   }
 
  private:
   std::mutex lock_;
-  std::vector<SecondLaunch> launches_;
+  std::vector<Launch> launches_;
 };
 
 TEST(SingleInstance, ASecondProcessHandsOverItsArgumentsAndWorkingFolderAndExitsZero) {
   Inbox inbox;
-  auto claimed = parlune::platform::claim_single_instance(kIdentifier, [&](SecondLaunch l) { inbox.take(std::move(l)); });
-  ASSERT_TRUE(claimed.ok()) << claimed.error().message;
-  ASSERT_TRUE(claimed.value());
+  SingleInstance instance(kIdentifier, [&](Launch l) { inbox.take(std::move(l)); });
+  ASSERT_EQ(instance.claim(own_launch()), SingleInstance::Claim::running_instance);
 
   TempFolder folder(L"parlune-\u00C7\u0131k\u0131\u015F");
   const std::wstring link = L"parlune://join/\u00F6zel-oda?k=\u00E7\u0131";
@@ -47,31 +50,34 @@ TEST(SingleInstance, ASecondProcessHandsOverItsArgumentsAndWorkingFolderAndExits
   // The hand-off is a sent message: it has been taken by the time the second process ends.
   const auto launches = inbox.launches();
   ASSERT_EQ(launches.size(), 1u);
-  const SecondLaunch& launch = launches[0];
-  ASSERT_EQ(launch.arguments.size(), 6u);
-  EXPECT_TRUE(launch.arguments[0].ends_with("\\win_child.exe")) << launch.arguments[0];
-  EXPECT_EQ(launch.arguments[1], "second-launch");
-  EXPECT_EQ(launch.arguments[2], "com.kelm.tarnwicklive.test");
-  EXPECT_EQ(launch.arguments[3], narrow(link));
-  EXPECT_EQ(launch.arguments[4], "two words");
-  EXPECT_EQ(launch.arguments[5], "");
+  const Launch& launch = launches[0];
+  ASSERT_EQ(launch.args.size(), 6u);
+  EXPECT_TRUE(launch.args[0].ends_with("\\win_child.exe")) << launch.args[0];
+  EXPECT_EQ(launch.args[1], "second-launch");
+  EXPECT_EQ(launch.args[2], "com.kelm.tarnwicklive.test");
+  EXPECT_EQ(launch.args[3], narrow(link));
+  EXPECT_EQ(launch.args[4], "two words");
+  EXPECT_EQ(launch.args[5], "");
   EXPECT_EQ(launch.working_folder, narrow(folder.path().wstring()));
 }
 
 TEST(SingleInstance, IgnoresWhatOtherProgramsSendToItsWindow) {
   Inbox inbox;
-  auto claimed = parlune::platform::claim_single_instance(kIdentifier, [&](SecondLaunch l) { inbox.take(std::move(l)); });
-  ASSERT_TRUE(claimed.ok() && claimed.value());
+  SingleInstance instance(kIdentifier, [&](Launch l) { inbox.take(std::move(l)); });
+  ASSERT_EQ(instance.claim(own_launch()), SingleInstance::Claim::running_instance);
   HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"com.kelm.tarnwicklive.test-single-instance", nullptr);
   ASSERT_NE(window, nullptr);
 
-  std::wstring good = parlune::platform::win::encode_launch(L"C:\\w", {L"x"});
-  std::wstring unterminated = L"C:\\w";
-  COPYDATASTRUCT wrong_tag{1, static_cast<DWORD>(good.size() * sizeof(wchar_t)), good.data()};
-  COPYDATASTRUCT malformed{parlune::platform::win::kLaunchMessageTag,
-                           static_cast<DWORD>(unterminated.size() * sizeof(wchar_t)), unterminated.data()};
-  EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&wrong_tag)), FALSE);
-  EXPECT_EQ(SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&malformed)), FALSE);
+  std::string good = parlune::platform::handover_message({{"x"}, "C:\\w"});
+  std::string truncated = good.substr(0, good.size() - 1);
+  std::string trailing = good + "!";
+  const auto send = [window](ULONG_PTR tag, std::string& bytes) {
+    COPYDATASTRUCT data{tag, static_cast<DWORD>(bytes.size()), bytes.data()};
+    return SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  };
+  EXPECT_EQ(send(1, good), FALSE);
+  EXPECT_EQ(send(kTag, truncated), FALSE);
+  EXPECT_EQ(send(kTag, trailing), FALSE);
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(inbox.launches().empty());
 
@@ -81,46 +87,30 @@ TEST(SingleInstance, IgnoresWhatOtherProgramsSendToItsWindow) {
 }
 
 TEST(SingleInstance, OnlyInstancesOfTheSameIdentifierMeet) {
-  auto claimed = parlune::platform::claim_single_instance(kIdentifier, [](SecondLaunch) {});
-  ASSERT_TRUE(claimed.ok() && claimed.value());
+  SingleInstance instance(kIdentifier, [](Launch) {});
+  ASSERT_EQ(instance.claim(own_launch()), SingleInstance::Claim::running_instance);
   // Another program's launch becomes a running instance of its own (exit 10 in the child).
   EXPECT_EQ(run_child({L"second-launch", L"com.example.other"}).exit_code, 10u);
 }
 
-TEST(SingleInstance, TheLockIsFreeAgainOnceTheRunningInstanceGoes) {
+TEST(SingleInstance, TheLockIsFreeAgainOnceTheRunningInstanceGoesOrReleasesIt) {
   {
-    auto first = parlune::platform::claim_single_instance(kIdentifier, [](SecondLaunch) {});
-    ASSERT_TRUE(first.ok() && first.value());
+    SingleInstance first(kIdentifier, [](Launch) {});
+    ASSERT_EQ(first.claim(own_launch()), SingleInstance::Claim::running_instance);
   }
-  auto again = parlune::platform::claim_single_instance(kIdentifier, [](SecondLaunch) {});
-  ASSERT_TRUE(again.ok());
-  EXPECT_TRUE(again.value());
+  SingleInstance again(kIdentifier, [](Launch) {});
+  ASSERT_EQ(again.claim(own_launch()), SingleInstance::Claim::running_instance);
+  again.release();
+  EXPECT_EQ(run_child({L"second-launch", L"com.kelm.tarnwicklive.test"}).exit_code, 10u);
 }
 
-TEST(SingleInstance, RefusesIdentifiersThatCannotNameALock) {
+TEST(SingleInstance, AnIdentifierThatCannotNameALockRunsAlone) {
   for (const char* identifier : {"", "com\\kelm"}) {
-    const auto claimed = parlune::platform::claim_single_instance(identifier, [](SecondLaunch) {});
-    EXPECT_FALSE(claimed.ok()) << identifier;
+    SingleInstance first(identifier, [](Launch) {});
+    SingleInstance second(identifier, [](Launch) {});
+    EXPECT_EQ(first.claim(own_launch()), SingleInstance::Claim::running_instance) << identifier;
+    EXPECT_EQ(second.claim(own_launch()), SingleInstance::Claim::running_instance) << identifier;
   }
-}
-
-TEST(LaunchMessage, RoundTripsTheFolderAndArguments) {
-  const std::wstring message =
-      parlune::platform::win::encode_launch(L"C:\\w\u00F6rk", {L"C:\\p\\parlune.exe", L"parlune://x", L""});
-  const auto launch = parlune::platform::win::decode_launch(message.data(), message.size() * sizeof(wchar_t));
-  ASSERT_TRUE(launch);
-  EXPECT_EQ(launch->working_folder, "C:\\w\xC3\xB6rk");
-  EXPECT_EQ(launch->arguments, (std::vector<std::string>{"C:\\p\\parlune.exe", "parlune://x", ""}));
-}
-
-TEST(LaunchMessage, RefusesDataThatNoSecondLaunchSent) {
-  const std::wstring unterminated = L"C:\\w";
-  const std::wstring good = parlune::platform::win::encode_launch(L"C:\\w", {L"a"});
-  EXPECT_FALSE(parlune::platform::win::decode_launch(nullptr, 0));
-  EXPECT_FALSE(parlune::platform::win::decode_launch(good.data(), 0));
-  EXPECT_FALSE(parlune::platform::win::decode_launch(unterminated.data(), unterminated.size() * sizeof(wchar_t)));
-  // An odd byte count cannot be UTF-16.
-  EXPECT_FALSE(parlune::platform::win::decode_launch(good.data(), good.size() * sizeof(wchar_t) - 1));
 }
 
 }  // namespace

@@ -47,11 +47,14 @@ int crash(const std::wstring& mode) {
   return 3;
 }
 
-int second_launch(const std::wstring& identifier) {
-  auto claimed = parlune::platform::claim_single_instance(parlune::platform::win::narrow(identifier),
-                                                          [](parlune::platform::SecondLaunch) {});
-  if (!claimed.ok()) return 11;
-  return claimed.value() ? 10 : 0;
+int second_launch(int argc, wchar_t** argv) {
+  parlune::platform::Launch own;
+  for (int i = 0; i < argc; ++i) own.args.push_back(parlune::platform::win::narrow(argv[i]));
+  std::wstring folder(GetCurrentDirectoryW(0, nullptr), L'\0');
+  folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+  own.working_folder = parlune::platform::win::narrow(folder);
+  parlune::platform::SingleInstance instance(parlune::platform::win::narrow(argv[2]), [](parlune::platform::Launch) {});
+  return instance.claim(own) == parlune::platform::SingleInstance::Claim::handed_over ? 0 : 10;
 }
 
 int run_reg(int argc, wchar_t** argv) {
@@ -66,7 +69,7 @@ int run_reg(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::wstring mode = argv[1];
-  if (mode == L"second-launch" && argc >= 3) return second_launch(argv[2]);
+  if (mode == L"second-launch" && argc >= 3) return second_launch(argc, argv);
   if (mode == L"crash" && argc == 3) return crash(argv[2]);
   if (mode == L"run-reg") return run_reg(argc, argv);
   return 2;
