@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/desktop_entry.h"
+
 namespace parlune::platform {
 namespace {
 
@@ -10,24 +12,6 @@ bool has_control_characters(std::string_view s) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x20 || u == 0x7F;
   });
-}
-
-// A path as one quoted argument of an Exec key: the quoting rule first, then the field-code
-// rule for "%", then the string rule for the backslashes both left.
-std::string exec_argument(std::string_view path) {
-  std::string quoted = "\"";
-  for (const char c : path) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  quoted += '"';
-  std::string out;
-  for (const char c : quoted) {
-    if (c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 std::string_view trim(std::string_view s) {
@@ -61,7 +45,7 @@ std::optional<std::string> scheme_handler_entry(const LinkSchemeTarget& target, 
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=" + target.product_name + "\n"
-         "Exec=" + exec_argument(target.executable) + " %u\n"
+         "Exec=" + desktop_exec_value(target.executable, {}) + " %u\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "MimeType=" + mime_types + "\n";

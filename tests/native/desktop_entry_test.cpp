@@ -21,7 +21,7 @@ TEST(DesktopEntry, StartsTheProgramWithOneLinkForEachScheme) {
   EXPECT_TRUE(entry->starts_with("[Desktop Entry]\nType=Application\n"));
   EXPECT_NE(entry->find("\nName=Parlune\n"), std::string::npos);
   EXPECT_NE(entry->find("\nMimeType=x-scheme-handler/parlune;x-scheme-handler/tarnwicklive;\n"), std::string::npos);
-  EXPECT_EQ(exec_line(*entry), R"("/opt/Parlune/parlune" %u)");
+  EXPECT_EQ(exec_line(*entry), "/opt/Parlune/parlune %u");
 }
 
 TEST(DesktopEntry, QuotesThePathSoThatItStaysOneArgument) {

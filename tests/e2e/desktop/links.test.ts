@@ -81,7 +81,7 @@ describe('single instance and link launching', () => {
       assert.equal(handler.output().trim(), 'com.kelm.tarnwicklive.desktop', scheme);
     }
     const entry = readFileSync(join(display.env.XDG_DATA_HOME!, 'applications', 'com.kelm.tarnwicklive.desktop'), 'utf8');
-    assert.match(entry, new RegExp(`^Exec="${realpathSync(SHELL_BINARY)}" %u$`, 'm'));
+    assert.match(entry, new RegExp(`^Exec=("?)${realpathSync(SHELL_BINARY)}\\1 %u$`, 'm'));
   });
 
   it('hands a second launch with a link to the running page and brings the window back', async () => {
