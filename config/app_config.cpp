@@ -54,7 +54,7 @@ WindowConfig main_window() {
   WindowConfig w;
   w.label = "main";
   w.url = "index.html";
-  w.title = "Parlune";
+  w.title = PARLUNE_PRODUCT_NAME;
   w.width = 1280;
   w.height = 820;
   w.min_width = 960;
@@ -72,12 +72,12 @@ ServiceOrigins compiled_service_origins() {
 
 AppConfig build_app_config(const ServiceOrigins& origins) {
   return AppConfig{
-      .product = {.name = "Parlune",
+      .product = {.name = PARLUNE_PRODUCT_NAME,
                   .version_text = std::string(kVersion),
                   .version = *parse_semver(kVersion),
                   .identifier = "com.kelm.tarnwicklive",
                   .package_name = "tarnwicklive",
-                  .authors = "Oskerfell",
+                  .authors = PARLUNE_COMPANY,
                   .description = "Tarnwick Live - lightweight voice rooms"},
       .windows = {main_window()},
       .policy = build_policy(origins),
