@@ -135,11 +135,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   });
   shell::add_window_commands(router, window);
 
-  // 2 link schemes. Registering them belongs to the setup step; until that exists it runs here.
+  // 2 link schemes; the setup step registers them with the system.
   services::LinkService links(context.config.link_schemes, events);
   links.add_commands(router);
   links.take_launch(launch.args);
-  services::register_link_schemes(context.config);
   on_second_instance = [&links, &window](const platform::Launch& second) {
     links.take_launch(second.args);
     show_main_window(&window);
@@ -159,20 +158,24 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::add_autostart_commands(router, {.name = context.config.product.name,
                                             .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
                                             .args = {"--minimized"}});
-  // Registered here until the setup step exists, which takes it over with the same call.
-  auto updater = services::updater::register_updater(
-      router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });
-  if (const auto* error = services::updater::error_of(updater)) crash::crash("Failed to setup app: " + *error);
+  // Made by the setup step; kept until the event loop ends.
+  std::unique_ptr<services::updater::UpdaterService> updater;
   shell::add_crash_commands(router);
 
   new HideOnClose(window);
   page->load(home);
   if (window_config.visible) window.show();
+  const auto register_updater = [&]() -> std::optional<std::string> {
+    auto made = services::updater::register_updater(
+        router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });
+    if (const auto* error = services::updater::error_of(made)) return *error;
+    updater = std::move(std::get<std::unique_ptr<services::updater::UpdaterService>>(made));
+    return std::nullopt;
+  };
   if (const auto error = setup_app({.main_window = &window,
                                     .launch_args = launch_args,
-                                    .link_schemes = context.config.link_schemes,
-                                    // The link-scheme service hands its registration in here.
-                                    .register_link_scheme = {}})) {
+                                    .register_updater = register_updater,
+                                    .register_link_schemes = [&] { return services::register_link_schemes(context.config); }})) {
     crash::crash("Failed to setup app: " + *error);
   }
   return QApplication::exec();

@@ -9,29 +9,18 @@
 
 namespace parlune::app {
 
-void register_link_schemes(const std::vector<std::string>& schemes, const LinkSchemeRegistrar& registrar,
-                           std::ostream& errors) {
-  if (!registrar) return;
-  for (const std::string& scheme : schemes) {
-    if (const auto error = registrar(scheme)) {
-      errors << "deep-link register failed: " << *error << '\n';
-      return;
-    }
-  }
-}
-
 bool starts_hidden(const QStringList& launch_args) {
   return launch_args.contains(QStringLiteral("--minimized"), Qt::CaseSensitive);
 }
 
 std::optional<std::string> setup_app(const SetupInputs& inputs) {
-  // The updater registers here once it exists.
+  if (const auto error = inputs.register_updater()) return error;
 
   if (const auto error = platform::start_detached_thread("legacy-cleanup", [] { cleanup::cleanup_legacy_install(); })) {
     crash::crash("failed to spawn thread: " + *error);
   }
 
-  register_link_schemes(inputs.link_schemes, inputs.register_link_scheme, std::cerr);
+  if (const auto error = inputs.register_link_schemes()) std::cerr << "deep-link register failed: " << *error << std::endl;
 
   build_tray(inputs.main_window);
 

@@ -5,26 +5,22 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "app/window_behaviour.h"
 
 namespace parlune::app {
 
-// Registers one link scheme with the system; returns the error text when that failed.
-using LinkSchemeRegistrar = std::function<std::optional<std::string>(const std::string& scheme)>;
+// A registration step of the setup; the error text when it failed.
+using Registration = std::function<std::optional<std::string>()>;
 
 struct SetupInputs {
   MainWindowRef main_window;
   QStringList launch_args;
-  std::vector<std::string> link_schemes;
-  // Unset until the link-scheme service is assembled: then nothing is registered.
-  LinkSchemeRegistrar register_link_scheme;
+  // Its failure ends the program.
+  Registration register_updater;
+  // Its failure is reported on the error stream and start-up goes on.
+  Registration register_link_schemes;
 };
-
-// In order, stopping at the first failure, which is reported on `errors`; start-up goes on either way.
-void register_link_schemes(const std::vector<std::string>& schemes, const LinkSchemeRegistrar& registrar,
-                           std::ostream& errors);
 
 // Exactly "--minimized", letter case and all.
 bool starts_hidden(const QStringList& launch_args);

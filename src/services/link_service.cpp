@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <cstdio>
 
 #include "config/app_config.h"
 #include "platform/link_schemes.h"
@@ -29,16 +28,14 @@ void LinkService::take_launch(const std::vector<std::string>& args_with_program)
   events_.emit_event("deep-link://new-url", QJsonArray{QString::fromStdString(*current_)});
 }
 
-void register_link_schemes(const config::AppConfig& config) {
-  if (config.link_schemes.empty()) return;
+std::optional<std::string> register_link_schemes(const config::AppConfig& config) {
+  if (config.link_schemes.empty()) return std::nullopt;
   const platform::LinkSchemeTarget target{
       .app_id = config.product.identifier,
       .product_name = config.product.name,
       .executable = QCoreApplication::applicationFilePath().toStdString(),
   };
-  if (const auto error = platform::register_link_schemes(target, config.link_schemes)) {
-    std::fprintf(stderr, "deep-link register failed: %s\n", error->c_str());
-  }
+  return platform::register_link_schemes(target, config.link_schemes);
 }
 
 }  // namespace parlune::services

@@ -35,7 +35,7 @@ class LinkService {
 
 // Makes the system start this executable for links of the configured schemes. Written again at
 // every start, so a moved program is found after its next start; a failure is reported on the
-// error stream and start-up goes on.
-void register_link_schemes(const config::AppConfig& config);
+// Returns the error text of the first failure.
+std::optional<std::string> register_link_schemes(const config::AppConfig& config);
 
 }  // namespace parlune::services

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   parlune::crash::install_crash_hook();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  (void)parlune::app::setup_app({});
+  const auto nothing = [] { return std::optional<std::string>(); };
+  (void)parlune::app::setup_app(
+      {.main_window = {}, .launch_args = {}, .register_updater = nothing, .register_link_schemes = nothing});
   return 3;
 }

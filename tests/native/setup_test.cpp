@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -15,36 +18,42 @@
 
 namespace {
 
-struct SchemeCase {
-  const char* name;
-  std::vector<std::string> failing;
-  std::vector<std::string> expected_tried;
-  std::string expected_errors;
-};
+TEST(Setup, AnUpdaterFailureEndsTheSetupWhileALinkSchemeFailureIsOnlyReported) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TempFolder local;  // the clean-up thread looks for a former installation here
+  qputenv("LOCALAPPDATA", local.path().c_str());
+  int argc = 1;
+  char name[] = "setup_test";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QPixmap icon(16, 16);
+  icon.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(icon));
 
-TEST(Setup, RegistersLinkSchemesInOrderAndStopsAtTheFirstFailure) {
-  const std::vector<std::string> schemes = {"parlune", "tarnwicklive"};
-  const SchemeCase cases[] = {
-      {"both succeed", {}, {"parlune", "tarnwicklive"}, ""},
-      {"the first fails", {"parlune"}, {"parlune"}, "deep-link register failed: cannot write parlune\n"},
-      {"the second fails", {"tarnwicklive"}, {"parlune", "tarnwicklive"},
-       "deep-link register failed: cannot write tarnwicklive\n"},
+  int link_attempts = 0;
+  const auto links_fail = [&]() -> std::optional<std::string> {
+    ++link_attempts;
+    return "cannot write the entry";
   };
-  for (const SchemeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> tried;
-    std::ostringstream errors;
-    parlune::app::register_link_schemes(
-        schemes,
-        [&](const std::string& scheme) -> std::optional<std::string> {
-          tried.push_back(scheme);
-          if (std::find(c.failing.begin(), c.failing.end(), scheme) == c.failing.end()) return std::nullopt;
-          return "cannot write " + scheme;
-        },
-        errors);
-    EXPECT_EQ(tried, c.expected_tried);
-    EXPECT_EQ(errors.str(), c.expected_errors);
-  }
+  const auto failed = parlune::app::setup_app(
+      {.main_window = {},
+       .launch_args = {},
+       .register_updater = [] { return std::optional<std::string>("no usable update key"); },
+       .register_link_schemes = links_fail});
+  EXPECT_EQ(failed, "no usable update key");
+  EXPECT_EQ(link_attempts, 0);
+
+  std::ostringstream errors;
+  std::streambuf* const kept = std::cerr.rdbuf(errors.rdbuf());
+  const auto went_on = parlune::app::setup_app(
+      {.main_window = {},
+       .launch_args = {},
+       .register_updater = [] { return std::optional<std::string>(); },
+       .register_link_schemes = links_fail});
+  std::cerr.rdbuf(kept);
+  EXPECT_EQ(went_on, std::nullopt);
+  EXPECT_EQ(link_attempts, 1);
+  EXPECT_EQ(errors.str(), "deep-link register failed: cannot write the entry\n");
 }
 
 TEST(Setup, TrayMenuHoldsOpenAndQuitWithFixedTurkishTexts) {

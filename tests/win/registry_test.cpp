@@ -8,6 +8,7 @@
 
 #include "platform/autostart.h"
 #include "platform/link_scheme.h"
+#include "platform/link_schemes.h"
 #include "platform/registry_tool.h"
 #include "test_support.h"
 
@@ -94,6 +95,16 @@ TEST(LinkSchemeFailure, RefusesASchemeThatWouldNameAnotherKey) {
     EXPECT_TRUE(failed) << scheme;
   }
   EXPECT_FALSE(registry_key_exists(L"Software\\Classes\\par"));
+}
+
+TEST(LinkSchemeFailure, RegisteringTheSchemesStopsAtTheFirstThatFails) {
+  const auto failed = parlune::platform::register_link_schemes(
+      {kIdentifier, "Parlune", "C:\\p\\parlune.exe"}, {"parlune-first", "1bad", "parlune-after"});
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->find("1bad"), std::string::npos) << *failed;
+  EXPECT_TRUE(registry_key_exists(L"Software\\Classes\\parlune-first\\shell\\open\\command"));
+  EXPECT_FALSE(registry_key_exists(L"Software\\Classes\\parlune-after"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\parlune-first");
 }
 
 constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
