@@ -29,7 +29,7 @@ describe('friends from Chromium', () => {
   // One browser (one profile, so one storage) per person.
   const browsers: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
   let dev: Devserver | undefined;
-  const api = () => dev!;
+  const devserver = () => dev!;
   before(async () => {
     dev = await startDevserver();
   });
@@ -39,7 +39,7 @@ describe('friends from Chromium', () => {
   });
   const errors: string[] = [];
   const lastCode = async (to: string): Promise<string> => {
-    const mail = (await (await fetch(`${api().api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
+    const mail = (await (await fetch(`${devserver().api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
     return mail.filter((m) => m.to === to && m.purpose === 'verify').at(-1)!.code;
   };
   /** A new page (its own storage) with a verified, signed-in account. */
@@ -48,7 +48,7 @@ describe('friends from Chromium', () => {
     browsers.push(browser);
     const page = await browser.newPage();
     page.on('pageerror', (e) => errors.push(e.message));
-    await openWithWebModules(page, api().web, PAGE_ENTRY, 'friendsPage');
+    await openWithWebModules(page, devserver().web, PAGE_ENTRY, 'friendsPage');
     const email = `${name.toLowerCase()}.friends@example.test`;
     assert.equal(await run(page, 'register', email, name, `${name.toLowerCase()}_fr`, PASSWORD), null);
     assert.equal(await run(page, 'verify', email, await lastCode(email), PASSWORD), null);
@@ -80,7 +80,7 @@ describe('friends from Chromium', () => {
     await until('the new room', () => friendOf(bo, 'Ada'), (f) => f?.room?.code === NEXT_ROOM.code);
 
     // The invitation: sealed for Bo alone; the service and its log only ever see the envelope.
-    await api().clearLog();
+    await devserver().clearLog();
     assert.equal(await run(ada, 'invite', 'Bo', ROOM.code, INVITE_CODE), null);
     const { invites } = await run(bo, 'refreshed');
     assert.deepEqual([invites.length, invites[0].roomCode, invites[0].from.displayName], [1, ROOM.code, 'Ada']);
@@ -88,7 +88,7 @@ describe('friends from Chromium', () => {
     assert.equal(await run(ada, 'open', invites[0].blob), null, 'the sender cannot open it');
     assert.equal(await run(bo, 'open', await run(bo, 'tampered', invites[0].blob)), null);
     assert.equal(await run(bo, 'open', 'not an envelope'), null);
-    assert.ok(!JSON.stringify(await api().log()).includes('WXYV3489'), 'the invite code reached the service in clear');
+    assert.ok(!JSON.stringify(await devserver().log()).includes('WXYV3489'), 'the invite code reached the service in clear');
     assert.equal(await run(bo, 'act', 'ack', invites[0].id), null);
     assert.deepEqual((await run(bo, 'state')).invites, []);
 
@@ -96,9 +96,9 @@ describe('friends from Chromium', () => {
     await run(bo, 'request', 'cy.friends@example.test');
     assert.equal(await run(cy, 'act', 'accept', (await run(cy, 'refreshed')).incoming[0].fid), null);
     assert.equal((await friendOf(bo, 'Cy'))?.pubKey, undefined);
-    await api().clearLog();
+    await devserver().clearLog();
     assert.deepEqual(await run(bo, 'invite', 'Cy', ROOM.code, INVITE_CODE), { code: 'no_keys', status: 0 });
-    assert.deepEqual(await api().log(), [], 'nothing is sent for a friend without a key');
+    assert.deepEqual(await devserver().log(), [], 'nothing is sent for a friend without a key');
     assert.deepEqual(errors, []);
   });
 
