@@ -126,7 +126,9 @@ export class FakeLocalParticipant extends FakeParticipant {
   micResult: () => Promise<void> = async () => {};
   shareResult: () => Promise<void> = async () => {};
   /** Sealed payloads are no JSON; `json` is then undefined. */
-  readonly published: Array<{ topic: string | undefined; json: unknown; payload: Uint8Array }> = [];
+  readonly published: Array<{ topic: string | undefined; json: unknown }> = [];
+  /** The bytes of each publish, in the same order. */
+  readonly payloads: Uint8Array[] = [];
   /** How publishing data ends, once the payload is recorded; by default it succeeds. */
   publishResult: () => Promise<void> = async () => {};
   readonly sentFiles: Array<{ file: File; options: { topic?: string; mimeType?: string } }> = [];
@@ -138,7 +140,8 @@ export class FakeLocalParticipant extends FakeParticipant {
 
   async publishData(payload: Uint8Array, options: { topic?: string }) {
     this.log.push(`publish ${options.topic}`);
-    this.published.push({ topic: options.topic, json: parseJson(payload), payload });
+    this.published.push({ topic: options.topic, json: parseJson(payload) });
+    this.payloads.push(payload);
     await this.publishResult();
   }
 
