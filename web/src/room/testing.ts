@@ -204,6 +204,10 @@ export class FakeRoom {
     return this.localParticipant.published;
   }
 
+  get payloads() {
+    return this.localParticipant.payloads;
+  }
+
   on(event: string, handler: Handler): this {
     this.handlers.set(event, [...(this.handlers.get(event) ?? []), handler]);
     return this;
