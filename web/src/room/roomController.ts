@@ -28,10 +28,10 @@ import { joinErrorKey } from './joinError';
 import { LevelMeter, levelStep, type TrackAnalyser } from './levelMeter';
 import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare, type VoiceSeams } from './localMedia';
 import { systemLine, type ChatMessage } from './messages';
-import { createRoomAdmin, type AdminApi } from './roomAdmin';
-import { RoomChat, type ChatSession, type ChatSounds, type ObjectUrls, type OutgoingFile } from './roomChat';
 import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerRow, type PeerStats, type ShareTile } from './peerRows';
 import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
+import { createRoomAdmin, type AdminApi, type RoomAdmin } from './roomAdmin';
+import { RoomChat, type ChatSession, type ChatSounds, type ObjectUrls, type OutgoingFile } from './roomChat';
 import { decodeState, encodeState } from './stateBroadcast';
 import { metadataPersistent, readTokenReply, type RoomInfoState } from './tokenReply';
 
@@ -201,7 +201,7 @@ export class RoomController {
   /** The chat key and room token of the current join; none during a rejoin. */
   private session: ChatSession | null = null;
   private readonly chat: RoomChat;
-  private readonly admin: ReturnType<typeof createRoomAdmin>;
+  private readonly admin: RoomAdmin;
 
   constructor(
     start: { pttKey: string; noise: boolean },

@@ -308,8 +308,6 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   const deviceEvents = new Map<string, () => void>();
   /** What the token request answers, unless a test mocks it otherwise. */
   const reply = { value: goodReply() };
-  /** What the stored chat answers. */
-  const history = { value: { messages: [] as unknown[] } };
   /** The clips the sounds know, by id. */
   const clips = new Map<string, { id: string; label: string; file: string }>();
   let urlCount = 0;
@@ -327,7 +325,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
       ping: vi.fn(async () => 42),
       chatHistory: vi.fn(async (room: string, token: string): Promise<{ messages: never[] }> => {
         log.push(`history ${room} ${token}`);
-        return history.value as { messages: never[] };
+        return { messages: [] };
       }),
       chatStore: vi.fn(served),
       chatUpload: vi.fn(async (..._args: [string, string, string, string, string, Uint8Array]) => {}),
@@ -424,7 +422,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     return room;
   };
   return {
-    deps, log, reply, history, clips, rooms, workers, lastRoom, win, stored, bindings, signal, deviceList,
+    deps, log, reply, clips, rooms, workers, lastRoom, win, stored, bindings, signal, deviceList,
     fire: (type: string) => listeners.get(type)?.(),
     deviceChange: () => deviceEvents.get('devicechange')?.(),
   };
