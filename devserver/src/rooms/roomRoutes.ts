@@ -105,7 +105,7 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
     if (typeof body.cid !== 'string' || !CID.test(body.cid) || typeof body.admin !== 'boolean') return badRequest();
     const targetRole = store.roleOf(call.room, body.cid);
     // An admin may raise a member; only the owner takes the role away.
-    const allowed = body.admin ? isAdmin(call.role) && targetRole !== 'owner' : call.role === 'owner' && targetRole !== 'owner';
+    const allowed = body.admin ? mayActOn(call.role, targetRole) : call.role === 'owner' && targetRole !== 'owner';
     if (!allowed) return fail(403, 'forbidden');
     store.setAdmin(call.room, body.cid, body.admin);
     return ok();

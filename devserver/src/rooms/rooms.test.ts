@@ -3,7 +3,8 @@ import { TokenVerifier } from 'livekit-server-sdk';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { ROOM_API_KEY, ROOM_API_SECRET } from '../roomKeys.ts';
 import { createDevServer, type DevServer } from '../server.ts';
-import type { RoomChange } from './roomStore.ts';
+import { roomWideCases, targetedCases, type RoomWideAction, type TargetedAction } from './adminCases.ts';
+import type { Role, RoomChange } from './roomStore.ts';
 
 let dev: DevServer;
 let base: string;
@@ -193,6 +194,53 @@ describe('administration', () => {
     expect((await token()).status).toBe(200);
     // Members read the room's info, not its ban list.
     expect((await call('GET', `/api/rooms/${code}`, undefined, tokens.member)).json).not.toHaveProperty('banned');
+  });
+});
+
+describe('the administration table', () => {
+  const MP3 = Buffer.from('ID3\u0003').toString('base64');
+  /** A persistent room with two participants of each role but the owner; the actor's target is never itself. */
+  async function tableRoom() {
+    const r = await roomWith('admin', 'admin2', 'member', 'member2');
+    r.room.admins.add(cid('admin')).add(cid('admin2'));
+    r.room.persistent = true;
+    return r;
+  }
+  const targetOf = (actor: Role, target: Role) => cid(target === actor && target !== 'owner' ? `${target}2` : target);
+  const targeted: Record<TargetedAction, (identity: string) => [string, unknown]> = {
+    kick: (identity) => ['kick', { identity }],
+    mute: (identity) => ['moderate', { identity, what: 'mute' }],
+    unmute: (identity) => ['moderate', { identity, what: 'unmute' }],
+    chatoff: (identity) => ['moderate', { identity, what: 'chatoff' }],
+    chaton: (identity) => ['moderate', { identity, what: 'chaton' }],
+    ban: (identity) => ['ban', { identity }],
+    grant: (identity) => ['admins', { cid: identity, admin: true }],
+    revoke: (identity) => ['admins', { cid: identity, admin: false }],
+  };
+  const roomWide: Record<RoomWideAction, [string, unknown]> = {
+    rename: ['rename', { title: 'Renamed' }],
+    persist: ['persist', { on: false }],
+    motd: ['motd', { text: 'Hello' }],
+    unban: ['unban', { id: cid('gone') }],
+    sfx: ['sfx', { label: 'Boop', data: MP3 }],
+  };
+
+  it.each(targetedCases())('$actor doing $action on $target: $outcome', async ({ action, actor, target, outcome }) => {
+    const { code, tokens } = await tableRoom();
+    changes.length = 0;
+    const [path, body] = targeted[action](targetOf(actor, target));
+    const reply = await call('POST', `/api/rooms/${code}/${path}`, body, tokens[actor]);
+    expect(reply.json.error ?? null).toBe(outcome);
+    expect(reply.status === 200).toBe(outcome === null);
+    // What is allowed reaches the room server; what is refused changes nothing.
+    expect(changes.length > 0).toBe(outcome === null);
+  });
+
+  it.each(roomWideCases())('$actor doing $action: $outcome', async ({ action, actor, outcome }) => {
+    const { code, tokens } = await tableRoom();
+    const [path, body] = roomWide[action];
+    const reply = await call('POST', `/api/rooms/${code}/${path}`, body, tokens[actor]);
+    expect(reply.json.error ?? null).toBe(outcome);
   });
 });
 

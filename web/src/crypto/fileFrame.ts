@@ -11,7 +11,7 @@ export interface FileHeader {
 
 const LENGTH_BYTES = 4;
 
-function isFileHeader(value: unknown): value is FileHeader {
+export function isFileHeader(value: unknown): value is FileHeader {
   if (typeof value !== 'object' || value === null) return false;
   const h = value as Record<string, unknown>;
   return (

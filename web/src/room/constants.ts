@@ -28,3 +28,14 @@ export const LEVEL_METER_MS = 80;
 export const STATS_MS = 2_000;
 /** The own row shows speaking above this local level. */
 export const SPEAKING_LEVEL = 0.06;
+
+/** Chat text is trimmed, then cut to this many UTF-16 code units. */
+export const CHAT_TEXT_MAX = 1_000;
+/** The largest file one may send (25 MiB). */
+export const FILE_SEND_MAX = 26_214_400;
+/** A received file stream may also carry the sealing and the header. */
+export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
+/** At most one effect message per this many milliseconds; the rest are dropped. */
+export const EFFECT_GAP_MS = 1_200;
+export const DEFAULT_FILE_NAME = 'image.png';
+export const DEFAULT_FILE_MIME = 'application/octet-stream';

@@ -34,6 +34,10 @@ export function liveRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'
     voice: { setNoiseSuppression, sharedAudioContext, createVoiceProcessor, bindPushToTalk: (key, onHeld) => bindPushToTalk(key, onHeld) },
     openAnalyser: openTrackAnalyser,
     storage: browserStorage('localStorage'),
+    urls: {
+      create: (bytes, mime) => URL.createObjectURL(new Blob([bytes], { type: mime })),
+      revoke: (url) => URL.revokeObjectURL(url),
+    },
     ...seams,
     window,
     document,

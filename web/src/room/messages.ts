@@ -1,3 +1,20 @@
+import type { Bytes } from '../crypto/bytes';
+
+/** A file of the chat; a stored one has no bytes until it is fetched. */
+export interface ChatFile {
+  name: string;
+  mime: string;
+  size: number;
+  bytes?: Bytes;
+  /** An object URL of the bytes, typed `mime`. */
+  url?: string;
+  /** While a stored file is fetched. */
+  loading?: boolean;
+  /** An own sent file keeps its header's id and time. */
+  id?: string;
+  ts?: number;
+}
+
 /** One line of the room chat. */
 export interface ChatMessage {
   id: string;
@@ -6,6 +23,9 @@ export interface ChatMessage {
   ts: number;
   own: boolean;
   system: boolean;
+  /** 0 to 1 while a file is on its way. */
+  progress?: number;
+  file?: ChatFile;
 }
 
 /** Time in base 36, "-", and up to six random base-36 characters. */

@@ -13,7 +13,7 @@ import { ApiError } from '../api/apiError';
 import type { ErrorReporter } from '../api/errorReporter';
 import { errorText } from '../api/errorText';
 import { parseParticipantMetadata, parseRoomTitle, type Role } from '../api/metadata';
-import type { RoomApi, SfxClip, ShareSettings } from '../api/roomApi';
+import type { ModerationAction, RoomApi, SfxClip, ShareSettings } from '../api/roomApi';
 import { readItem, writeItem, type KeyValueStore } from '../api/storage';
 import { formatInviteCode, parseInviteCode, type Invite } from '../crypto/inviteCode';
 import type { PushToTalkBinding } from '../voice/pushToTalk';
@@ -21,7 +21,7 @@ import { audioContainer } from './audioContainer';
 import { measureRoom, statsKey, type LossBaselines } from './connectionStats';
 import {
   CAPTURE_DEFAULTS, DEFAULT_TITLE, LEVEL_METER_MS, MIC_ID_KEY, REJOIN, SHARE_DEFAULTS, SMALL_ROOM_MAX, SPEAKER_ID_KEY,
-  STATE_TOPIC, STATS_MS,
+  CHAT_TOPIC, FILE_TOPIC, STATE_TOPIC, STATS_MS,
 } from './constants';
 import { choiceGone, type AudioDevices } from './devices';
 import { joinErrorKey } from './joinError';
@@ -30,6 +30,8 @@ import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreen
 import { systemLine, type ChatMessage } from './messages';
 import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerRow, type PeerStats, type ShareTile } from './peerRows';
 import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
+import { createRoomAdmin, type AdminApi, type RoomAdmin } from './roomAdmin';
+import { RoomChat, type ChatSession, type ChatSounds, type ObjectUrls, type OutgoingFile } from './roomChat';
 import { decodeState, encodeState } from './stateBroadcast';
 import { metadataPersistent, readTokenReply, type RoomInfoState } from './tokenReply';
 
@@ -37,7 +39,7 @@ import { metadataPersistent, readTokenReply, type RoomInfoState } from './tokenR
 export type LiveRoom = Pick<
   Room,
   | 'name' | 'state' | 'localParticipant' | 'remoteParticipants' | 'on' | 'connect' | 'disconnect' | 'startAudio'
-  | 'setE2EEEnabled' | 'switchActiveDevice'
+  | 'setE2EEEnabled' | 'switchActiveDevice' | 'registerByteStreamHandler'
 >;
 
 export type RoomStatus = 'idle' | 'connecting' | 'connected' | 'reconnecting';
@@ -97,7 +99,7 @@ export interface MediaEncryption {
   keyProvider(): BaseKeyProvider & { setKey(key: string): Promise<void> };
 }
 
-export interface RoomSounds {
+export interface RoomSounds extends ChatSounds {
   setRoomClips(clips: SfxClip[]): void;
   playJoinLeave(kind: 'join' | 'leave'): void;
   /** The push-to-talk beeps. */
@@ -106,15 +108,8 @@ export interface RoomSounds {
 
 export type DeviceKind = 'audioinput' | 'audiooutput';
 
-export interface ChatHistoryRequest {
-  room: string;
-  token: string;
-  chatKey: CryptoKey;
-  identity: string;
-}
-
 export interface RoomControllerDeps {
-  api: Pick<RoomApi, 'createRoom' | 'token' | 'ping'>;
+  api: Pick<RoomApi, 'createRoom' | 'token' | 'ping' | 'chatHistory' | 'chatStore' | 'chatUpload' | 'chatDownload' | 'roomSfx'> & AdminApi;
   keys: {
     newSecret(): string;
     roomProof(secret: string): Promise<string>;
@@ -139,8 +134,8 @@ export interface RoomControllerDeps {
   openAnalyser(track: MediaStreamTrack): TrackAnalyser;
   /** Local storage: chosen devices and peer volumes. */
   storage: KeyValueStore;
-  /** Loads the room's stored chat in the background, once it is connected. */
-  loadChatHistory?(request: ChatHistoryRequest): Promise<void>;
+  /** Object URLs of chat files. */
+  urls: ObjectUrls;
   sounds: RoomSounds;
   report: ErrorReporter['report'];
   /** The page, for its "online" event and its online flag. */
@@ -203,6 +198,10 @@ export class RoomController {
   /** Ends the level meter and the statistics loop, which run only while connected. */
   private stopLoops: (() => void) | null = null;
   private ptt: { key: string; release(): void } | null = null;
+  /** The chat key and room token of the current join; none during a rejoin. */
+  private session: ChatSession | null = null;
+  private readonly chat: RoomChat;
+  private readonly admin: RoomAdmin;
 
   constructor(
     start: { pttKey: string; noise: boolean },
@@ -217,6 +216,22 @@ export class RoomController {
       micId: readItem(deps.storage, MIC_ID_KEY) ?? '',
       speakerId: readItem(deps.storage, SPEAKER_ID_KEY) ?? '',
     };
+    this.chat = new RoomChat({
+      session: () => this.session,
+      messages: () => this.view.messages,
+      setMessages: (messages) => this.update({ messages }),
+      deafened: () => this.media.deafened,
+      roomClips: (sfx) => {
+        deps.sounds.setRoomClips(sfx);
+        if (this.view.roomInfo) this.update({ roomInfo: { ...this.view.roomInfo, sfx } });
+      },
+    }, deps);
+    this.admin = createRoomAdmin({
+      access: () => this.session,
+      roomInfo: () => this.view.roomInfo,
+      setRoomInfo: (roomInfo) => this.update({ roomInfo }),
+      setRoomClips: (clips) => deps.sounds.setRoomClips(clips),
+    }, deps.api);
   }
 
   // React's external store.
@@ -260,6 +275,7 @@ export class RoomController {
     await this.tearDown();
     this.media.held = false;
     this.deps.sounds.setRoomClips([]);
+    this.chat.revokeUrls(this.view.messages);
     this.update({
       messages: [], status: 'idle', invite: null, roomInfo: null, title: '', encrypted: false,
       myRole: 'member', media: { ...this.media }, peers: [], shares: [],
@@ -320,6 +336,7 @@ export class RoomController {
       stillOurs();
       room = this.deps.createRoom(roomOptions(worker && { keyProvider, worker }, this.view.micId, this.view.speakerId));
       this.room = room;
+      this.session = { room, code: invite.room, chatKey, roomToken: reply.token };
       this.listen(room, options.title);
       if (encrypted) {
         // The room secret itself is the shared media key.
@@ -336,9 +353,10 @@ export class RoomController {
 
       const title = reply.title || options.title || DEFAULT_TITLE;
       this.rejoinInfo = { ...options, invite: formatInviteCode(invite), title };
+      this.chat.revokeUrls(this.view.messages);
       this.update({ myRole: reply.role, invite, encrypted, title, status: 'connected', messages: [] });
       const identity = room.localParticipant.identity;
-      this.deps.loadChatHistory?.({ room: invite.room, token: reply.token, chatKey, identity }).catch(() => {});
+      void this.chat.loadHistory({ room: invite.room, token: reply.token, chatKey, identity });
       if (reply.roomInfo.motd) this.addSystemLine('📌', `motd ${reply.roomInfo.motd}`);
       await this.applyMicState();
       stillOurs();
@@ -379,6 +397,9 @@ export class RoomController {
   private listen(room: LiveRoom, joinTitle: string | undefined): void {
     const current = () => room === this.room;
     const local = (p: Participant) => p.identity === room.localParticipant.identity;
+    room.registerByteStreamHandler(FILE_TOPIC, (reader, sender) => {
+      if (current()) void this.chat.fileReceived(reader, sender.identity);
+    });
     const rebuild = () => {
       if (current()) this.rebuildPeers();
     };
@@ -432,7 +453,9 @@ export class RoomController {
         this.rebuildPeers();
       })
       .on(RoomEvent.DataReceived, (payload, p, _kind, topic) => {
-        if (current() && p && topic === STATE_TOPIC) this.stateReceived(p.identity, payload);
+        if (!current()) return;
+        if (p && topic === STATE_TOPIC) this.stateReceived(p.identity, payload);
+        if (topic === CHAT_TOPIC) void this.chat.received(payload, p);
       })
       .on(RoomEvent.EncryptionError, (error) => {
         if (!current()) return;
@@ -515,6 +538,7 @@ export class RoomController {
   private async tearDown(): Promise<void> {
     const { room, worker } = this;
     this.room = null;
+    this.session = null;
     this.worker = null;
     this.stats = new Map();
     this.broadcasts.clear();
@@ -805,6 +829,28 @@ export class RoomController {
     this.broadcasts.set(identity, state);
     this.rebuildPeers();
   }
+
+  // Chat, files and effects.
+
+  /** Rejects when publishing fails. */
+  readonly sendChat = (text: string): Promise<void> => this.chat.sendChat(text);
+  readonly sendFile = (file: OutgoingFile) => this.chat.sendFile(file);
+  readonly loadFile = (id: string): Promise<void> => this.chat.loadFile(id);
+  readonly playEffect = (clipId: string): Promise<void> => this.chat.playEffect(clipId);
+
+  // Administration: each answers null or an error code and never raises.
+
+  readonly rename = (title: string) => this.admin.rename(title);
+  readonly kick = (identity: string) => this.admin.kick(identity);
+  readonly moderate = (identity: string, what: ModerationAction) => this.admin.moderate(identity, what);
+  readonly setAdmin = (cid: string, admin: boolean) => this.admin.setAdmin(cid, admin);
+  readonly setPersistent = (on: boolean) => this.admin.setPersistent(on);
+  readonly setMotd = (text: string) => this.admin.setMotd(text);
+  readonly ban = (identity: string) => this.admin.ban(identity);
+  readonly unban = (entry: string) => this.admin.unban(entry);
+  readonly loadAdminInfo = () => this.admin.loadAdminInfo();
+  readonly uploadSfx = (file: Pick<Blob, 'arrayBuffer'>, label: string) => this.admin.uploadSfx(file, label);
+  readonly deleteSfx = (clipId: string) => this.admin.deleteSfx(clipId);
 
   // Screen share.
 

@@ -1,6 +1,6 @@
 import { ConnectionState, RoomEvent, Track, type RoomOptions } from 'livekit-client';
 import { vi } from 'vitest';
-import type { TokenReply } from '../api/roomApi';
+import type { SfxClip, TokenReply } from '../api/roomApi';
 import type { VoiceProcessor } from '../voice/voiceProcessor';
 import type { DeviceKind, LiveRoom, RoomControllerDeps } from './roomController';
 
@@ -125,11 +125,31 @@ export class FakeLocalParticipant extends FakeParticipant {
   /** What publishing the microphone and sharing the screen do before they succeed; by default nothing. */
   micResult: () => Promise<void> = async () => {};
   shareResult: () => Promise<void> = async () => {};
+  /** Sealed payloads are no JSON; `json` is then undefined. */
   readonly published: Array<{ topic: string | undefined; json: unknown }> = [];
+  /** The bytes of each publish, in the same order. */
+  readonly payloads: Uint8Array[] = [];
+  /** How publishing data ends, once the payload is recorded; by default it succeeds. */
+  publishResult: () => Promise<void> = async () => {};
+  readonly sentFiles: Array<{ file: File; options: { topic?: string; mimeType?: string } }> = [];
+  /** What sending a file does, given the progress callback; by default it reports half, then all. */
+  sendFileResult: (onProgress: (p: number) => void) => Promise<void> = async (onProgress) => {
+    onProgress(0.5);
+    onProgress(1);
+  };
 
   async publishData(payload: Uint8Array, options: { topic?: string }) {
     this.log.push(`publish ${options.topic}`);
-    this.published.push({ topic: options.topic, json: JSON.parse(new TextDecoder().decode(payload)) });
+    this.published.push({ topic: options.topic, json: parseJson(payload) });
+    this.payloads.push(payload);
+    await this.publishResult();
+  }
+
+  async sendFile(file: File, options: { topic?: string; mimeType?: string; onProgress?: (p: number) => void }) {
+    this.log.push(`send file ${options.topic}`);
+    await this.sendFileResult((p) => options.onProgress?.(p));
+    this.sentFiles.push({ file, options });
+    return { id: `stream-${file.name}` };
   }
 
   async setMicrophoneEnabled(on: boolean, capture?: { deviceId?: string }, publish?: { audioPreset?: { maxBitrate: number } }) {
@@ -149,11 +169,22 @@ export class FakeLocalParticipant extends FakeParticipant {
   shareOptions: { capture: unknown; publish: unknown } | undefined;
 }
 
+function parseJson(payload: Uint8Array): unknown {
+  try {
+    return JSON.parse(new TextDecoder().decode(payload));
+  } catch {
+    return undefined;
+  }
+}
+
+type StreamHandler = (reader: { info: { id: string; size?: number }; [Symbol.asyncIterator](): AsyncIterator<Uint8Array> }, sender: { identity: string }) => void;
+
 /** A scripted stand-in for a LiveKit room: tests decide how connect ends and emit its events. */
 export class FakeRoom {
   state = ConnectionState.Disconnected;
   readonly name = '';
   readonly handlers = new Map<string, Handler[]>();
+  readonly streamHandlers = new Map<string, StreamHandler>();
   readonly remoteParticipants = new Map<string, FakeParticipant>();
   readonly localParticipant: FakeLocalParticipant;
   disconnects = 0;
@@ -173,6 +204,10 @@ export class FakeRoom {
     return this.localParticipant.published;
   }
 
+  get payloads() {
+    return this.localParticipant.payloads;
+  }
+
   on(event: string, handler: Handler): this {
     this.handlers.set(event, [...(this.handlers.get(event) ?? []), handler]);
     return this;
@@ -188,6 +223,25 @@ export class FakeRoom {
     this.remoteParticipants.set(identity, p);
     this.emit(RoomEvent.ParticipantConnected, p);
     return p;
+  }
+
+  registerByteStreamHandler(topic: string, handler: StreamHandler): void {
+    this.streamHandlers.set(topic, handler);
+  }
+
+  /** A byte stream arrives; `read` counts the chunks the handler took. */
+  stream(topic: string, identity: string, info: { id: string; size?: number }, chunks: readonly Uint8Array[]) {
+    const read = { chunks: 0 };
+    this.streamHandlers.get(topic)?.({
+      info,
+      async *[Symbol.asyncIterator]() {
+        for (const chunk of chunks) {
+          read.chunks++;
+          yield chunk;
+        }
+      },
+    }, { identity });
+    return read;
   }
 
   async connect(url: string, token: string): Promise<void> {
@@ -254,6 +308,10 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   const deviceEvents = new Map<string, () => void>();
   /** What the token request answers, unless a test mocks it otherwise. */
   const reply = { value: goodReply() };
+  /** The clips the sounds know, by id. */
+  const clips = new Map<string, { id: string; label: string; file: string }>();
+  let urlCount = 0;
+  const served = async () => ({});
   const deps = {
     api: {
       createRoom: vi.fn(async (title: string, proof: string) => {
@@ -265,6 +323,25 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
         return reply.value;
       }),
       ping: vi.fn(async () => 42),
+      chatHistory: vi.fn(async (room: string, token: string): Promise<{ messages: never[] }> => {
+        log.push(`history ${room} ${token}`);
+        return { messages: [] };
+      }),
+      chatStore: vi.fn(served),
+      chatUpload: vi.fn(async (..._args: [string, string, string, string, string, Uint8Array]) => {}),
+      chatDownload: vi.fn(async (..._args: [string, string, string]) => new Uint8Array() as Uint8Array<ArrayBuffer>),
+      roomSfx: vi.fn(async (_room: string): Promise<{ sfx: Array<{ id: string; label: string; url: string }> }> => ({ sfx: [] })),
+      rename: vi.fn(served),
+      kick: vi.fn(served),
+      moderate: vi.fn(served),
+      setAdmin: vi.fn(served),
+      persist: vi.fn(async (..._args: unknown[]): Promise<Record<string, unknown>> => ({})),
+      setMotd: vi.fn(async (..._args: unknown[]): Promise<{ motd?: string }> => ({})),
+      ban: vi.fn(async (..._args: unknown[]): Promise<{ banned?: string[] }> => ({})),
+      unban: vi.fn(async (..._args: unknown[]): Promise<{ banned?: string[] }> => ({})),
+      roomAdminInfo: vi.fn(async (..._args: unknown[]): Promise<{ banned?: string[]; motd?: string }> => ({})),
+      uploadSfx: vi.fn(async (..._args: unknown[]): Promise<{ sfx?: SfxClip[] }> => ({})),
+      deleteSfx: vi.fn(async (..._args: unknown[]): Promise<{ sfx?: SfxClip[] }> => ({})),
     },
     keys: {
       newSecret: () => 'SECRET23',
@@ -316,10 +393,17 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
       };
     },
     storage,
-    loadChatHistory: vi.fn(async (request: { room: string; token: string }) => {
-      log.push(`history ${request.room} ${request.token}`);
-    }),
-    sounds: { setRoomClips: vi.fn(), playJoinLeave: vi.fn(), beep: vi.fn() },
+    urls: {
+      create: vi.fn((_bytes: Uint8Array, mime: string) => `blob:${mime}#${++urlCount}`),
+      revoke: vi.fn((_url: string) => {}),
+    },
+    sounds: {
+      setRoomClips: vi.fn(),
+      playJoinLeave: vi.fn(),
+      beep: vi.fn(),
+      findClip: vi.fn((id: string) => clips.get(id) ?? null),
+      playClip: vi.fn((_id: string) => {}),
+    },
     report: vi.fn(),
     window: {
       ...win,
@@ -338,7 +422,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     return room;
   };
   return {
-    deps, log, reply, rooms, workers, lastRoom, win, stored, bindings, signal, deviceList,
+    deps, log, reply, clips, rooms, workers, lastRoom, win, stored, bindings, signal, deviceList,
     fire: (type: string) => listeners.get(type)?.(),
     deviceChange: () => deviceEvents.get('devicechange')?.(),
   };

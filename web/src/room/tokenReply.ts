@@ -16,7 +16,7 @@ export interface ReadTokenReply {
   share: ShareSettings;
 }
 
-const isClip = (c: unknown): c is SfxClip =>
+export const isClip = (c: unknown): c is SfxClip =>
   typeof c === 'object' && c !== null && ['id', 'label', 'url'].every((k) => typeof (c as Record<string, unknown>)[k] === 'string');
 
 /** What a join takes from the service's reply; a reply without address or token is a failure. */

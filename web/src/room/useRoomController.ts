@@ -27,6 +27,21 @@ export function roomSurface(controller: RoomController, view: RoomView) {
     setNoise: (on: boolean) => controller.setNoise(on),
     setPeerVolume: (identity: string, volume: number) => controller.setPeerVolume(identity, volume),
     toggleShare: () => controller.toggleShare(),
+    sendChat: controller.sendChat,
+    sendFile: controller.sendFile,
+    loadFile: controller.loadFile,
+    playEffect: controller.playEffect,
+    rename: controller.rename,
+    kick: controller.kick,
+    moderate: controller.moderate,
+    setAdmin: controller.setAdmin,
+    setPersistent: controller.setPersistent,
+    setMotd: controller.setMotd,
+    ban: controller.ban,
+    unban: controller.unban,
+    loadAdminInfo: controller.loadAdminInfo,
+    uploadSfx: controller.uploadSfx,
+    deleteSfx: controller.deleteSfx,
   };
 }
 

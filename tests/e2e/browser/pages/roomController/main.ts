@@ -4,9 +4,11 @@ import { ApiClient } from '../../../../../web/src/api/apiClient';
 import { createErrorReporter } from '../../../../../web/src/api/errorReporter';
 import { createRoomApi } from '../../../../../web/src/api/roomApi';
 import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
+import { fromBase64 } from '../../../../../web/src/crypto/base64';
 import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
 import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
 import { firstVideoFrame } from '../../../rooms/page/videoFrame';
+import { createIntruder } from './intruder';
 
 // Pages of one browser share their storage, so each page names its own client id.
 const cid = `c-e2e-${new URLSearchParams(location.search).get('as') ?? 'page'}`;
@@ -23,7 +25,33 @@ const sounds = {
   setRoomClips: () => {},
   playJoinLeave: (kind: string) => void played.push(kind),
   beep: (kind: string) => void played.push(`beep ${kind}`),
+  findClip: () => null,
+  playClip: (id: string) => void played.push(`clip ${id}`),
 };
+const warnings: string[] = [];
+const warn = console.warn.bind(console);
+console.warn = (...args: unknown[]) => {
+  warnings.push(args.map(String).join(' '));
+  warn(...args);
+};
+
+async function sha256(bytes: BufferSource): Promise<string> {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+/** A text file of `size` bytes whose every line carries `marker`. */
+function markedBytes(size: number, marker: string): Uint8Array<ArrayBuffer> {
+  const text = Array.from({ length: Math.ceil(size / (marker.length + 8)) }, (_, i) => `${marker}${String(i).padStart(7, '0')}\n`).join('');
+  return new TextEncoder().encode(text).slice(0, size);
+}
+
+/** Controller operations the tests may call by name. */
+const OPERATIONS = [
+  'sendChat', 'loadFile', 'playEffect', 'rename', 'kick', 'moderate', 'setAdmin', 'setPersistent', 'setMotd', 'ban', 'unban',
+  'loadAdminInfo', 'deleteSfx',
+] as const;
+type Operation = (typeof OPERATIONS)[number];
 
 const controller = new RoomController({ pttKey: 'F8', noise: false }, { ...liveRoomDeps({ report: reporter.report, sounds }), api });
 controller.start();
@@ -35,8 +63,17 @@ const room = {
   leave: () => controller.leave(),
   view: () => {
     // Tracks do not cross into the test; the tiles do, as plain data.
-    const { shares, ...view } = controller.getSnapshot();
-    return { ...view, shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })) };
+    const { shares, messages, ...view } = controller.getSnapshot();
+    return {
+      ...view,
+      shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })),
+      // File bytes stay in the page; window.room.file reads them.
+      messages: messages.map(({ file, ...m }) => {
+        if (!file) return m;
+        const { bytes, ...fields } = file;
+        return { ...m, file: { ...fields, ...(bytes ? { bytes: bytes.length } : {}) } };
+      }),
+    };
   },
   toggleMic: () => controller.toggleMic(),
   toggleShare: () => controller.toggleShare(),
@@ -49,6 +86,37 @@ const room = {
     }
     return tile ? firstVideoFrame(tile.track, end) : null;
   },
+  warnings,
+  /** Calls a controller operation; a rejection comes back as its message. */
+  async call(op: Operation, ...args: unknown[]): Promise<unknown> {
+    if (!OPERATIONS.includes(op)) throw new Error(`no operation ${op}`);
+    try {
+      return await (controller[op] as (...a: unknown[]) => Promise<unknown>)(...args);
+    } catch (e) {
+      return `rejected: ${e instanceof Error ? e.message : String(e)}`;
+    }
+  },
+  /** Sends a marked text file; its digest and the result. */
+  async sendFile(size: number, name: string, marker: string) {
+    const bytes = markedBytes(size, marker);
+    const result = await controller.sendFile(new File([bytes], name, { type: 'text/plain' }));
+    return { result, sha256: await sha256(bytes) };
+  },
+  /** A file line as plain data: its bytes' digest and whether its object URL serves the same bytes. */
+  async file(id: string) {
+    const file = controller.getSnapshot().messages.find((m) => m.id === id)?.file;
+    if (!file) return null;
+    const { bytes, url, ...fields } = file;
+    const served = url ? new Uint8Array(await (await fetch(url)).arrayBuffer()) : null;
+    return {
+      ...fields,
+      sha256: bytes ? await sha256(bytes) : null,
+      urlServesBytes: !!(bytes && served) && (await sha256(served!)) === (await sha256(bytes!)),
+    };
+  },
+  uploadSfx: (base64: string, label: string) => controller.uploadSfx(new Blob([fromBase64(base64)]), label),
+  /** A plain LiveKit participant that sends what a broken or foreign client would. */
+  intruder: createIntruder(),
   /** Remote audio elements the controller attached, and whether each is playing. */
   audio: () => [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])].map((a) => !a.paused),
 };

@@ -1,0 +1,351 @@
+import { RoomEvent } from 'livekit-client';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fromBase64, toBase64 } from '../crypto/base64';
+import { deriveChatKey } from '../crypto/chatKey';
+import { openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
+import { openJson, sealJson } from '../crypto/seal';
+import { RoomController } from './roomController';
+import { fakeDeps, FakeParticipant } from './testing';
+
+const SECRET = 'GHJKLMNP';
+let key: CryptoKey;
+let otherKey: CryptoKey;
+beforeAll(async () => {
+  [key, otherKey] = await Promise.all([deriveChatKey(SECRET), deriveChatKey('ZZZZZZZZ')]);
+});
+
+let warn: ReturnType<typeof vi.spyOn>;
+beforeEach(() => {
+  warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  document.body.replaceChildren();
+});
+
+/** A controller joined to room ABCDEF with the real chat key, on a clock the test sets. */
+async function joined() {
+  const fakes = fakeDeps();
+  fakes.deps.keys.deriveChatKey = async () => key;
+  const clock = { now: 1_000_000 };
+  fakes.deps.now = () => clock.now;
+  const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
+  controller.start();
+  await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+  const room = fakes.lastRoom();
+  const view = () => controller.getSnapshot();
+  const chatLines = () => view().messages.filter((m) => !m.system);
+  const bo = room.arrive('bo', { name: 'Bo' });
+  const receive = async (payload: Uint8Array, from: FakeParticipant | undefined = bo) =>
+    room.emit(RoomEvent.DataReceived, payload, from, 0, 'tw.chat');
+  return { ...fakes, controller, room, view, chatLines, clock, receive, bo };
+}
+
+const file = (bytes: Uint8Array, name = 'notes.txt', type = 'text/plain') =>
+  ({ name, type, size: bytes.length, arrayBuffer: async () => bytes.slice().buffer }) as unknown as File;
+const header = (change: Partial<FileHeader> = {}): FileHeader =>
+  ({ id: 'f-1', name: 'cat.png', mime: 'image/png', size: 3, ts: 777, ...change });
+
+describe('sending chat lines', () => {
+  it('seals the trimmed line on tw.chat, shows it as own and stores the same sealed bytes', async () => {
+    const { controller, room, chatLines, deps } = await joined();
+    await controller.sendChat('   ');
+    expect(room.published.filter((p) => p.topic === 'tw.chat')).toEqual([]);
+
+    await controller.sendChat(`  ${'x'.repeat(1_500)}  `);
+    const sealed = room.payloads.at(-1)!;
+    expect(room.published.at(-1)).toEqual({ topic: 'tw.chat', json: undefined });
+    const wire = await openJson(key, sealed as Uint8Array<ArrayBuffer>);
+    expect(wire).toEqual({ t: 'text', id: expect.any(String), text: 'x'.repeat(1_000), ts: 1_000_000 });
+    expect(chatLines()).toEqual([
+      { id: (wire as { id: string }).id, name: 'Me', text: 'x'.repeat(1_000), ts: 1_000_000, own: true, system: false },
+    ]);
+    expect(deps.api.chatStore).toHaveBeenCalledWith('ABCDEF', 'tok-1', { id: (wire as { id: string }).id, ts: 1_000_000, body: toBase64(sealed), name: 'Me' });
+  });
+
+  it('rejects without a line when publishing fails, and does nothing without a room', async () => {
+    const { controller, room, chatLines, deps } = await joined();
+    room.localParticipant.publishResult = async () => {
+      throw new Error('data channel closed');
+    };
+    await expect(controller.sendChat('hello')).rejects.toThrow('data channel closed');
+    expect(chatLines()).toEqual([]);
+    expect(deps.api.chatStore).not.toHaveBeenCalled();
+
+    await controller.leave();
+    const before = room.published.length;
+    await controller.sendChat('hello');
+    expect(room.published).toHaveLength(before);
+  });
+});
+
+describe('receiving on tw.chat', () => {
+  it('adds text lines as they came, named by the participant, its identity, else "?"', async () => {
+    const { receive, chatLines } = await joined();
+    const text = (id: string, t: string) => sealJson(key, { t: 'text', id, text: t, ts: 5 });
+    await receive(await text('a', '  as sent  '));
+    await receive(await text('b', 'no name'), new FakeParticipant('cy', []));
+    await receive(await text('c', 'nobody'), null as never);
+    await vi.waitFor(() => expect(chatLines()).toHaveLength(3));
+    expect(chatLines().map((m) => [m.id, m.name, m.text, m.ts, m.own])).toEqual([
+      ['a', 'Bo', '  as sent  ', 5, false],
+      ['b', 'cy', 'no name', 5, false],
+      ['c', '?', 'nobody', 5, false],
+    ]);
+  });
+
+  it.each([
+    ['sealed under another room\'s key', async () => sealJson(otherKey, { t: 'text', id: 'x', text: 'secret', ts: 1 }), 'chat decrypt failed'],
+    ['truncated', async () => (await sealJson(key, { t: 'text', id: 'x', text: 'cut', ts: 1 })).slice(0, 20), 'chat decrypt failed'],
+    ['not sealed at all', async () => new TextEncoder().encode('{"t":"text","id":"x","text":"plain","ts":1}'), 'chat decrypt failed'],
+    ['a text message without text', async () => sealJson(key, { t: 'text', id: 'x', ts: 1 }), 'chat message malformed'],
+    ['an effect without its clip', async () => sealJson(key, { t: 'sfx', id: 'x', ts: 1 }), 'chat message malformed'],
+  ])('drops a message %s with a warning, and the chat goes on', async (_what, payload, tag) => {
+    const { receive, chatLines } = await joined();
+    await receive(await payload());
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith(tag, ...(tag === 'chat decrypt failed' ? [expect.anything()] : [])));
+    await receive(await sealJson(key, { t: 'text', id: 'next', text: 'still here', ts: 2 }));
+    await vi.waitFor(() => expect(chatLines().map((m) => m.text)).toEqual(['still here']));
+  });
+
+  it('ignores a kind it does not know without a warning', async () => {
+    const { receive, chatLines } = await joined();
+    await receive(await sealJson(key, { t: 'poll', id: 'p', ts: 1 }));
+    await receive(await sealJson(key, { t: 'text', id: 'next', text: 'after', ts: 2 }));
+    await vi.waitFor(() => expect(chatLines().map((m) => m.id)).toEqual(['next']));
+    expect(warn).not.toHaveBeenCalled();
+  });
+});
+
+describe('effect messages', () => {
+  it('sends at most one per 1,200 ms and plays it locally with its system line', async () => {
+    const { controller, room, clips, clock, deps, view } = await joined();
+    clips.set('horn', { id: 'horn', label: 'Horn', file: 'horn.mp3' });
+    const effects = () => room.published.filter((p) => p.topic === 'tw.chat').length;
+    await controller.playEffect('horn');
+    clock.now += 1_000;
+    await controller.playEffect('horn');
+    expect(effects()).toBe(1);
+    clock.now += 300;
+    await controller.playEffect('horn');
+    expect(effects()).toBe(2);
+    expect(await openJson(key, room.payloads.at(-1) as Uint8Array<ArrayBuffer>)).toEqual({ t: 'sfx', id: expect.any(String), sfx: 'horn', ts: 1_001_300 });
+    expect(deps.sounds.playClip.mock.calls).toEqual([['horn'], ['horn']]);
+    expect(view().messages.filter((m) => m.system && m.text === 'Me ·sfx Horn')).toHaveLength(2);
+
+    await controller.playEffect('nothing-known');
+    clock.now += 5_000;
+    await controller.playEffect('nothing-known');
+    expect(effects()).toBe(2);
+  });
+
+  it('while deafened adds the lines of own and received effects but plays nothing', async () => {
+    const { controller, clips, deps, receive, view } = await joined();
+    clips.set('horn', { id: 'horn', label: 'Horn', file: 'horn.mp3' });
+    await controller.toggleDeafen();
+    await controller.playEffect('horn');
+    await receive(await sealJson(key, { t: 'sfx', id: 's', sfx: 'horn', ts: 1 }));
+    await vi.waitFor(() => expect(view().messages.filter((m) => m.system).map((m) => m.text)).toEqual(['Bo ·joined', 'Me ·sfx Horn', 'Bo ·sfx Horn']));
+    expect(deps.sounds.playClip).not.toHaveBeenCalled();
+  });
+
+  it('fetches the room\'s clips once for an unknown received clip, then shows it only if it is known', async () => {
+    const { clips, deps, receive, view } = await joined();
+    const clip = { id: 'own1', label: 'Boop', url: 'https://svc.test/own1' };
+    deps.api.roomSfx.mockImplementationOnce(async () => {
+      clips.set('own1', { ...clip, file: '' });
+      return { sfx: [clip] };
+    });
+    await receive(await sealJson(key, { t: 'sfx', id: 's1', sfx: 'own1', ts: 1 }));
+    await vi.waitFor(() => expect(view().messages.at(-1)?.text).toBe('Bo ·sfx Boop'));
+    expect(deps.sounds.setRoomClips).toHaveBeenLastCalledWith([clip]);
+    expect(view().roomInfo?.sfx).toEqual([clip]);
+    expect(deps.sounds.playClip).toHaveBeenCalledWith('own1');
+
+    await receive(await sealJson(key, { t: 'sfx', id: 's2', sfx: 'missing', ts: 1 }));
+    await vi.waitFor(() => expect(deps.api.roomSfx).toHaveBeenCalledTimes(2));
+    await receive(await sealJson(key, { t: 'text', id: 't', text: 'after', ts: 2 }));
+    await vi.waitFor(() => expect(view().messages.at(-1)?.text).toBe('after'));
+    expect(view().messages.filter((m) => m.text.includes('·sfx'))).toHaveLength(1);
+    expect(deps.api.roomSfx.mock.calls).toEqual([['ABCDEF'], ['ABCDEF']]);
+  });
+});
+
+describe('sending files', () => {
+  it('shows the file at once, reports progress, sends the sealed frame and stores it with its sealed header', async () => {
+    const { controller, room, view, deps } = await joined();
+    const seen: Array<number | undefined> = [];
+    controller.subscribe(() => seen.push(view().messages.find((m) => m.file)?.progress));
+    const bytes = new TextEncoder().encode('the notes');
+    expect(await controller.sendFile(file(bytes))).toBe('ok');
+
+    const [sent] = room.localParticipant.sentFiles;
+    const line = view().messages.find((m) => m.file)!;
+    expect(sent!.options).toMatchObject({ topic: 'tw.file', mimeType: 'application/octet-stream' });
+    expect([sent!.file.name, sent!.file.type]).toEqual([line.id, 'application/octet-stream']);
+    const frame = new Uint8Array(await sent!.file.arrayBuffer());
+    const opened = await openFileFrame(key, frame);
+    const expected = { id: line.id, name: 'notes.txt', mime: 'text/plain', size: bytes.length, ts: 1_000_000 };
+    expect(opened).toEqual({ header: expected, bytes });
+    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:text/plain#1' } });
+    expect(seen.filter((p) => p !== undefined)).toEqual([0, 0.5, 1]);
+
+    const [room_, token, id, meta, name, stored] = deps.api.chatUpload.mock.calls[0]!;
+    expect([room_, token, id, name, stored]).toEqual(['ABCDEF', 'tok-1', line.id, 'Me', frame]);
+    expect(await openJson(key, fromBase64(meta))).toEqual(expected);
+  });
+
+  it.each([
+    [26_214_400, 'ok'],
+    [26_214_401, 'too_big'],
+  ])('a file of %i bytes gives %s', async (size, result) => {
+    const { controller, view, room } = await joined();
+    expect(await controller.sendFile(file(new Uint8Array(size)))).toBe(result);
+    expect(view().messages.filter((m) => m.file)).toHaveLength(result === 'ok' ? 1 : 0);
+    expect(room.localParticipant.sentFiles).toHaveLength(result === 'ok' ? 1 : 0);
+  });
+
+  it('names a file without name or type', async () => {
+    const { controller, room } = await joined();
+    await controller.sendFile(file(new Uint8Array([1, 2]), '', ''));
+    const frame = new Uint8Array(await room.localParticipant.sentFiles[0]!.file.arrayBuffer());
+    expect((await openFileFrame(key, frame)).header).toMatchObject({ name: 'image.png', mime: 'application/octet-stream' });
+  });
+
+  it('a failed transfer removes the line and its URL and gives "failed"; a failed store keeps it', async () => {
+    const { controller, room, view, deps } = await joined();
+    room.localParticipant.sendFileResult = async () => {
+      throw new Error('stream broke');
+    };
+    expect(await controller.sendFile(file(new Uint8Array([1])))).toBe('failed');
+    expect(view().messages.filter((m) => m.file)).toEqual([]);
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+    expect(deps.api.chatUpload).not.toHaveBeenCalled();
+
+    room.localParticipant.sendFileResult = async () => {};
+    deps.api.chatUpload.mockRejectedValueOnce(new Error('offline'));
+    expect(await controller.sendFile(file(new Uint8Array([1])))).toBe('ok');
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('chat file store', expect.any(Error)));
+    expect(view().messages.filter((m) => m.file)).toHaveLength(1);
+
+    await controller.leave();
+    expect(await controller.sendFile(file(new Uint8Array([1])))).toBe('failed');
+  });
+});
+
+describe('receiving files', () => {
+  const fileLines = (view: () => { messages: Array<{ file?: unknown; progress?: number }> }) => view().messages.filter((m) => 'progress' in m || m.file);
+
+  it('shows a line at once and completes it with the opened file', async () => {
+    const { room, view } = await joined();
+    const frame = await sealFileFrame(key, header(), new Uint8Array([7, 8, 9]));
+    room.stream('tw.file', 'bo', { id: 'stream-1', size: frame.length }, [frame.slice(0, 10), frame.slice(10)]);
+    expect(fileLines(view)).toEqual([expect.objectContaining({ id: 'stream-1', name: 'Bo', progress: 0, ts: 1_000_000 })]);
+    await vi.waitFor(() => expect(fileLines(view)[0]).not.toHaveProperty('progress'));
+    expect(fileLines(view)).toEqual([{
+      id: 'stream-1', name: 'Bo', text: '', ts: 777, own: false, system: false,
+      file: { name: 'cat.png', mime: 'image/png', size: 3, bytes: new Uint8Array([7, 8, 9]), url: 'blob:image/png#1' },
+    }]);
+  });
+
+  it.each([
+    ['announces more than the limit', { size: 26_218_497 }, [new Uint8Array(1)], 0],
+    ['delivers more than the limit without announcing a size', {}, [new Uint8Array(26_218_496), new Uint8Array(1)], 2],
+  ])('drops a stream that %s, removing its line', async (_what, info, chunks, read) => {
+    const { room, view } = await joined();
+    const counted = room.stream('tw.file', 'bo', { id: 'big', ...info }, chunks);
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('file receive failed', expect.objectContaining({ message: expect.stringMatching(/^file too big: /) })));
+    expect(counted.chunks).toBe(read);
+    expect(fileLines(view)).toEqual([]);
+  });
+
+  it('drops a frame sealed under another key or cut short, and keeps the chat going', async () => {
+    const { room, view, receive } = await joined();
+    const foreign = await sealFileFrame(otherKey, header(), new Uint8Array([1]));
+    const cut = (await sealFileFrame(key, header(), new Uint8Array([1]))).slice(0, 30);
+    room.stream('tw.file', 'bo', { id: 'foreign' }, [foreign]);
+    room.stream('tw.file', 'bo', { id: 'cut' }, [cut]);
+    await vi.waitFor(() => expect(warn.mock.calls.filter((call: unknown[]) => call[0] === 'file receive failed')).toHaveLength(2));
+    await receive(await sealJson(key, { t: 'text', id: 'n', text: 'fine', ts: 1 }));
+    await vi.waitFor(() => expect(view().messages.at(-1)?.text).toBe('fine'));
+    expect(fileLines(view)).toEqual([]);
+  });
+});
+
+describe('the stored history', () => {
+  const entry = async (id: string, kind: string, payload: Uint8Array, fromId = 'bo') =>
+    ({ id, kind, payload: toBase64(payload), from: fromId === 'me' ? 'Me' : 'Bo', fromId, ts: 100 });
+
+  it('puts the lines that open in front of live ones, once each, without file bytes', async () => {
+    const fakes = fakeDeps();
+    fakes.deps.keys.deriveChatKey = async () => key;
+    let answer: (v: { messages: never[] }) => void = () => {};
+    fakes.deps.api.chatHistory.mockReturnValueOnce(new Promise((ok) => (answer = ok)));
+    const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    const room = fakes.lastRoom();
+    const live = await sealJson(key, { t: 'text', id: 'live', text: 'live', ts: 200 });
+    room.emit(RoomEvent.DataReceived, live, new FakeParticipant('bo', [], { name: 'Bo' }), 0, 'tw.chat');
+    await vi.waitFor(() => expect(controller.getSnapshot().messages.map((m) => m.id)).toEqual(['live']));
+
+    answer({ messages: [
+      await entry('mine', 'text', await sealJson(key, { t: 'text', id: 'mine', text: 'hi', ts: 1 }), 'me'),
+      await entry('foreign', 'text', await sealJson(otherKey, { t: 'text', id: 'foreign', text: 'x', ts: 1 })),
+      await entry('doc', 'file', await sealJson(key, header({ name: 'doc.pdf', mime: 'application/pdf', size: 9 }))),
+      await entry('live', 'text', live),
+    ] as never[] });
+    await vi.waitFor(() => expect(controller.getSnapshot().messages).toHaveLength(3));
+    expect(controller.getSnapshot().messages).toEqual([
+      { id: 'mine', name: 'Me', text: 'hi', ts: 100, own: true, system: false },
+      { id: 'doc', name: 'Bo', text: '', ts: 100, own: false, system: false, file: { name: 'doc.pdf', mime: 'application/pdf', size: 9 } },
+      expect.objectContaining({ id: 'live', ts: 200 }),
+    ]);
+    expect(warn).not.toHaveBeenCalled();
+  });
+
+  it('drops what arrives after a leave, and keeps the messages when the request fails', async () => {
+    const fakes = fakeDeps();
+    fakes.deps.keys.deriveChatKey = async () => key;
+    let answer: (v: { messages: never[] }) => void = () => {};
+    fakes.deps.api.chatHistory.mockReturnValueOnce(new Promise((ok) => (answer = ok))).mockRejectedValueOnce(new Error('offline'));
+    const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    await controller.leave();
+    answer({ messages: [await entry('a', 'text', await sealJson(key, { t: 'text', id: 'a', text: 'late', ts: 1 }))] as never[] });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(controller.getSnapshot().messages).toEqual([]);
+
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('chat history', expect.any(Error)));
+    expect(controller.getSnapshot().messages).toEqual([]);
+  });
+
+  it('fetches a stored file on demand, and after a failure lets the user try again', async () => {
+    const { controller, deps, view } = await joined();
+    const doc = header({ id: 'doc', name: 'doc.txt', mime: 'text/plain', size: 2 });
+    const lineOf = () => view().messages.find((m) => m.id === 'doc');
+    // The stored line arrives through the history of a second join.
+    deps.api.chatHistory.mockResolvedValueOnce({ messages: [await entry('doc', 'file', await sealJson(key, doc))] as never[] });
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    await vi.waitFor(() => expect(lineOf()).toBeDefined());
+
+    deps.api.chatDownload.mockRejectedValueOnce(new Error('not_found'));
+    await controller.loadFile('doc');
+    expect(warn).toHaveBeenCalledWith('chat file', expect.any(Error));
+    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, loading: false });
+
+    let release: () => void = () => {};
+    const frame = await sealFileFrame(key, doc, new Uint8Array([104, 105]));
+    deps.api.chatDownload.mockImplementationOnce(() => new Promise((ok) => (release = () => ok(frame))));
+    const loading = controller.loadFile('doc');
+    expect(lineOf()?.file?.loading).toBe(true);
+    release();
+    await loading;
+    expect(deps.api.chatDownload).toHaveBeenLastCalledWith('ABCDEF', 'tok-1', 'doc');
+    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, bytes: new Uint8Array([104, 105]), url: 'blob:text/plain#1' });
+
+    await controller.leave();
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+  });
+});
