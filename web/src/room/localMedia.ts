@@ -11,11 +11,13 @@ export interface VoiceSeams {
   createVoiceProcessor(): VoiceProcessor;
 }
 
-export type MicParticipant = Pick<LocalParticipant, 'getTrackPublication' | 'setMicrophoneEnabled'>;
+export type MicParticipant = Pick<LocalParticipant, 'getTrackPublication' | 'setMicrophoneEnabled'> & {
+  permissions?: { canPublish?: boolean };
+};
 
 /**
  * Mutes or unmutes the published microphone, or publishes it the first time it opens; a closed
- * microphone is never published. Says whether it published.
+ * microphone is never published, nor one the room's moderators took away. Says whether it published.
  */
 export async function syncMicrophone(
   local: MicParticipant,
@@ -29,7 +31,8 @@ export async function syncMicrophone(
     if (!open && !publication.isMuted) await publication.mute();
     return false;
   }
-  if (!open) return false;
+  // Muted by a moderator: the room would refuse the track, which is no microphone failure.
+  if (!open || local.permissions?.canPublish === false) return false;
   const capture = { ...CAPTURE_DEFAULTS, ...(micId ? { deviceId: micId } : {}) };
   await local.setMicrophoneEnabled(true, capture, maxBitrate ? { audioPreset: { maxBitrate } } : undefined);
   return true;

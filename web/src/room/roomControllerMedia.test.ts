@@ -65,6 +65,20 @@ describe('the microphone', () => {
     expect(s.deps.voice.createVoiceProcessor).toHaveBeenCalledTimes(1);
   });
 
+  it('a microphone taken away by a moderator is not published again until it is given back', async () => {
+    const s = setup();
+    const room = await s.join({ micOn: false });
+    room.localParticipant.permissions = { canPublish: false };
+    room.emit(RoomEvent.ParticipantPermissionsChanged, undefined, room.localParticipant);
+    await s.controller.toggleMic();
+    expect(s.mic()).toBeUndefined();
+    expect(s.view().error).toBeNull();
+
+    room.localParticipant.permissions = { canPublish: true };
+    room.emit(RoomEvent.ParticipantPermissionsChanged, undefined, room.localParticipant);
+    await vi.waitFor(() => expect(s.mic()).toBeDefined());
+  });
+
   it('a toggle while the first publish is under way closes it once published', async () => {
     const s = setup();
     const publish = deferred();
