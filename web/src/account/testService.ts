@@ -29,6 +29,7 @@ export function fakeAccountWorld(routes: Record<string, Route> = {}) {
   }) as typeof fetch;
   const local = memoryStore();
   const session = memoryStore();
-  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => null });
-  return { calls, routes, local, session, client, sessions: createSessionStore({ local, session }), keyHolder: createKeyHolder() };
+  const sessions = createSessionStore({ local, session });
+  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => sessions.sessionToken() });
+  return { calls, routes, local, session, client, sessions, keyHolder: createKeyHolder() };
 }
