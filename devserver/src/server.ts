@@ -2,6 +2,7 @@ import { type AddressInfo } from 'node:net';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AccountStore } from './accounts/accountStore.ts';
 import { registerAccountRoutes } from './accounts/index.ts';
+import { registerFriendRoutes, type FriendGraph } from './friends/index.ts';
 import { corsHeaders } from './cors.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
@@ -50,6 +51,8 @@ export interface DevServer {
   rooms: RoomStore;
   /** The room server on this HTTP server; its admin interface is for the API side. */
   rtc: RoomServer;
+  /** Who is friends with whom, for the areas that serve only friends. */
+  friends: FriendGraph;
 }
 
 export interface DevServerOptions {
@@ -104,6 +107,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   registerReports(routes);
   const accounts = registerAccountRoutes(routes, origin);
   const rooms = registerRoomRoutes(routes, origin, accounts);
+  const friends = registerFriendRoutes(routes, accounts.store, origin);
   registerSfx(routes);
   registerUpdates(routes);
   // Test hooks: read and clear what the service received.
@@ -158,5 +162,5 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   });
   const rtc = registerRoomServer({ server, routes, log }, options.roomTiming);
   linkRoomsToRoomServer(rooms, rtc);
-  return { server, log, routes, accounts: accounts.store, rooms, rtc };
+  return { server, log, routes, accounts: accounts.store, rooms, rtc, friends };
 }

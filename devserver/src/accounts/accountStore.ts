@@ -85,6 +85,19 @@ export class AccountStore {
     for (const key of this.codes.keys()) if (key.endsWith(`:${account.id}`)) this.codes.delete(key);
   }
 
+  byId(id: string): Account | undefined {
+    return this.accounts.get(id);
+  }
+
+  byHandle(handle: string): Account | undefined {
+    return [...this.accounts.values()].find((a) => a.handle === handle);
+  }
+
+  /** Whether any session of the account is still open. */
+  signedIn(id: string): boolean {
+    return [...this.sessions.values()].includes(id);
+  }
+
   byEmail(email: string): Account | undefined {
     return [...this.accounts.values()].find((a) => a.email === email);
   }

@@ -1,8 +1,9 @@
-import type { Reply, Request, Routes } from '../server.ts';
-import { badRequest, base64, fail, jsonObject, ok } from '../rooms/replies.ts';
+import type { Routes } from '../server.ts';
+import { badRequest, base64, fail, ok } from '../rooms/replies.ts';
 import type { Account, AccountStore } from './accountStore.ts';
 import { BAD_LOGIN, codeFailure, displayName, email, handle, lang, namePart, publicUser, sealed, strongPassword, TOO_MANY_CODES } from './fields.ts';
 import { checkPassword, hashPassword } from './passwords.ts';
+import { asSignedIn } from './signedIn.ts';
 
 const MAX_SEALED_LIST = 64 * 1024;
 const MAX_SEALED_KEY = 8 * 1024;
@@ -10,26 +11,11 @@ const MAX_PUBLIC_KEY = 4 * 1024;
 const MAX_AVATAR_BASE64 = 700 * 1024;
 const SYNC_SALT = /^[A-Za-z0-9]{8,64}$/;
 
-interface Caller {
-  account: Account;
-  token: string;
-  body: Record<string, unknown>;
-}
-
-export const bearerOf = (req: Request): string | undefined => req.headers.authorization?.match(/^Bearer (\S+)$/)?.[1];
-
 const isJpeg = (data: Buffer) => data.length > 3 && data[0] === 0xff && data[1] === 0xd8 && data[2] === 0xff;
 
 /** The signed-in account's own calls; each needs the session token as bearer. */
 export function registerMeRoutes(routes: Routes, store: AccountStore, origin: () => string): void {
-  const me = (route: string, handler: (caller: Caller) => Reply | Promise<Reply>) =>
-    routes.set(route, (req) => {
-      const token = bearerOf(req);
-      const account = store.bySession(token);
-      if (!account || !token) return fail(401, 'unauthorized');
-      const body = req.method === 'GET' ? {} : jsonObject(req);
-      return body ? handler({ account, token, body }) : badRequest();
-    });
+  const me = (route: string, handler: Parameters<typeof asSignedIn>[1]) => routes.set(route, asSignedIn(store, handler));
   const user = (account: Account) => ok({ user: publicUser(account, origin()) });
 
   me('GET /api/me', ({ account }) => user(account));

@@ -1,0 +1,24 @@
+import type { Handler, Reply, Request } from '../server.ts';
+import { badRequest, fail, jsonObject } from '../rooms/replies.ts';
+import type { Account, AccountStore } from './accountStore.ts';
+
+export interface Caller {
+  account: Account;
+  token: string;
+  /** The JSON object body; {} for a GET. */
+  body: Record<string, unknown>;
+  req: Request;
+}
+
+export const bearerOf = (req: Request): string | undefined => req.headers.authorization?.match(/^Bearer (\S+)$/)?.[1];
+
+/** A call that needs the session token as bearer and, unless it is a GET, a JSON object body. */
+export function asSignedIn(store: AccountStore, handler: (caller: Caller) => Reply | Promise<Reply>): Handler {
+  return (req) => {
+    const token = bearerOf(req);
+    const account = store.bySession(token);
+    if (!account || !token) return fail(401, 'unauthorized');
+    const body = req.method === 'GET' ? {} : jsonObject(req);
+    return body ? handler({ account, token, body, req }) : badRequest();
+  };
+}
