@@ -3,7 +3,7 @@ import { toBase64 } from '../crypto/base64';
 import { groupByPeer, mergeMessages, openMessage, readWireMessages, sealMessage, type DecodedMessage, type WireMessage } from './dmMessages';
 import { shareMarkers } from './shareMarkers';
 
-const aesKey = () => crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
+const aesKey = (): Promise<CryptoKey> => crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, false, ['encrypt', 'decrypt']);
 
 async function wire(key: CryptoKey, text: string, over: Partial<WireMessage> = {}): Promise<WireMessage> {
   return { id: 'm1', from: 'bo', to: 'me', ts: 5, read: false, ...(await sealMessage(key, text)), ...over };
@@ -30,24 +30,31 @@ describe('sealing and opening a direct message', () => {
     expect(atob(a.iv)).toHaveLength(12);
   });
 
-  it.each([
-    ['no key', async (m: WireMessage) => m, async () => null],
-    ['a wrong key', async (m: WireMessage) => m, aesKey],
-    ['a changed byte', async (m: WireMessage) => ({ ...m, body: toBase64(Uint8Array.from(atob(m.body), (c, i) => c.charCodeAt(0) ^ (i === 0 ? 1 : 0))) }), null],
-    ['a vector that is not base64', async (m: WireMessage) => ({ ...m, iv: '***' }), null],
-    ['a body that is not UTF-8', async (m: WireMessage) => m, null, new Uint8Array([0xff, 0xfe])],
-    ['a key lookup that throws', async (m: WireMessage) => m, async () => { throw new Error('boom'); }],
-  ] as const)('%s gives a broken message, never a failure', async (_name, damage, otherKey, rawPlain?: Uint8Array) => {
+  type Damage = (m: WireMessage, key: CryptoKey) => Promise<WireMessage> | WireMessage;
+  const same: Damage = (m) => m;
+  const flipFirstByte: Damage = (m) => {
+    const bytes = Uint8Array.from(atob(m.body), (c) => c.charCodeAt(0));
+    bytes[0]! ^= 1;
+    return { ...m, body: toBase64(bytes) };
+  };
+  const notUtf8: Damage = async (m, key) => {
+    const iv = crypto.getRandomValues(new Uint8Array(12));
+    const cipher = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, new Uint8Array([0xff, 0xfe]));
+    return { ...m, iv: toBase64(iv), body: toBase64(new Uint8Array(cipher)) };
+  };
+  const cases: Array<[string, Damage, ((key: CryptoKey) => Promise<CryptoKey | null>) | null]> = [
+    ['no key', same, async () => null],
+    ['a wrong key', same, aesKey],
+    ['a changed byte', flipFirstByte, null],
+    ['a vector that is not base64', (m) => ({ ...m, iv: '***' }), null],
+    ['a body that is not UTF-8', notUtf8, null],
+    ['a key lookup that throws', same, async () => { throw new Error('boom'); }],
+  ];
+  it.each(cases)('%s gives a broken message, never a failure', async (_name, damage, keyOf) => {
     const key = await aesKey();
-    let m = await wire(key, 'secret');
-    if (rawPlain) {
-      const iv = crypto.getRandomValues(new Uint8Array(12));
-      m = { ...m, iv: toBase64(iv), body: toBase64(new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, rawPlain as Uint8Array<ArrayBuffer>))) };
-    }
-    const keyFor = otherKey ?? (async () => key);
-    expect(await openMessage(await damage(m), 'me', keyFor as () => Promise<CryptoKey | null>)).toEqual({
-      id: 'm1', from: 'bo', to: 'me', ts: 5, read: false, text: '', broken: true,
-    });
+    const m = await damage(await wire(key, 'secret'), key);
+    const keyFor = keyOf ? () => keyOf(key) : async () => key;
+    expect(await openMessage(m, 'me', keyFor)).toEqual({ id: 'm1', from: 'bo', to: 'me', ts: 5, read: false, text: '', broken: true });
   });
 });
 
