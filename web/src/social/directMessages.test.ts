@@ -5,7 +5,6 @@ import type { DmApi } from './dmApi';
 import { sealMessage, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
 import { pairKey } from './keyPair';
-import { createPairKeys } from './pairKeys';
 import { shareMarkers } from './shareMarkers';
 
 const newPair = async () => {
@@ -49,19 +48,13 @@ function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: bo
         signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
         polls.push({ since, signal, answer: (r) => resolve({ now: since, messages: [], unread: new Map(), ...r }), fail: () => reject(new ApiError('network', 0)) });
       }),
-  } satisfies DirectMessagesDeps<Friend>['api'] & Partial<DmApi>;
-  const friends = { list: friendList };
+  } satisfies DirectMessagesDeps['api'] & Partial<DmApi>;
   let ownKey: string | null = me.privText;
-  const keys = createPairKeys({ friends: () => friends.list, ownPrivateKey: async () => ownKey, pairKey });
   const incoming: Array<{ text: string; friend?: string; threadsAtCall: string[] }> = [];
-  const dm: DirectMessages<Friend> = new DirectMessages<Friend>({
-    api, keys,
-    friends: () => friends.list,
-    incoming: () => (m, f) => incoming.push({ text: m.text, friend: f?.displayName, threadsAtCall: [...dm.getSnapshot().threads].map(([p, t]) => `${p}:${t.length}`) }),
-    now: () => 1_000,
-    setTimeout: (run, ms) => setTimeout(run, ms),
-  });
-  return { dm, api, polls, calls, sentBodies, incoming, friends, dropOwnKey: () => (ownKey = null) };
+  const dm = new DirectMessages<Friend>({ api, ownPrivateKey: async () => ownKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms) });
+  dm.setFriends(friendList);
+  dm.setIncoming((m, f) => incoming.push({ text: m.text, friend: f?.displayName, threadsAtCall: [...dm.getSnapshot().threads].map(([p, t]) => `${p}:${t.length}`) }));
+  return { dm, api, polls, calls, sentBodies, incoming, dropOwnKey: () => (ownKey = null) };
 }
 
 const texts = (dm: DirectMessages<Friend>, peer: string) => dm.getSnapshot().threads.get(peer)?.map((m) => m.text);

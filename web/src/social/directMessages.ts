@@ -2,7 +2,7 @@ import { ApiError } from '../api/apiError';
 import type { DmApi } from './dmApi';
 import { groupByPeer, mergeMessages, openMessage, sealMessage, type DecodedMessage } from './dmMessages';
 import { startDmPoll, type PollReply } from './dmPoll';
-import type { KeyedFriend, PairKeys } from './pairKeys';
+import { createPairKeys, type KeyedFriend, type PairKeyDeps, type PairKeys } from './pairKeys';
 import { markerOf } from './shareMarkers';
 
 export interface DirectMessagesView {
@@ -15,12 +15,8 @@ export interface DirectMessagesView {
 /** Called for each message another user sent, once it is in its conversation. */
 export type IncomingMessage<F extends KeyedFriend> = (message: DecodedMessage, friend: F | undefined) => void;
 
-export interface DirectMessagesDeps<F extends KeyedFriend> {
+export interface DirectMessagesDeps extends Pick<PairKeyDeps, 'ownPrivateKey' | 'pairKey'> {
   api: Pick<DmApi, 'history' | 'read' | 'remove' | 'send' | 'poll'>;
-  /** Pair keys from the current friend list (`friends` below). */
-  keys: PairKeys;
-  friends(): readonly F[];
-  incoming(): IncomingMessage<F> | undefined;
   now(): number;
   setTimeout(run: () => void, ms: number): unknown;
 }
@@ -35,11 +31,16 @@ export class DirectMessages<F extends KeyedFriend> {
   private view = EMPTY;
   private readonly listeners = new Set<() => void>();
   private me: string | null = null;
+  private friends: readonly F[] = [];
+  private incoming: IncomingMessage<F> | null = null;
   private stopPoll: (() => void) | null = null;
   /** Counts user changes; work begun for a former user merges nothing. */
   private epoch = 0;
+  private readonly keys: PairKeys;
 
-  constructor(private readonly deps: DirectMessagesDeps<F>) {}
+  constructor(private readonly deps: DirectMessagesDeps) {
+    this.keys = createPairKeys({ ...deps, friends: () => this.friends });
+  }
 
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -48,6 +49,15 @@ export class DirectMessages<F extends KeyedFriend> {
 
   getSnapshot = (): DirectMessagesView => this.view;
 
+  /** The current friend entries: they give the pair keys and the entries handed to `incoming`. */
+  setFriends(friends: readonly F[]): void {
+    this.friends = friends;
+  }
+
+  setIncoming(incoming: IncomingMessage<F> | null): void {
+    this.incoming = incoming;
+  }
+
   /** A new user (or none) stops the former poll and forgets everything of the former user. */
   setUser(userId: string | null): void {
     if (userId === this.me) return;
@@ -55,7 +65,7 @@ export class DirectMessages<F extends KeyedFriend> {
     this.stopPoll = null;
     this.me = userId;
     this.epoch += 1;
-    this.deps.keys.clear();
+    this.keys.clear();
     this.publish(EMPTY);
     if (!userId) return;
     const epoch = this.epoch;
@@ -82,7 +92,7 @@ export class DirectMessages<F extends KeyedFriend> {
   /** Raises ApiError "no_keys" without a pair key (nothing is sent), else the call's own failure. */
   async send(peerId: string, text: string): Promise<void> {
     const { epoch } = this;
-    const key = await this.deps.keys.get(peerId);
+    const key = await this.keys.get(peerId);
     if (!key) throw new ApiError('no_keys', 0);
     const sent = await this.deps.api.send(peerId, await sealMessage(key, text));
     // A reply that does not name the message leaves it to the poll, which brings it too.
@@ -109,7 +119,7 @@ export class DirectMessages<F extends KeyedFriend> {
     this.publish({ threads, unread });
   }
 
-  private readonly keyFor = (peerId: string) => this.deps.keys.get(peerId);
+  private readonly keyFor = (peerId: string) => this.keys.get(peerId);
 
   private async takePoll(reply: PollReply, me: string, epoch: number): Promise<void> {
     if (epoch !== this.epoch) return;
@@ -118,8 +128,8 @@ export class DirectMessages<F extends KeyedFriend> {
       const opened = await Promise.all(group.map((m) => openMessage(m, me, this.keyFor)));
       if (epoch !== this.epoch) return;
       this.merge(peer, opened);
-      const friend = this.deps.friends().find((f) => f.id === peer);
-      for (const m of opened) if (m.from !== me) this.deps.incoming()?.(m, friend);
+      const friend = this.friends.find((f) => f.id === peer);
+      for (const m of opened) if (m.from !== me) this.incoming?.(m, friend);
     }
   }
 

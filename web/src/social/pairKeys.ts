@@ -1,11 +1,8 @@
+import type { Friend } from './friendLists';
 import { parseJwk } from './keyPair';
 
 /** The part of a friend entry that keys direct messages and the screen share. */
-export interface KeyedFriend {
-  id: string;
-  /** The friend's public key as JWK text; absent until the friend has a key pair. */
-  pubKey?: string;
-}
+export type KeyedFriend = Pick<Friend, 'id' | 'pubKey'>;
 
 export interface PairKeyDeps {
   /** The current friend list. */

@@ -23,7 +23,7 @@ interface MarkedMessage {
 }
 
 /** Whether the peer's latest marker in the conversation is a start sent less than four hours ago. */
-export function isFriendSharing(peerId: string, thread: readonly MarkedMessage[], now: number): boolean {
+export function isFriendSharing(peerId: string, thread: readonly MarkedMessage[], now = Date.now()): boolean {
   for (let i = thread.length - 1; i >= 0; i -= 1) {
     const m = thread[i]!;
     if (m.marker && m.from === peerId) return m.marker === 'share-start' && now - m.ts < SHARE_MARKER_FRESH_MS;
