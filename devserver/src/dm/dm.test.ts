@@ -2,7 +2,7 @@ import { TokenVerifier } from 'livekit-server-sdk';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { hashPassword, type PasswordHash } from '../accounts/passwords.ts';
 import { ROOM_API_KEY, ROOM_API_SECRET } from '../roomKeys.ts';
-import { useTestServer } from '../testServer.ts';
+import { jsonCaller, useTestServer } from '../testServer.ts';
 import { DmStore } from './dmStore.ts';
 import { registerDmRoutes } from './index.ts';
 
@@ -10,12 +10,7 @@ const server = useTestServer();
 const POLL_MS = 1_000;
 
 type Json = Record<string, any>;
-async function call(method: string, path: string, token?: string, body?: unknown): Promise<[number, Json]> {
-  const headers: Record<string, string> = { 'content-type': 'application/json' };
-  if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(server.base() + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  return [res.status, (await res.json().catch(() => ({}))) as Json];
-}
+const call = jsonCaller(server.base);
 const post = (token: string, path: string, body: unknown) => call('POST', path, token, body);
 
 let password: PasswordHash;

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { DirectMessages, type DirectMessagesDeps } from './directMessages';
 import type { DmApi } from './dmApi';
@@ -6,19 +6,9 @@ import { sealMessage, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
 import { pairKey } from './keyPair';
 import { shareMarkers } from './shareMarkers';
+import { useKeyPairs, type TestKeyPair } from './testKeys';
 
-const newPair = async () => {
-  const pair = await crypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveKey', 'deriveBits']);
-  const [pub, priv] = await Promise.all([crypto.subtle.exportKey('jwk', pair.publicKey), crypto.subtle.exportKey('jwk', pair.privateKey)]);
-  return { pub, priv, pubKey: JSON.stringify(pub), privText: JSON.stringify(priv) };
-};
-type Pair = Awaited<ReturnType<typeof newPair>>;
-let me: Pair;
-let bo: Pair;
-let cy: Pair;
-beforeAll(async () => {
-  [me, bo, cy] = await Promise.all([newPair(), newPair(), newPair()]);
-});
+const keys = useKeyPairs('me', 'bo', 'cy');
 
 interface Friend {
   id: string;
@@ -27,11 +17,11 @@ interface Friend {
 }
 
 /** A message `from` sends to `to`, sealed with the key the sender's side derives. */
-async function wireFrom(sender: Pair, recipient: Pair, fields: Partial<WireMessage> & { id: string; from: string; to: string; ts: number }, text: string): Promise<WireMessage> {
+async function wireFrom(sender: TestKeyPair, recipient: TestKeyPair, fields: Partial<WireMessage> & { id: string; from: string; to: string; ts: number }, text: string): Promise<WireMessage> {
   return { read: false, ...fields, ...(await sealMessage(await pairKey(sender.priv, recipient.pub), text)) };
 }
 
-function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: bo.pubKey }, { id: 'cy', displayName: 'Cy', pubKey: cy.pubKey }]) {
+function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey }, { id: 'cy', displayName: 'Cy', pubKey: keys.cy.pubKey }]) {
   const polls: Array<{ since: number; signal: AbortSignal; answer(r: Partial<PollReply>): void; fail(): void }> = [];
   const calls: string[] = [];
   const sentBodies: unknown[] = [];
@@ -49,7 +39,7 @@ function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: bo
         polls.push({ since, signal, answer: (r) => resolve({ now: since, messages: [], unread: new Map(), ...r }), fail: () => reject(new ApiError('network', 0)) });
       }),
   } satisfies DirectMessagesDeps['api'] & Partial<DmApi>;
-  let ownKey: string | null = me.privText;
+  let ownKey: string | null = keys.me.privText;
   const incoming: Array<{ text: string; friend?: string; threadsAtCall: string[] }> = [];
   const dm = new DirectMessages<Friend>({ api, ownPrivateKey: async () => ownKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms) });
   dm.setFriends(friendList);
@@ -69,9 +59,9 @@ describe('DirectMessages', () => {
     await nextPoll(w, 2);
     expect(w.dm.getSnapshot().unread.get('bo')).toBe(2);
     w.api.history.mockResolvedValueOnce([
-      await wireFrom(bo, me, { id: 'b', from: 'bo', to: 'me', ts: 20 }, 'second'),
-      await wireFrom(me, bo, { id: 'a', from: 'me', to: 'bo', ts: 10 }, 'first'),
-      await wireFrom(cy, me, { id: 'x', from: 'bo', to: 'me', ts: 30 }, 'sealed for another pair'),
+      await wireFrom(keys.bo, keys.me, { id: 'b', from: 'bo', to: 'me', ts: 20 }, 'second'),
+      await wireFrom(keys.me, keys.bo, { id: 'a', from: 'me', to: 'bo', ts: 10 }, 'first'),
+      await wireFrom(keys.cy, keys.me, { id: 'x', from: 'bo', to: 'me', ts: 30 }, 'sealed for another pair'),
     ]);
     await w.dm.open('bo');
     expect(w.dm.getSnapshot().threads.get('bo')!.map((m) => [m.id, m.text, m.broken ?? false])).toEqual([
@@ -102,7 +92,7 @@ describe('DirectMessages', () => {
     ]);
     expect(JSON.stringify(w.sentBodies)).not.toMatch(/hello|share/);
     // The same message coming back through the poll appears once.
-    w.polls[0]!.answer({ messages: [await wireFrom(me, bo, { id: 's1', from: 'me', to: 'bo', ts: 101 }, 'hello there')] });
+    w.polls[0]!.answer({ messages: [await wireFrom(keys.me, keys.bo, { id: 's1', from: 'me', to: 'bo', ts: 101 }, 'hello there')] });
     await nextPoll(w, 2);
     expect(texts(w.dm, 'bo')).toEqual(['hello there', shareMarkers.start]);
   });
@@ -110,7 +100,7 @@ describe('DirectMessages', () => {
   it('a friend without a public key: messages show broken, send raises "no_keys" and sends nothing', async () => {
     const w = world([{ id: 'bo', displayName: 'Bo' }]);
     w.dm.setUser('me');
-    w.polls[0]!.answer({ messages: [await wireFrom(bo, me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'hi')] });
+    w.polls[0]!.answer({ messages: [await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'hi')] });
     await nextPoll(w, 2);
     expect(w.dm.getSnapshot().threads.get('bo')!.map((m) => [m.text, m.broken])).toEqual([['', true]]);
     await expect(w.dm.send('bo', 'hi')).rejects.toMatchObject({ code: 'no_keys', status: 0 });
@@ -135,10 +125,10 @@ describe('DirectMessages', () => {
     w.polls[0]!.answer({
       unread: new Map([['bo', 1], ['cy', 1]]),
       messages: [
-        await wireFrom(bo, me, { id: 'b1', from: 'bo', to: 'me', ts: 5 }, 'from bo'),
-        await wireFrom(me, cy, { id: 'c0', from: 'me', to: 'cy', ts: 6 }, 'mine, other device'),
-        await wireFrom(cy, me, { id: 'c1', from: 'cy', to: 'me', ts: 7 }, 'from cy'),
-        await wireFrom(bo, me, { id: 'b2', from: 'bo', to: 'me', ts: 8 }, shareMarkers.stop),
+        await wireFrom(keys.bo, keys.me, { id: 'b1', from: 'bo', to: 'me', ts: 5 }, 'from bo'),
+        await wireFrom(keys.me, keys.cy, { id: 'c0', from: 'me', to: 'cy', ts: 6 }, 'mine, other device'),
+        await wireFrom(keys.cy, keys.me, { id: 'c1', from: 'cy', to: 'me', ts: 7 }, 'from cy'),
+        await wireFrom(keys.bo, keys.me, { id: 'b2', from: 'bo', to: 'me', ts: 8 }, shareMarkers.stop),
       ],
     });
     await nextPoll(w, 2);
@@ -158,7 +148,7 @@ describe('DirectMessages', () => {
   it('a message from someone not in the friend list reaches the callback without an entry, broken', async () => {
     const w = world();
     w.dm.setUser('me');
-    w.polls[0]!.answer({ messages: [await wireFrom(bo, me, { id: 'z', from: 'zed', to: 'me', ts: 5 }, 'who?')] });
+    w.polls[0]!.answer({ messages: [await wireFrom(keys.bo, keys.me, { id: 'z', from: 'zed', to: 'me', ts: 5 }, 'who?')] });
     await nextPoll(w, 2);
     expect(w.incoming).toEqual([{ text: '', friend: undefined, threadsAtCall: ['zed:1'] }]);
   });
@@ -166,7 +156,7 @@ describe('DirectMessages', () => {
   it('markRead zeroes at once and ignores a failure; remove drops only after the service agreed', async () => {
     const w = world();
     w.dm.setUser('me');
-    w.polls[0]!.answer({ unread: new Map([['bo', 4]]), messages: [await wireFrom(bo, me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'hi')] });
+    w.polls[0]!.answer({ unread: new Map([['bo', 4]]), messages: [await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'hi')] });
     await nextPoll(w, 2);
     w.api.read.mockRejectedValueOnce(new ApiError('network', 0));
     w.dm.markRead('bo');
@@ -204,7 +194,7 @@ describe('DirectMessages', () => {
     w.api.history.mockReturnValueOnce(new Promise((r) => (release = r)));
     const opening = w.dm.open('bo');
     w.dm.setUser(null);
-    release([await wireFrom(bo, me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'late')]);
+    release([await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'late')]);
     await opening;
     expect(w.dm.getSnapshot().threads.size).toBe(0);
   });

@@ -1,29 +1,19 @@
 import { RoomEvent, Track } from 'livekit-client';
-import { beforeAll, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { fakeDeps, type FakeRoom } from '../room/testing';
 import { DmShare, type DmShareDeps, type ShareRoom } from './dmShare';
 import { pairSecret } from './keyPair';
+import { useKeyPairs } from './testKeys';
 
-const newPair = async () => {
-  const pair = await crypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveKey', 'deriveBits']);
-  const [pub, priv] = await Promise.all([crypto.subtle.exportKey('jwk', pair.publicKey), crypto.subtle.exportKey('jwk', pair.privateKey)]);
-  return { pub, priv, pubKey: JSON.stringify(pub), privText: JSON.stringify(priv) };
-};
-type Pair = Awaited<ReturnType<typeof newPair>>;
-let me: Pair;
-let bo: Pair;
-let cy: Pair;
-beforeAll(async () => {
-  [me, bo, cy] = await Promise.all([newPair(), newPair(), newPair()]);
-});
+const keys = useKeyPairs('me', 'bo', 'cy');
 
-const friendBo = () => ({ id: 'bo', displayName: 'Bo', pubKey: bo.pubKey });
-const friendCy = () => ({ id: 'cy', displayName: 'Cy', pubKey: cy.pubKey });
+const friendBo = () => ({ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey });
+const friendCy = () => ({ id: 'cy', displayName: 'Cy', pubKey: keys.cy.pubKey });
 
 function world(options: { e2ee?: boolean } = {}) {
   const room = fakeDeps(options);
-  let ownKey: string | null = me.privText;
+  let ownKey: string | null = keys.me.privText;
   const requestShareToken = vi.fn(async (friendId: string) => {
     room.log.push(`token ${friendId}`);
     return { url: 'ws://share.test', token: `tok-${friendId}` };
@@ -46,7 +36,7 @@ describe('DmShare', () => {
   it('shares: token, worker, room, the pair secret as shared key, encryption on, connect, then the screen', async () => {
     const w = world();
     await w.share.start(friendBo());
-    const secret = await pairSecret(me.priv, bo.pub);
+    const secret = await pairSecret(keys.me.priv, keys.bo.pub);
     expect(secret).toMatch(/^[0-9a-f]{64}$/);
     expect(w.log).toEqual(['token bo', `shared key ${secret}`, 'e2ee true', 'connect ws://share.test tok-bo', 'share true']);
     const room = w.lastRoom();
@@ -60,7 +50,7 @@ describe('DmShare', () => {
   });
 
   it('both sides of a pair key the share alike', async () => {
-    expect(await pairSecret(bo.priv, me.pub)).toBe(await pairSecret(me.priv, bo.pub));
+    expect(await pairSecret(keys.bo.priv, keys.me.pub)).toBe(await pairSecret(keys.me.priv, keys.bo.pub));
   });
 
   it('watches without publishing; the friend\'s share comes and goes with the room\'s events', async () => {

@@ -6,7 +6,7 @@ import { createRoomApi } from '../../../../../web/src/api/roomApi';
 import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
 import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
 import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
-import { firstVideoFrame } from '../../../rooms/page/videoFrame';
+import { remoteTileFrame } from '../../../rooms/page/videoFrame';
 
 // Pages of one browser share their storage, so each page names its own client id.
 const cid = `c-e2e-${new URLSearchParams(location.search).get('as') ?? 'page'}`;
@@ -41,14 +41,7 @@ const room = {
   toggleMic: () => controller.toggleMic(),
   toggleShare: () => controller.toggleShare(),
   /** Waits for a decoded frame of the first remote share tile; its size, or null on timeout. */
-  async shareFrame(timeoutMs: number) {
-    const end = performance.now() + timeoutMs;
-    let tile;
-    while (!(tile = controller.getSnapshot().shares.find((t) => !t.isLocal)) && performance.now() < end) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return tile ? firstVideoFrame(tile.track, end) : null;
-  },
+  shareFrame: (timeoutMs: number) => remoteTileFrame(() => controller.getSnapshot().shares, timeoutMs),
   /** Remote audio elements the controller attached, and whether each is playing. */
   audio: () => [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])].map((a) => !a.paused),
 };

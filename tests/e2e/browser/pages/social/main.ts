@@ -9,7 +9,7 @@ import { directMessages, dmShare } from '../../../../../web/src/social/dmService
 import type { Friend } from '../../../../../web/src/social/friendLists';
 import { ensureKeyPair, friendsService } from '../../../../../web/src/social/service';
 import { isFriendSharing } from '../../../../../web/src/social/shareMarkers';
-import { firstVideoFrame } from '../../../rooms/page/videoFrame';
+import { remoteTileFrame } from '../../../rooms/page/videoFrame';
 
 const incoming: Array<{ text: string; from: string; friend: string | null }> = [];
 const friends = () => friendsService.state().friends;
@@ -76,14 +76,7 @@ const social = {
     return { session, shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })) };
   },
   /** Waits for a decoded frame of the friend's share tile; its size, or null on timeout. */
-  async shareFrame(timeoutMs: number) {
-    const end = performance.now() + timeoutMs;
-    let tile;
-    while (!(tile = dmShare.getSnapshot().shares.find((t) => !t.isLocal)) && performance.now() < end) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return tile ? firstVideoFrame(tile.track, end) : null;
-  },
+  shareFrame: (timeoutMs: number) => remoteTileFrame(() => dmShare.getSnapshot().shares, timeoutMs),
 };
 
 declare global {
