@@ -72,8 +72,9 @@ describe('DirectMessages', () => {
     expect(w.calls).toEqual(['read bo']);
   });
 
-  it('open raises when the history cannot be loaded and tells the service nothing', async () => {
+  it('open raises when the history cannot be loaded, or nobody is signed in, and tells the service nothing', async () => {
     const w = world();
+    await expect(w.dm.open('bo')).rejects.toMatchObject({ code: 'unauthorized', status: 401 });
     w.dm.setUser('me');
     w.api.history.mockRejectedValueOnce(new ApiError('network', 0));
     await expect(w.dm.open('bo')).rejects.toMatchObject({ code: 'network' });

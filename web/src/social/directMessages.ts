@@ -77,10 +77,10 @@ export class DirectMessages<F extends KeyedFriend> {
     });
   }
 
-  /** Loads the conversation, shows it read and tells the service; raises when it cannot be loaded. */
+  /** Loads the conversation, shows it read and tells the service; raises when it cannot be loaded (or nobody is signed in). */
   async open(peerId: string): Promise<void> {
     const { me, epoch } = this;
-    if (!me) return;
+    if (!me) throw new ApiError('unauthorized', 401);
     const wire = await this.deps.api.history(peerId);
     const opened = await Promise.all(wire.map((m) => openMessage(m, me, this.keyFor)));
     if (epoch !== this.epoch) return;
