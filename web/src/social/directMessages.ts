@@ -151,4 +151,3 @@ export class DirectMessages<F extends KeyedFriend> {
     for (const l of this.listeners) l();
   }
 }
-

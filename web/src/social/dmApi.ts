@@ -1,21 +1,14 @@
 import { readReplyBody, replyError, type ApiClient } from '../api/apiClient';
-import { readWireMessages, type WireMessage } from './dmMessages';
+import { readMessageHead, readWireMessages, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
 
 /** What `send` learns of the message it stored. */
-export interface SentMessage {
-  id: string;
-  from: string;
-  to: string;
-  ts: number;
-}
+export type SentMessage = Pick<WireMessage, 'id' | 'from' | 'to' | 'ts'>;
 
 export interface ShareToken {
   url: string;
   token: string;
 }
-
-const isText = (v: unknown): v is string => typeof v === 'string' && v.length > 0;
 
 function readUnread(value: unknown): Map<string, number> {
   const unread = new Map<string, number>();
@@ -24,14 +17,6 @@ function readUnread(value: unknown): Map<string, number> {
     if (typeof count === 'number' && Number.isFinite(count) && count >= 0) unread.set(peer, count);
   }
   return unread;
-}
-
-function readSent(value: unknown): SentMessage | null {
-  if (typeof value !== 'object' || value === null) return null;
-  const m = value as Record<string, unknown>;
-  return isText(m.id) && isText(m.from) && isText(m.to) && typeof m.ts === 'number' && Number.isFinite(m.ts)
-    ? { id: m.id, from: m.from, to: m.to, ts: m.ts }
-    : null;
 }
 
 /** The direct-message calls of the service, each with the stored session as bearer. */
@@ -46,7 +31,7 @@ export function createDmApi(client: ApiClient) {
     remove: async (peerId: string): Promise<void> => void (await post('/api/dm/delete', { with: peerId })),
     /** null when the service stored the message but its reply does not say what it stored. */
     async send(to: string, sealed: { body: string; iv: string }): Promise<SentMessage | null> {
-      return readSent((await post('/api/dm/send', { to, ...sealed })).message);
+      return readMessageHead((await post('/api/dm/send', { to, ...sealed })).message);
     },
     async poll(since: number, signal: AbortSignal): Promise<PollReply> {
       const reply = await client.request(`/api/dm/poll?since=${since}`, { session: true, signal });
@@ -64,7 +49,7 @@ export function createDmApi(client: ApiClient) {
       const res = await client.send('/api/dm/share/token', { method: 'POST', headers, body: JSON.stringify({ with: friendId }) });
       const body = await readReplyBody(res);
       if (!res.ok) throw replyError(res.status, body);
-      if (!isText(body.url) || !isText(body.token)) throw replyError(res.status, {});
+      if (typeof body.url !== 'string' || !body.url || typeof body.token !== 'string' || !body.token) throw replyError(res.status, {});
       return { url: body.url, token: body.token };
     },
   };

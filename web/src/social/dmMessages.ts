@@ -88,22 +88,25 @@ export function groupByPeer<M extends { from: string; to: string }>(messages: re
 
 const isText = (v: unknown): v is string => typeof v === 'string' && v.length > 0;
 
+/** The id, sender, recipient and time of a message in a reply, or null when one is missing. */
+export function readMessageHead(value: unknown): Pick<WireMessage, 'id' | 'from' | 'to' | 'ts'> | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const m = value as Record<string, unknown>;
+  return isText(m.id) && isText(m.from) && isText(m.to) && typeof m.ts === 'number' && Number.isFinite(m.ts)
+    ? { id: m.id, from: m.from, to: m.to, ts: m.ts }
+    : null;
+}
+
 /**
  * The messages of a reply that can be placed in a conversation. An entry without id, sender,
  * recipient or time cannot be placed and is left out; a bad vector or body is kept and opens as broken.
  */
 export function readWireMessages(value: unknown): WireMessage[] {
   if (!Array.isArray(value)) return [];
-  const out: WireMessage[] = [];
-  for (const raw of value as unknown[]) {
-    if (typeof raw !== 'object' || raw === null) continue;
-    const m = raw as Record<string, unknown>;
-    if (!isText(m.id) || !isText(m.from) || !isText(m.to) || typeof m.ts !== 'number' || !Number.isFinite(m.ts)) continue;
-    out.push({
-      id: m.id, from: m.from, to: m.to, ts: m.ts, read: m.read === true,
-      iv: typeof m.iv === 'string' ? m.iv : '',
-      body: typeof m.body === 'string' ? m.body : '',
-    });
-  }
-  return out;
+  return (value as unknown[]).flatMap((raw) => {
+    const head = readMessageHead(raw);
+    if (!head) return [];
+    const { read, iv, body } = raw as Record<string, unknown>;
+    return [{ ...head, read: read === true, iv: typeof iv === 'string' ? iv : '', body: typeof body === 'string' ? body : '' }];
+  });
 }
