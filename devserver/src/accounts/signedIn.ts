@@ -10,7 +10,7 @@ export interface Caller {
   req: Request;
 }
 
-export const bearerOf = (req: Request): string | undefined => req.headers.authorization?.match(/^Bearer (\S+)$/)?.[1];
+const bearerOf = (req: Request): string | undefined => req.headers.authorization?.match(/^Bearer (\S+)$/)?.[1];
 
 /** A call that needs the session token as bearer and, unless it is a GET, a JSON object body. */
 export function asSignedIn(store: AccountStore, handler: (caller: Caller) => Reply | Promise<Reply>): Handler {
