@@ -4,6 +4,7 @@ import type { AccountStore } from './accounts/accountStore.ts';
 import { registerAccountRoutes } from './accounts/index.ts';
 import { registerFriendRoutes, type FriendGraph } from './friends/index.ts';
 import { corsHeaders } from './cors.ts';
+import { registerDmRoutes } from './dm/index.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
 import { linkRoomsToRoomServer } from './roomLink.ts';
@@ -108,6 +109,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   const accounts = registerAccountRoutes(routes, origin);
   const rooms = registerRoomRoutes(routes, origin, accounts);
   const friends = registerFriendRoutes(routes, accounts.store, origin);
+  registerDmRoutes(routes, { accounts: accounts.store, friends, origin });
   registerSfx(routes);
   registerUpdates(routes);
   // Test hooks: read and clear what the service received.

@@ -17,3 +17,15 @@ export function useTestServer(): { base: () => string; dev: () => DevServer } {
   });
   return { base: () => base, dev: () => dev };
 }
+
+type Json = Record<string, any>;
+
+/** A JSON call to the test server with an optional session; the status and the parsed body ({} for none). */
+export function jsonCaller(base: () => string) {
+  return async (method: string, path: string, token?: string, body?: unknown): Promise<[number, Json]> => {
+    const headers: Record<string, string> = { 'content-type': 'application/json' };
+    if (token) headers.authorization = `Bearer ${token}`;
+    const res = await fetch(base() + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    return [res.status, (await res.json().catch(() => ({}))) as Json];
+  };
+}

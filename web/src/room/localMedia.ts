@@ -62,12 +62,8 @@ export async function applyVoice(track: LocalAudioTrack, noise: boolean, voice: 
 
 export type ShareParticipant = Pick<LocalParticipant, 'isScreenShareEnabled' | 'setScreenShareEnabled'>;
 
-/** Stops the own screen share when it runs, else starts it with the room's share settings. */
-export async function toggleScreenShare(local: ShareParticipant, share: ShareSettings): Promise<void> {
-  if (local.isScreenShareEnabled) {
-    await local.setScreenShareEnabled(false);
-    return;
-  }
+/** Publishes the screen, with its audio (the system's included), at the given capture settings. */
+export async function publishScreenShare(local: ShareParticipant, share: ShareSettings): Promise<void> {
   await local.setScreenShareEnabled(
     true,
     {
@@ -78,6 +74,12 @@ export async function toggleScreenShare(local: ShareParticipant, share: ShareSet
     },
     { screenShareEncoding: { maxBitrate: share.bitrate, maxFramerate: share.fps }, simulcast: false },
   );
+}
+
+/** Stops the own screen share when it runs, else starts it with the room's share settings. */
+export async function toggleScreenShare(local: ShareParticipant, share: ShareSettings): Promise<void> {
+  if (local.isScreenShareEnabled) await local.setScreenShareEnabled(false);
+  else await publishScreenShare(local, share);
 }
 
 /** The user refused or cancelled the screen picker: no failure to show. */

@@ -22,7 +22,7 @@ export interface KeyPairDeps {
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
-function parseJwk(text: string): JsonWebKey | null {
+export function parseJwk(text: string): JsonWebKey | null {
   try {
     const value: unknown = JSON.parse(text);
     return isObject(value) ? (value as JsonWebKey) : null;

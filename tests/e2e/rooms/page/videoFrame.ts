@@ -10,3 +10,16 @@ export function firstVideoFrame(track: { attach(element: HTMLVideoElement): unkn
   const timeout = new Promise<null>((r) => setTimeout(() => r(null), Math.max(0, end - performance.now())));
   return Promise.race([frame, timeout]);
 }
+
+/** Waits for the first remote tile of `tiles` and then for a decoded frame of it; its size, or null on timeout. */
+export async function remoteTileFrame(
+  tiles: () => readonly { isLocal: boolean; track: { attach(element: HTMLVideoElement): unknown } }[],
+  timeoutMs: number,
+): Promise<{ width: number; height: number } | null> {
+  const end = performance.now() + timeoutMs;
+  let tile;
+  while (!(tile = tiles().find((t) => !t.isLocal)) && performance.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return tile ? firstVideoFrame(tile.track, end) : null;
+}

@@ -7,7 +7,7 @@ import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
 import { fromBase64 } from '../../../../../web/src/crypto/base64';
 import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
 import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
-import { firstVideoFrame } from '../../../rooms/page/videoFrame';
+import { remoteTileFrame } from '../../../rooms/page/videoFrame';
 import { createIntruder } from './intruder';
 
 // Pages of one browser share their storage, so each page names its own client id.
@@ -78,14 +78,7 @@ const room = {
   toggleMic: () => controller.toggleMic(),
   toggleShare: () => controller.toggleShare(),
   /** Waits for a decoded frame of the first remote share tile; its size, or null on timeout. */
-  async shareFrame(timeoutMs: number) {
-    const end = performance.now() + timeoutMs;
-    let tile;
-    while (!(tile = controller.getSnapshot().shares.find((t) => !t.isLocal)) && performance.now() < end) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    return tile ? firstVideoFrame(tile.track, end) : null;
-  },
+  shareFrame: (timeoutMs: number) => remoteTileFrame(() => controller.getSnapshot().shares, timeoutMs),
   warnings,
   /** Calls a controller operation; a rejection comes back as its message. */
   async call(op: Operation, ...args: unknown[]): Promise<unknown> {

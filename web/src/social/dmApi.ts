@@ -1,0 +1,58 @@
+import { readReplyBody, replyError, type ApiClient } from '../api/apiClient';
+import { readMessageHead, readWireMessages, type WireMessage } from './dmMessages';
+import type { PollReply } from './dmPoll';
+
+/** What `send` learns of the message it stored. */
+export type SentMessage = Pick<WireMessage, 'id' | 'from' | 'to' | 'ts'>;
+
+export interface ShareToken {
+  url: string;
+  token: string;
+}
+
+function readUnread(value: unknown): Map<string, number> {
+  const unread = new Map<string, number>();
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return unread;
+  for (const [peer, count] of Object.entries(value)) {
+    if (typeof count === 'number' && Number.isFinite(count) && count >= 0) unread.set(peer, count);
+  }
+  return unread;
+}
+
+/** The direct-message calls of the service, each with the stored session as bearer. */
+export function createDmApi(client: ApiClient) {
+  const post = (path: string, body: unknown) => client.request(path, { body, session: true });
+  return {
+    async history(peerId: string): Promise<WireMessage[]> {
+      const reply = await client.request(`/api/dm/history?with=${encodeURIComponent(peerId)}`, { session: true });
+      return readWireMessages(reply.messages);
+    },
+    read: async (peerId: string): Promise<void> => void (await post('/api/dm/read', { with: peerId })),
+    remove: async (peerId: string): Promise<void> => void (await post('/api/dm/delete', { with: peerId })),
+    /** null when the service stored the message but its reply does not say what it stored. */
+    async send(to: string, sealed: { body: string; iv: string }): Promise<SentMessage | null> {
+      return readMessageHead((await post('/api/dm/send', { to, ...sealed })).message);
+    },
+    async poll(since: number, signal: AbortSignal): Promise<PollReply> {
+      const reply = await client.request(`/api/dm/poll?since=${since}`, { session: true, signal });
+      const now = typeof reply.now === 'number' && Number.isFinite(reply.now) ? reply.now : since;
+      return { now, messages: readWireMessages(reply.messages), unread: readUnread(reply.unread) };
+    },
+    /**
+     * The share room's server and access token. A failed reply raises ApiError; no answer
+     * raises the transport's own failure.
+     */
+    async requestShareToken(friendId: string): Promise<ShareToken> {
+      const headers: Record<string, string> = { 'content-type': 'application/json' };
+      const session = client.sessionToken();
+      if (session) headers.authorization = `Bearer ${session}`;
+      const res = await client.send('/api/dm/share/token', { method: 'POST', headers, body: JSON.stringify({ with: friendId }) });
+      const body = await readReplyBody(res);
+      if (!res.ok) throw replyError(res.status, body);
+      if (typeof body.url !== 'string' || !body.url || typeof body.token !== 'string' || !body.token) throw replyError(res.status, {});
+      return { url: body.url, token: body.token };
+    },
+  };
+}
+
+export type DmApi = ReturnType<typeof createDmApi>;

@@ -1,0 +1,29 @@
+import { Room } from 'livekit-client';
+import { apiClient } from '../api/service';
+import { liveEncryption } from '../room/liveRoom';
+import { DirectMessages } from './directMessages';
+import { createDmApi } from './dmApi';
+import { DmShare } from './dmShare';
+import type { Friend } from './friendLists';
+import { pairKey, pairSecret } from './keyPair';
+import { ownPrivateKey } from './service';
+
+// The page's one wiring of direct messages and the friend screen share to the real service,
+// key pair, LiveKit and clock.
+const dmApi = createDmApi(apiClient);
+
+export const directMessages = new DirectMessages<Friend>({
+  api: dmApi,
+  ownPrivateKey,
+  pairKey,
+  now: () => Date.now(),
+  setTimeout: (run, ms) => window.setTimeout(run, ms),
+});
+
+export const dmShare = new DmShare({
+  requestShareToken: (friendId) => dmApi.requestShareToken(friendId),
+  ownPrivateKey,
+  pairSecret,
+  createRoom: (options) => new Room(options),
+  e2ee: liveEncryption,
+});

@@ -1,0 +1,39 @@
+import { useCallback, useState } from 'react';
+import { readItem, writeItem, type KeyValueStore } from '../api/storage';
+
+const TABS_KEY = 'tw.dmTabs.';
+
+/** The user's open conversation tabs as friend ids; anything but a JSON array of ids reads as none. */
+export function readDmTabs(store: KeyValueStore, userId: string): string[] {
+  try {
+    const value: unknown = JSON.parse(readItem(store, TABS_KEY + userId) ?? '[]');
+    return Array.isArray(value) ? [...new Set(value.filter((id): id is string => typeof id === 'string' && id.length > 0))] : [];
+  } catch {
+    return [];
+  }
+}
+
+export function writeDmTabs(store: KeyValueStore, userId: string, tabs: readonly string[]): void {
+  writeItem(store, TABS_KEY + userId, JSON.stringify(tabs));
+}
+
+/**
+ * The tabs of the signed-in user: read again whenever the user changes, empty when signed out,
+ * stored on every change while signed in.
+ */
+export function useDmTabs(store: KeyValueStore, userId: string | null) {
+  const [state, setState] = useState(() => ({ userId, tabs: userId ? readDmTabs(store, userId) : [] }));
+  // Reading during render on a user change: the former user's tabs are never shown for the new one.
+  const current = state.userId === userId ? state : { userId, tabs: userId ? readDmTabs(store, userId) : [] };
+  if (current !== state) setState(current);
+  const setTabs = useCallback(
+    (change: (tabs: readonly string[]) => readonly string[]) =>
+      setState((s) => {
+        const tabs = [...change(s.tabs)];
+        if (s.userId) writeDmTabs(store, s.userId, tabs);
+        return { ...s, tabs };
+      }),
+    [store],
+  );
+  return [current.tabs as readonly string[], setTabs] as const;
+}
