@@ -1,17 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { hashPassword, type PasswordHash } from '../accounts/passwords.ts';
-import { useTestServer } from '../testServer.ts';
+import { jsonCaller, useTestServer } from '../testServer.ts';
 import { FriendStore, OFFLINE_AFTER_MS } from './friendStore.ts';
 
 const server = useTestServer();
 
 type Json = Record<string, any>;
-async function call(method: string, path: string, token?: string, body?: unknown): Promise<[number, Json]> {
-  const headers: Record<string, string> = { 'content-type': 'application/json' };
-  if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(server.base() + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
-  return [res.status, (await res.json().catch(() => ({}))) as Json];
-}
+const call = jsonCaller(server.base);
 const post = (token: string, path: string, body: unknown) => call('POST', path, token, body);
 const outcome = async (reply: Promise<[number, Json]>) => {
   const [status, json] = await reply;

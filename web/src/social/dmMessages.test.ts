@@ -72,6 +72,15 @@ describe('mergeMessages', () => {
     const thread = [m('a', 1)];
     expect(mergeMessages(thread, [m('a', 1)])).toBe(thread);
   });
+
+  it('a broken message gives way to a readable copy, never the other way round', () => {
+    const broken: DecodedMessage = { ...m('a', 1), text: '', broken: true };
+    const thread = [broken, m('b', 2)];
+    expect(mergeMessages(thread, [{ ...broken }])).toBe(thread);
+    const mended = mergeMessages(thread, [m('a', 1)]);
+    expect(mended.map((x) => [x.id, x.text, x.broken])).toEqual([['a', 'a', undefined], ['b', 'b', undefined]]);
+    expect(mergeMessages(mended, [broken])).toBe(mended);
+  });
 });
 
 it('groupByPeer keeps the order within each peer and of the peers', () => {

@@ -61,17 +61,25 @@ export async function openMessage(m: WireMessage, me: string, keyFor: PairKeyFor
 
 /**
  * Adds the messages the conversation does not hold yet, then orders it by time; the sort is
- * stable, so messages of equal time keep their order of arrival. The same array when nothing is new.
+ * stable, so messages of equal time keep their order of arrival. A held message that could not be
+ * opened (say, before the friend's key was known) gives way to a readable copy of it. The same
+ * array when nothing changes.
  */
 export function mergeMessages(thread: readonly DecodedMessage[], incoming: readonly DecodedMessage[]): readonly DecodedMessage[] {
-  const ids = new Set(thread.map((m) => m.id));
-  const added = incoming.filter((m) => {
-    if (ids.has(m.id)) return false;
-    ids.add(m.id);
-    return true;
-  });
-  if (!added.length) return thread;
-  return [...thread, ...added].sort((a, b) => a.ts - b.ts);
+  const held = new Map(thread.map((m, i) => [m.id, i]));
+  const next = [...thread];
+  let changed = false;
+  for (const m of incoming) {
+    const at = held.get(m.id);
+    if (at === undefined) {
+      held.set(m.id, next.push(m) - 1);
+      changed = true;
+    } else if (next[at]!.broken && !m.broken) {
+      next[at] = m;
+      changed = true;
+    }
+  }
+  return changed ? next.sort((a, b) => a.ts - b.ts) : thread;
 }
 
 /** Messages grouped by peer, each group in its original order, the groups in order of first appearance. */
