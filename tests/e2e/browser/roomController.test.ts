@@ -1,37 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import '../lib/controllerPage.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
-
-// What the test reads of the page's controller (pages/roomController/main.ts).
-interface ControllerPage {
-  cid: string;
-  played: string[];
-  join(options: { invite?: string; title?: string; name: string; micOn: boolean; noise: boolean }): Promise<{
-    invite: { room: string; secret: string };
-    title: string;
-  } | null>;
-  leave(): Promise<void>;
-  view(): {
-    status: string;
-    error: string | null;
-    title: string;
-    encrypted: boolean;
-    myRole: string;
-    messages: Array<{ text: string }>;
-    peers: Array<{ identity: string; isLocal: boolean; micOn: boolean; speaking: boolean; rtt?: number }>;
-    shares: Array<{ identity: string; isLocal: boolean; kind: string }>;
-  };
-  audio(): boolean[];
-  toggleMic(): Promise<void>;
-  toggleShare(): Promise<void>;
-  shareFrame(timeoutMs: number): Promise<{ width: number; height: number } | null>;
-}
-declare global {
-  interface Window {
-    room: ControllerPage;
-  }
-}
 
 const TIMING = { pingInterval: 1, pingTimeout: 3 };
 

@@ -5,7 +5,8 @@ import WebSocket from 'ws';
  * for playwright's connectOverCDP, but evaluating script in the page is all the tests need.
  */
 export interface PageSession {
-  evaluate<T = unknown>(expression: string): Promise<T>;
+  /** `userGesture` runs it as if the user had just clicked (media may then start playing). */
+  evaluate<T = unknown>(expression: string, options?: { userGesture?: boolean }): Promise<T>;
   send(method: string, params?: object): Promise<unknown>;
   close(): void;
 }
@@ -50,8 +51,8 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000, urlPr
     });
   return {
     send,
-    async evaluate<T>(expression: string): Promise<T> {
-      const res = (await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true })) as {
+    async evaluate<T>(expression: string, options: { userGesture?: boolean } = {}): Promise<T> {
+      const res = (await send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true, ...options })) as {
         result: { value: T };
         exceptionDetails?: { exception?: { description?: string }; text: string };
       };

@@ -9,3 +9,6 @@ export const SHELL_BINARY = resolve(REPO, 'build/parlune');
 export const TEST_UPDATE_KEY_SHELL = resolve(REPO, 'build/tests/native/parlune_test_update_key');
 // The web build talks to the devserver on this port (scripts/build compiles the same value in).
 export const DEV_PORT = Number(process.env.PARLUNE_DEV_PORT ?? 8787);
+// The same program serving the room controller's test page (built against DEV_PORT) as its interface.
+export const ROOM_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_room');
+export const ROOM_PAGE = resolve(REPO, 'build/tests/e2e/room_page');

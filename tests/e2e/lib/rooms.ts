@@ -3,15 +3,14 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import type { Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { build } from 'vite';
 import { createDevServer, type DevServer } from '../../../devserver/src/server.ts';
 import type { SessionTiming } from '../../../devserver/src/rtc/session.ts';
 export { mintToken as roomToken } from '../../../devserver/src/rtc/testClient.ts';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from './browser.ts';
-import { REPO } from './paths.ts';
+import { buildTestPage } from './testPage.ts';
 
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
@@ -25,8 +24,11 @@ export interface RoomHarness {
   stop: () => Promise<void>;
 }
 
-function listen(server: Server): Promise<number> {
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok((server.address() as AddressInfo).port)));
+function listen(server: Server, port = 0): Promise<number> {
+  return new Promise((ok, fail) => {
+    server.once('error', fail);
+    server.listen(port, '127.0.0.1', () => ok((server.address() as AddressInfo).port));
+  });
 }
 
 export interface RoomHarnessOptions {
@@ -36,28 +38,22 @@ export interface RoomHarnessOptions {
   page?: string;
   /** The global the page sets once it is ready. */
   ready?: string;
-}
-
-/** Builds a test page (its e2ee worker included), with the devserver's origin as the service origin. */
-async function buildPage(root: string, outDir: string, apiOrigin: string): Promise<void> {
-  await build({
-    root: resolve(REPO, root),
-    configFile: false,
-    logLevel: 'warn',
-    define: { __API_ORIGIN__: JSON.stringify(apiOrigin), __SITE_ORIGIN__: JSON.stringify('https://site.test') },
-    build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
-    worker: { format: 'es' },
-  });
+  /** The devserver's port; a free one by default. */
+  port?: number;
+  /** A folder holding the page already built against `port`; `page` is then not built again. */
+  built?: string;
 }
 
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
 export async function startRoomHarness(options: RoomHarnessOptions = {}): Promise<RoomHarness> {
-  const { timing, page: root = 'tests/e2e/rooms/page', ready = 'lk' } = options;
+  const { timing, page: root = 'tests/e2e/rooms/page', ready = 'lk', built } = options;
   const dev = createDevServer({ roomTiming: timing });
-  const port = await listen(dev.server);
+  const port = await listen(dev.server, options.port).catch((e: Error) => {
+    throw new Error(`${e.message}\n(is \`make run\` holding port ${options.port}?)`);
+  });
   const url = `ws://127.0.0.1:${port}`;
-  const pageDir = mkdtempSync(join(tmpdir(), 'parlune-room-page-'));
-  await buildPage(root, pageDir, `http://127.0.0.1:${port}`);
+  const pageDir = built ?? mkdtempSync(join(tmpdir(), 'parlune-room-page-'));
+  if (!built) await buildTestPage(root, pageDir, `http://127.0.0.1:${port}`);
   const pages = createStaticServer(pageDir);
   const pageOrigin = `http://127.0.0.1:${await listen(pages)}`;
   const browser = await launchBrowser();
@@ -84,17 +80,22 @@ export async function startRoomHarness(options: RoomHarnessOptions = {}): Promis
         s.closeAllConnections();
         s.close();
       }
-      rmSync(pageDir, { recursive: true, force: true });
+      if (!built) rmSync(pageDir, { recursive: true, force: true });
     },
   };
 }
 
+/** A page the tests evaluate script in: a playwright page or the desktop window's DevTools session. */
+export interface Evaluates {
+  evaluate<T>(expression: string): Promise<T>;
+}
+
 /** Polls a page until `check` holds for its value, or fails with the last value seen. */
-export async function until<T>(page: Page, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
+export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
   const end = Date.now() + ms;
   let last: T;
   do {
-    last = await page.evaluate(read);
+    last = await page.evaluate<T>(`(${read})()`);
     if (check(last)) return last;
     await new Promise((r) => setTimeout(r, 100));
   } while (Date.now() < end);

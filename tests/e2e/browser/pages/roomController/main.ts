@@ -111,8 +111,32 @@ const room = {
   /** A plain LiveKit participant that sends what a broken or foreign client would. */
   intruder: createIntruder(),
   /** Remote audio elements the controller attached, and whether each is playing. */
-  audio: () => [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])].map((a) => !a.paused),
+  audio: () => remoteAudio().map((a) => !a.paused),
+  /** The loudest decoded sample of each remote audio stream over `ms`: silence when its frames do not decrypt. */
+  async loudness(ms: number) {
+    const context = new AudioContext();
+    await context.resume();
+    const analysers = remoteAudio().map((a) => {
+      const analyser = context.createAnalyser();
+      context.createMediaStreamSource(a.srcObject as MediaStream).connect(analyser);
+      return analyser;
+    });
+    const peaks = analysers.map(() => 0);
+    const samples = new Float32Array(2048);
+    for (const end = performance.now() + ms; performance.now() < end; await new Promise((r) => setTimeout(r, 20))) {
+      analysers.forEach((analyser, i) => {
+        analyser.getFloatTimeDomainData(samples);
+        for (const v of samples) peaks[i] = Math.max(peaks[i]!, Math.abs(v));
+      });
+    }
+    await context.close();
+    return peaks;
+  },
 };
+
+function remoteAudio(): HTMLAudioElement[] {
+  return [...(document.getElementById('tw-audio')?.querySelectorAll('audio') ?? [])];
+}
 
 declare global {
   interface Window {

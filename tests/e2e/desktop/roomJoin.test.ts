@@ -1,0 +1,132 @@
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import type { ControllerPage } from '../lib/controllerPage.ts';
+import { DEV_PORT, ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
+import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { startDisplay, type Display } from '../lib/x11.ts';
+
+// The room controller's test page twice: in the desktop window (the program variant that embeds
+// it, so it runs from the app scheme under the window's own content policy) and in Chromium.
+
+interface Participant extends Evaluates {
+  name: string;
+}
+type View = ReturnType<ControllerPage['view']>;
+
+const view = () => window.room.view();
+const lines = () => window.room.view().messages.map((m) => m.text);
+const audio = () => window.room.audio();
+const hearingOne = (playing: boolean[]) => playing.length === 1 && playing.every(Boolean);
+// The fake microphone's beeps peak far above this; frames that did not decrypt decode to silence.
+const AUDIBLE = 0.05;
+
+describe('the room controller in the desktop window, with a participant in Chromium', () => {
+  let display: Display;
+  let h: RoomHarness;
+  let shell: Shell;
+  let session: PageSession;
+  let desk: Participant;
+
+  const pageAlive = async () => {
+    const targets = (await fetch(`http://127.0.0.1:${shell.debugPort}/json/list`).then((r) => r.json())) as Array<{ url: string }>;
+    return targets.some((t) => t.url.startsWith('app://'));
+  };
+
+  before(async () => {
+    assert.ok(existsSync(ROOM_SHELL), `${ROOM_SHELL} is missing: build it with \`ninja -C build parlune_e2e_room\``);
+    display = await startDisplay();
+    // The window's policy admits only the service origin compiled in: the devserver listens there.
+    h = await startRoomHarness({ port: DEV_PORT, built: ROOM_PAGE, ready: 'room', timing: { pingInterval: 1, pingTimeout: 3 } });
+    shell = await startShell(display, [], {
+      QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
+    }, ROOM_SHELL);
+    session = await connectToApp(shell.debugPort);
+    desk = {
+      name: 'window',
+      // A join is a click in the app, and the webview plays media only after one.
+      async evaluate<T>(expression: string) {
+        try {
+          return await session.evaluate<T>(expression, { userGesture: true });
+        } catch (e) {
+          throw (await pageAlive()) ? e : new Error(`the window's page is gone (its renderer process died): ${(e as Error).message}`);
+        }
+      },
+    };
+    await until(desk, () => 'room' in window, Boolean, 'the window loaded the room page');
+  });
+  after(async () => {
+    session?.close();
+    await shell?.stop();
+    await h?.stop();
+    await display?.stop();
+  });
+
+  const chromium = async () => {
+    const page = await h.page('chromium');
+    return { name: 'chromium', evaluate: <T>(expression: string) => page.evaluate(expression) as Promise<T>, close: () => page.close() };
+  };
+
+  const join = async (who: Participant, micOn: boolean, invite?: string) => {
+    const options = { invite, title: 'Den', name: who.name, micOn, noise: false };
+    const result = await who.evaluate<Awaited<ReturnType<ControllerPage['join']>>>(`window.room.join(${JSON.stringify(options)})`);
+    assert.ok(result, `${who.name} joined: ${JSON.stringify(await who.evaluate(`(${view})()`))}`);
+    return result.invite;
+  };
+
+  const assertJoined = async (owner: Participant, member: Participant) => {
+    for (const [who, role] of [[owner, 'owner'], [member, 'member']] as const) {
+      const seen = await who.evaluate<View>(`(${view})()`);
+      assert.deepEqual([seen.status, seen.title, seen.encrypted, seen.myRole, seen.error], ['connected', 'Den', true, role, null], who.name);
+    }
+    await until(owner, lines, (l) => l.includes(`${member.name} ·joined`), `${owner.name} sees ${member.name} arrive`);
+  };
+
+  const assertHears = async (who: Participant) => {
+    await until(who, audio, hearingOne, `${who.name} plays the other's audio`);
+    const peaks = await who.evaluate<number[]>('window.room.loudness(3000)');
+    assert.ok(peaks.length === 1 && peaks[0]! > AUDIBLE, `${who.name} hears the other: ${JSON.stringify(peaks)}`);
+  };
+
+  const assertSecretKept = (secret: string) => {
+    const logged = JSON.stringify(h.dev.log.all());
+    assert.ok(logged.includes('/api/token') && logged.includes('"SIGNAL"'), 'the service and the room server were reached');
+    assert.ok(!logged.includes(secret), 'no request carried the room secret');
+  };
+
+  it('the window creates an encrypted room; Chromium joins by invite code and hears the window', async () => {
+    h.dev.log.clear();
+    const browser = await chromium();
+    const invite = await join(desk, true);
+    // Chromium publishes nothing here: the window's receiving side is the case below.
+    await join(browser, false, `${invite.room}-${invite.secret}`);
+    await assertJoined(desk, browser);
+    await assertHears(browser);
+    assertSecretKept(invite.secret);
+
+    await browser.evaluate('window.room.leave()');
+    await until(desk, lines, (l) => l.includes('chromium ·left'), 'the window sees chromium leave');
+    await desk.evaluate('window.room.leave()');
+    await browser.close();
+  });
+
+  // Last: when it fails, the window is gone.
+  it(
+    'Chromium creates an encrypted room; the window joins by invite code and each hears the other',
+    { todo: 'Qt WebEngine 6.4.2: the renderer dies (SIGSEGV) once LiveKit\'s encryption worker receives remote media' },
+    async () => {
+      h.dev.log.clear();
+      const browser = await chromium();
+      const invite = await join(browser, true);
+      await join(desk, true, `${invite.room}-${invite.secret}`);
+      await assertJoined(browser, desk);
+      await assertHears(browser);
+      await assertHears(desk);
+      assertSecretKept(invite.secret);
+      await desk.evaluate('window.room.leave()');
+      await browser.close();
+    },
+  );
+});
