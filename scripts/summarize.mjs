@@ -52,6 +52,7 @@ for (const [name, read] of runners) {
 }
 const runnerFailures = existsSync(join(dir, 'failed-runners')) && total.failed === 0 ? 1 : 0;
 total.failed += runnerFailures;
-const skipped = total.skipped ? `, ${total.skipped} skipped` : '';
-console.log(`${total.passed} passed, ${total.failed} failed${skipped}`);
+// The last line is the plain count CI reads; tests left out are said on the line before it.
+if (total.skipped) console.log(`${total.skipped} skipped or marked todo`);
+console.log(`${total.passed} passed, ${total.failed} failed`);
 process.exit(total.failed ? 1 : 0);
