@@ -86,8 +86,9 @@ describe('the room controller in the desktop window, with a participant in Chrom
 
   const assertHears = async (who: Participant) => {
     await until(who, audio, hearingOne, `${who.name} plays the other's audio`);
-    const peaks = await who.evaluate<number[]>('window.room.loudness(3000)');
-    assert.ok(peaks.length === 1 && peaks[0]! > AUDIBLE, `${who.name} hears the other: ${JSON.stringify(peaks)}`);
+    // Right after the other joined, its microphone's gain control may still be turning up.
+    const audible = (peaks: number[]) => peaks.length === 1 && peaks[0]! > AUDIBLE;
+    await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`, 15_000);
   };
 
   const assertSecretKept = (secret: string) => {
@@ -112,21 +113,17 @@ describe('the room controller in the desktop window, with a participant in Chrom
     await browser.close();
   });
 
-  // Last: when it fails, the window is gone.
-  it(
-    'Chromium creates an encrypted room; the window joins by invite code and each hears the other',
-    { todo: 'Qt WebEngine 6.4.2: the renderer dies (SIGSEGV) once LiveKit\'s encryption worker receives remote media' },
-    async () => {
-      h.dev.log.clear();
-      const browser = await chromium();
-      const invite = await join(browser, true);
-      await join(desk, true, `${invite.room}-${invite.secret}`);
-      await assertJoined(browser, desk);
-      await assertHears(browser);
-      await assertHears(desk);
-      assertSecretKept(invite.secret);
-      await desk.evaluate('window.room.leave()');
-      await browser.close();
-    },
-  );
+  // Last: when the window's renderer dies, the window is gone.
+  it('Chromium creates an encrypted room; the window joins by invite code and each hears the other', async () => {
+    h.dev.log.clear();
+    const browser = await chromium();
+    const invite = await join(browser, true);
+    await join(desk, true, `${invite.room}-${invite.secret}`);
+    await assertJoined(browser, desk);
+    await assertHears(browser);
+    await assertHears(desk);
+    assertSecretKept(invite.secret);
+    await desk.evaluate('window.room.leave()');
+    await browser.close();
+  });
 });

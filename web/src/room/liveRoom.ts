@@ -9,11 +9,15 @@ import { roomProof } from '../crypto/roomProof';
 import { bindPushToTalk } from '../voice/pushToTalk';
 import { createVoiceProcessor, setNoiseSuppression, sharedAudioContext } from '../voice/voiceProcessor';
 import { openTrackAnalyser } from './levelMeter';
+import { relayReceiverStreams } from './receiverRelay';
 import type { MediaEncryption, RoomControllerDeps } from './roomController';
 
 export const liveEncryption: MediaEncryption = {
   supported: isE2EESupported,
-  startWorker: () => new E2EEWorker(),
+  startWorker: () => {
+    relayReceiverStreams(window.RTCRtpReceiver);
+    return new E2EEWorker();
+  },
   // Shared-key mode is this provider's only mode.
   keyProvider: () => new ExternalE2EEKeyProvider(),
 };

@@ -1,0 +1,93 @@
+import { describe, expect, it } from 'vitest';
+import { relayReceiverStreams, relayStreams, type EncodedStreams } from './receiverRelay';
+
+// A receiver's pair: frames it hands out, and what was written back to it (and how that ended).
+function nativePair(frames: object[]) {
+  const written: object[] = [];
+  let ending = 'open';
+  let fail: (reason: unknown) => void = () => {};
+  const readable = new ReadableStream<object>({
+    start(c) {
+      frames.forEach((f) => c.enqueue(f));
+      fail = (reason) => c.error(reason);
+    },
+  });
+  const writable = new WritableStream<object>({
+    write: (f) => void written.push(f),
+    close: () => void (ending = 'closed'),
+    abort: (reason) => void (ending = `aborted: ${String(reason)}`),
+  });
+  return { streams: { readable, writable }, written, ending: () => ending, fail: (r: unknown) => fail(r) };
+}
+
+async function readAll(readable: ReadableStream<object>, count: number) {
+  const reader = readable.getReader();
+  const got: object[] = [];
+  for (let i = 0; i < count; i++) got.push((await reader.read()).value!);
+  return { got, reader };
+}
+
+describe('relayed encoded streams', () => {
+  it('hand over the same frames in order both ways, and closing reaches the receiver', async () => {
+    const frames = [{ n: 1 }, { n: 2 }, { n: 3 }];
+    const native = nativePair(frames);
+    const relay = relayStreams(native.streams);
+    expect(relay.readable).not.toBe(native.streams.readable);
+    expect(relay.writable).not.toBe(native.streams.writable);
+
+    const { got } = await readAll(relay.readable, 3);
+    expect(got).toEqual(frames);
+    expect(got[0]).toBe(frames[0]);
+
+    const writer = relay.writable.getWriter();
+    for (const f of got) await writer.write(f);
+    await writer.close();
+    await expect.poll(native.ending).toBe('closed');
+    expect(native.written).toEqual(frames);
+  });
+
+  it('pass a receiver error on to the reader, and the writer giving up on to the receiver', async () => {
+    const native = nativePair([{ n: 1 }]);
+    const relay = relayStreams(native.streams);
+    const { reader } = await readAll(relay.readable, 1);
+    native.fail(new Error('track ended'));
+    await expect(reader.read()).rejects.toThrow('track ended');
+
+    await relay.writable.abort('left the room');
+    await expect.poll(native.ending).toBe('aborted: left the room');
+  });
+});
+
+describe('relayReceiverStreams', () => {
+  const receiverClass = () => {
+    const calls: unknown[] = [];
+    class Receiver {
+      createEncodedStreams(this: Receiver): EncodedStreams {
+        calls.push(this);
+        return nativePair([]).streams;
+      }
+    }
+    return { Receiver, calls };
+  };
+
+  it("wraps a receiver's own streams, once however often it is asked", () => {
+    const { Receiver, calls } = receiverClass();
+    relayReceiverStreams(Receiver);
+    const wrapped = Receiver.prototype.createEncodedStreams;
+    relayReceiverStreams(Receiver);
+    expect(Receiver.prototype.createEncodedStreams).toBe(wrapped);
+
+    const receiver = new Receiver();
+    const streams = receiver.createEncodedStreams();
+    expect(calls).toEqual([receiver]);
+    expect(streams.readable).toBeInstanceOf(ReadableStream);
+    expect(streams.writable).toBeInstanceOf(WritableStream);
+  });
+
+  it('leaves a webview without encoded streams (or without receivers) alone', () => {
+    class Bare {}
+    relayReceiverStreams(Bare);
+    expect(Object.getOwnPropertyNames(Bare.prototype)).toEqual(['constructor']);
+    expect(() => relayReceiverStreams(undefined)).not.toThrow();
+  });
+});
