@@ -15,7 +15,7 @@ import type { MediaEncryption, RoomControllerDeps } from './roomController';
 export const liveEncryption: MediaEncryption = {
   supported: isE2EESupported,
   startWorker: () => {
-    relayReceiverStreams(window.RTCRtpReceiver);
+    relayReceiverStreams(window);
     return new E2EEWorker();
   },
   // Shared-key mode is this provider's only mode.

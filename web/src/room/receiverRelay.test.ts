@@ -72,9 +72,11 @@ describe('relayReceiverStreams', () => {
 
   it("wraps a receiver's own streams, once however often it is asked", () => {
     const { Receiver, calls } = receiverClass();
-    relayReceiverStreams(Receiver);
+    const own = Receiver.prototype.createEncodedStreams;
+    relayReceiverStreams({ RTCRtpReceiver: Receiver });
     const wrapped = Receiver.prototype.createEncodedStreams;
-    relayReceiverStreams(Receiver);
+    expect(wrapped).not.toBe(own);
+    relayReceiverStreams({ RTCRtpReceiver: Receiver });
     expect(Receiver.prototype.createEncodedStreams).toBe(wrapped);
 
     const receiver = new Receiver();
@@ -84,10 +86,14 @@ describe('relayReceiverStreams', () => {
     expect(streams.writable).toBeInstanceOf(WritableStream);
   });
 
-  it('leaves a webview without encoded streams (or without receivers) alone', () => {
+  it('leaves engines with script transforms, without encoded streams or without receivers alone', () => {
+    const { Receiver } = receiverClass();
+    const own = Receiver.prototype.createEncodedStreams;
+    relayReceiverStreams({ RTCRtpReceiver: Receiver, RTCRtpScriptTransform: class {} });
+    expect(Receiver.prototype.createEncodedStreams).toBe(own);
     class Bare {}
-    relayReceiverStreams(Bare);
+    relayReceiverStreams({ RTCRtpReceiver: Bare });
     expect(Object.getOwnPropertyNames(Bare.prototype)).toEqual(['constructor']);
-    expect(() => relayReceiverStreams(undefined)).not.toThrow();
+    expect(() => relayReceiverStreams({})).not.toThrow();
   });
 });

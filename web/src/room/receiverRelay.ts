@@ -24,9 +24,20 @@ interface ReceiverPrototype {
 }
 const relayed = Symbol('receiverRelay');
 
-/** Makes every receiver's `createEncodedStreams()` return relayed streams; once, and only where it exists. */
-export function relayReceiverStreams(receiverClass: { prototype: object } | undefined): void {
-  const proto = receiverClass?.prototype as ReceiverPrototype | undefined;
+/** The webview's constructors the relay looks at. */
+export interface MediaScope {
+  RTCRtpReceiver?: { prototype: object };
+  RTCRtpScriptTransform?: unknown;
+}
+
+/**
+ * Makes every receiver's `createEncodedStreams()` return relayed streams; once, and only in engines
+ * without RTCRtpScriptTransform: the older Chromium of the desktop window, whose transfer crashes.
+ * Newer engines keep handing their own streams over, without the copies.
+ */
+export function relayReceiverStreams(scope: MediaScope): void {
+  if (scope.RTCRtpScriptTransform !== undefined) return;
+  const proto = scope.RTCRtpReceiver?.prototype as ReceiverPrototype | undefined;
   const create = proto?.createEncodedStreams;
   if (!proto || !create || proto[relayed]) return;
   proto.createEncodedStreams = function (this: unknown) {
