@@ -1,10 +1,9 @@
 import { fromBase64, toBase64 } from '../crypto/base64';
-import { decodeText, openBytes, sealBytes } from '../crypto/seal';
+import { openTextApart, sealTextApart } from '../crypto/seal';
 import { randomBytes, type RandomBytes } from '../crypto/random';
 import { cleanRoomList, type SavedRoom } from './roomList';
 
 const encoder = new TextEncoder();
-const IV_LENGTH = 12;
 const ITERATIONS = 210_000;
 // Fixed forever: every stored list and private key is sealed under keys derived with it.
 const SALT_PREFIX = 'qm-lode:';
@@ -29,8 +28,8 @@ export function newSyncSalt(random: RandomBytes = randomBytes): string {
 
 /** base64(vector) "." base64(ciphertext with tag). */
 export async function sealText(key: CryptoKey, text: string): Promise<string> {
-  const sealed = await sealBytes(key, encoder.encode(text));
-  return `${toBase64(sealed.subarray(0, IV_LENGTH))}.${toBase64(sealed.subarray(IV_LENGTH))}`;
+  const { iv, ct } = await sealTextApart(key, text);
+  return `${iv}.${ct}`;
 }
 
 /** The text, or null for anything that does not open under this key. */
@@ -38,13 +37,7 @@ export async function openText(key: CryptoKey, sealed: string): Promise<string |
   try {
     const parts = sealed.split('.');
     if (parts.length !== 2) return null;
-    const iv = fromBase64(parts[0]!);
-    if (iv.length !== IV_LENGTH) return null;
-    const cipher = fromBase64(parts[1]!);
-    const joined = new Uint8Array(IV_LENGTH + cipher.length);
-    joined.set(iv);
-    joined.set(cipher, IV_LENGTH);
-    return decodeText(await openBytes(key, joined));
+    return await openTextApart(key, parts[0]!, parts[1]!);
   } catch {
     return null;
   }

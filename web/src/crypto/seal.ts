@@ -1,3 +1,4 @@
+import { fromBase64, toBase64 } from './base64';
 import type { Bytes } from './bytes';
 import { randomBytes } from './random';
 
@@ -25,6 +26,23 @@ export async function openBytes(key: CryptoKey, sealed: Bytes): Promise<Bytes> {
     sealed.subarray(IV_LENGTH),
   );
   return new Uint8Array(plain);
+}
+
+/** Sealed text with its vector and ciphertext kept apart, both base64, as the account and message formats hold them. */
+export async function sealTextApart(key: CryptoKey, text: string): Promise<{ iv: string; ct: string }> {
+  const sealed = await sealBytes(key, encoder.encode(text));
+  return { iv: toBase64(sealed.subarray(0, IV_LENGTH)), ct: toBase64(sealed.subarray(IV_LENGTH)) };
+}
+
+/** Throws on base64 that is not standard, a vector that is not 12 bytes, a wrong key, any changed byte and bytes that are not UTF-8. */
+export async function openTextApart(key: CryptoKey, iv: string, ct: string): Promise<string> {
+  const vector = fromBase64(iv);
+  if (vector.length !== IV_LENGTH) throw new Error('the vector is not 12 bytes');
+  const cipher = fromBase64(ct);
+  const joined = new Uint8Array(IV_LENGTH + cipher.length);
+  joined.set(vector);
+  joined.set(cipher, IV_LENGTH);
+  return decodeText(await openBytes(key, joined));
 }
 
 export function encodeJson(value: unknown): Bytes {

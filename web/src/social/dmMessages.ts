@@ -1,6 +1,4 @@
-import { fromBase64, toBase64 } from '../crypto/base64';
-import { randomBytes } from '../crypto/random';
-import { decodeText } from '../crypto/seal';
+import { openTextApart, sealTextApart } from '../crypto/seal';
 import { markerOf, type ShareMarker } from './shareMarkers';
 
 /** A direct message as the service stores and sends it: the text only sealed. */
@@ -31,17 +29,14 @@ export interface DecodedMessage {
 /** The pair key of the signed-in user and a peer, or null when none can be made. */
 export type PairKeyFor = (peerId: string) => Promise<CryptoKey | null>;
 
-const IV_LENGTH = 12;
-const encoder = new TextEncoder();
 
 /** The other side of a message. */
 export const peerOf = (m: { from: string; to: string }, me: string): string => (m.from === me ? m.to : m.from);
 
 /** A fresh vector and the ciphertext of the text's UTF-8 bytes, both as base64. */
 export async function sealMessage(key: CryptoKey, text: string): Promise<{ iv: string; body: string }> {
-  const iv = randomBytes(IV_LENGTH);
-  const cipher = await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, encoder.encode(text));
-  return { iv: toBase64(iv), body: toBase64(new Uint8Array(cipher)) };
+  const { iv, ct } = await sealTextApart(key, text);
+  return { iv, body: ct };
 }
 
 /** Never raises: a message without a key, with a wrong key or damaged data is broken, not dropped. */
@@ -50,8 +45,7 @@ export async function openMessage(m: WireMessage, me: string, keyFor: PairKeyFor
   try {
     const key = await keyFor(peerOf(m, me));
     if (!key) return { ...base, text: '', broken: true };
-    const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: fromBase64(m.iv) }, key, fromBase64(m.body));
-    const text = decodeText(new Uint8Array(plain));
+    const text = await openTextApart(key, m.iv, m.body);
     const marker = markerOf(text);
     return marker ? { ...base, text, marker } : { ...base, text };
   } catch {

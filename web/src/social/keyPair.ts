@@ -2,12 +2,9 @@ import type { KeyHolder } from '../account/keyHolder';
 import { isUser, type User } from '../account/sessionRecord';
 import { openText, sealText } from '../account/syncCrypto';
 import type { ApiClient } from '../api/apiClient';
-import { fromBase64, toBase64 } from '../crypto/base64';
-import { decodeText, openBytes, sealBytes } from '../crypto/seal';
+import { openTextApart, sealTextApart } from '../crypto/seal';
 
 const ECDH = { name: 'ECDH', namedCurve: 'P-256' } as const;
-const IV_LENGTH = 12;
-const encoder = new TextEncoder();
 
 /** Stores the public key and the sealed private key on the account (the account service's `storeKeys`). */
 export type StoreKeys = (pubKey: string, encPriv: string) => Promise<void>;
@@ -67,8 +64,8 @@ export async function sealForUser(pubKey: string, text: string): Promise<string>
   if (!recipient) throw new SyntaxError('not a public key');
   const pair = await generatePair();
   const [epk, own] = await Promise.all([crypto.subtle.exportKey('jwk', pair.publicKey), crypto.subtle.exportKey('jwk', pair.privateKey)]);
-  const sealed = await sealBytes(await pairKey(own, recipient), encoder.encode(text));
-  return JSON.stringify({ epk, iv: toBase64(sealed.subarray(0, IV_LENGTH)), ct: toBase64(sealed.subarray(IV_LENGTH)) });
+  const { iv, ct } = await sealTextApart(await pairKey(own, recipient), text);
+  return JSON.stringify({ epk, iv, ct });
 }
 
 /** The text of an envelope sealed for `own`'s public key; null for anything else. */
@@ -76,13 +73,7 @@ export async function openEnvelope(own: JsonWebKey, envelope: string): Promise<s
   try {
     const value: unknown = JSON.parse(envelope);
     if (!isObject(value) || !isObject(value.epk) || typeof value.iv !== 'string' || typeof value.ct !== 'string') return null;
-    const iv = fromBase64(value.iv);
-    if (iv.length !== IV_LENGTH) return null;
-    const ct = fromBase64(value.ct);
-    const joined = new Uint8Array(IV_LENGTH + ct.length);
-    joined.set(iv);
-    joined.set(ct, IV_LENGTH);
-    return decodeText(await openBytes(await pairKey(own, value.epk as JsonWebKey), joined));
+    return await openTextApart(await pairKey(own, value.epk as JsonWebKey), value.iv, value.ct);
   } catch {
     return null;
   }
