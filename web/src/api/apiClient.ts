@@ -14,6 +14,8 @@ export interface RequestOptions {
   /** Attach the parsed body of a failed reply as `data` (account operations). */
   withData?: boolean;
   signal?: AbortSignal;
+  /** When the service does not answer, raise the transport's own failure instead of "network". */
+  transportErrors?: boolean;
 }
 
 export interface ApiClientDeps {
@@ -68,7 +70,7 @@ export class ApiClient {
       // A body cut off mid-way is no reply either, not an empty success.
       body = await readReplyBody(res);
     } catch (e) {
-      if (options.signal?.aborted) throw e;
+      if (options.signal?.aborted || options.transportErrors) throw e;
       throw new ApiError('network', 0);
     }
     if (!res.ok) throw replyError(res.status, body, options.withData);

@@ -1,4 +1,4 @@
-import { readReplyBody, replyError, type ApiClient } from '../api/apiClient';
+import { replyError, type ApiClient } from '../api/apiClient';
 import { readMessageHead, readWireMessages, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
 
@@ -43,13 +43,8 @@ export function createDmApi(client: ApiClient) {
      * raises the transport's own failure.
      */
     async requestShareToken(friendId: string): Promise<ShareToken> {
-      const headers: Record<string, string> = { 'content-type': 'application/json' };
-      const session = client.sessionToken();
-      if (session) headers.authorization = `Bearer ${session}`;
-      const res = await client.send('/api/dm/share/token', { method: 'POST', headers, body: JSON.stringify({ with: friendId }) });
-      const body = await readReplyBody(res);
-      if (!res.ok) throw replyError(res.status, body);
-      if (typeof body.url !== 'string' || !body.url || typeof body.token !== 'string' || !body.token) throw replyError(res.status, {});
+      const body = await client.request('/api/dm/share/token', { body: { with: friendId }, session: true, transportErrors: true });
+      if (typeof body.url !== 'string' || !body.url || typeof body.token !== 'string' || !body.token) throw replyError(200, {});
       return { url: body.url, token: body.token };
     },
   };
