@@ -3,7 +3,7 @@ import { badRequest, base64, fail, ok } from '../rooms/replies.ts';
 import type { Account, AccountStore } from './accountStore.ts';
 import { BAD_LOGIN, codeFailure, displayName, email, handle, lang, namePart, publicUser, sealed, strongPassword, TOO_MANY_CODES } from './fields.ts';
 import { checkPassword, hashPassword } from './passwords.ts';
-import { asSignedIn } from './signedIn.ts';
+import { signedInRoutes } from './signedIn.ts';
 
 const MAX_SEALED_LIST = 64 * 1024;
 const MAX_SEALED_KEY = 8 * 1024;
@@ -15,7 +15,7 @@ const isJpeg = (data: Buffer) => data.length > 3 && data[0] === 0xff && data[1] 
 
 /** The signed-in account's own calls; each needs the session token as bearer. */
 export function registerMeRoutes(routes: Routes, store: AccountStore, origin: () => string): void {
-  const me = (route: string, handler: Parameters<typeof asSignedIn>[1]) => routes.set(route, asSignedIn(store, handler));
+  const me = signedInRoutes(routes, store);
   const user = (account: Account) => ok({ user: publicUser(account, origin()) });
 
   me('GET /api/me', ({ account }) => user(account));

@@ -1,4 +1,4 @@
-import type { Handler, Reply, Request } from '../server.ts';
+import type { Handler, Reply, Request, Routes } from '../server.ts';
 import { badRequest, fail, jsonObject } from '../rooms/replies.ts';
 import type { Account, AccountStore } from './accountStore.ts';
 
@@ -13,7 +13,7 @@ export interface Caller {
 const bearerOf = (req: Request): string | undefined => req.headers.authorization?.match(/^Bearer (\S+)$/)?.[1];
 
 /** A call that needs the session token as bearer and, unless it is a GET, a JSON object body. */
-export function asSignedIn(store: AccountStore, handler: (caller: Caller) => Reply | Promise<Reply>): Handler {
+export function asSignedIn(store: AccountStore, handler: SignedInHandler): Handler {
   return (req) => {
     const token = bearerOf(req);
     const account = store.bySession(token);
@@ -21,4 +21,11 @@ export function asSignedIn(store: AccountStore, handler: (caller: Caller) => Rep
     const body = req.method === 'GET' ? {} : jsonObject(req);
     return body ? handler({ account, token, body, req }) : badRequest();
   };
+}
+
+export type SignedInHandler = (caller: Caller) => Reply | Promise<Reply>;
+
+/** Adds routes that each need a signed-in caller, as `asSignedIn` checks. */
+export function signedInRoutes(routes: Routes, store: AccountStore): (route: string, handler: SignedInHandler) => void {
+  return (route, handler) => void routes.set(route, asSignedIn(store, handler));
 }

@@ -1,8 +1,8 @@
 import type { AccountStore } from '../accounts/accountStore.ts';
-import { asSignedIn, type Caller } from '../accounts/signedIn.ts';
+import { signedInRoutes } from '../accounts/signedIn.ts';
 import type { FriendGraph } from '../friends/index.ts';
 import { badRequest, base64, fail, ok } from '../rooms/replies.ts';
-import type { Reply, Routes } from '../server.ts';
+import type { Routes } from '../server.ts';
 import { DmStore, type StoredMessage } from './dmStore.ts';
 import { mintShareToken } from './shareToken.ts';
 
@@ -27,7 +27,7 @@ export function registerDmRoutes(
   pollMs = DM_POLL_MS,
 ): DmStore {
   const store = new DmStore(deps.accounts.now);
-  const signedIn = (route: string, handler: (caller: Caller) => Reply | Promise<Reply>) => routes.set(route, asSignedIn(deps.accounts, handler));
+  const signedIn = signedInRoutes(routes, deps.accounts);
   const pollReply = (user: string, found: StoredMessage[]) => {
     const messages = found.slice(0, MAX_POLL_MESSAGES);
     const now = messages.length < found.length ? messages.at(-1)!.ts : store.now();

@@ -1,8 +1,8 @@
 import type { Account, AccountStore } from '../accounts/accountStore.ts';
 import { email, handle, publicUser } from '../accounts/fields.ts';
-import { asSignedIn, type Caller } from '../accounts/signedIn.ts';
+import { signedInRoutes } from '../accounts/signedIn.ts';
 import { badRequest, fail, ok } from '../rooms/replies.ts';
-import type { Reply, Routes } from '../server.ts';
+import type { Routes } from '../server.ts';
 import { FriendStore } from './friendStore.ts';
 
 /**
@@ -37,7 +37,7 @@ function findTyped(accounts: AccountStore, typed: string): Account | undefined {
  */
 export function registerFriendRoutes(routes: Routes, accounts: AccountStore, origin: () => string): FriendGraph {
   const store = new FriendStore(accounts.now);
-  const signedIn = (route: string, handler: (caller: Caller) => Reply | Promise<Reply>) => routes.set(route, asSignedIn(accounts, handler));
+  const signedIn = signedInRoutes(routes, accounts);
   const live = (id: string) => accounts.byId(id);
 
   const card = (account: Account) => {
