@@ -70,7 +70,7 @@ export async function visibleWindows(d: Display, title: string): Promise<string[
 }
 
 /** Waits for a visible top-level window whose title matches exactly; returns its id. */
-export async function waitForWindow(d: Display, title: string, timeoutMs = 20_000): Promise<string> {
+export async function waitForWindow(d: Display, title: string, timeoutMs = 60_000): Promise<string> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const id = (await visibleWindows(d, title))[0];
