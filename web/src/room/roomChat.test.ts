@@ -151,7 +151,7 @@ describe('effect messages', () => {
   });
 
   it('fetches the room\'s clips once for an unknown received clip, then shows it only if it is known', async () => {
-    const { clips, deps, receive, view } = await joined();
+    const { clips, clock, deps, receive, view } = await joined();
     const clip = { id: 'own1', label: 'Boop', url: 'https://svc.test/own1' };
     deps.api.roomSfx.mockImplementationOnce(async () => {
       clips.set('own1', { ...clip, file: '' });
@@ -163,6 +163,7 @@ describe('effect messages', () => {
     expect(view().roomInfo?.sfx).toEqual([clip]);
     expect(deps.sounds.playClip).toHaveBeenCalledWith('own1');
 
+    clock.now += 1_200;
     await receive(await sealJson(key, { t: 'sfx', id: 's2', sfx: 'missing', ts: 1 }));
     await vi.waitFor(() => expect(deps.api.roomSfx).toHaveBeenCalledTimes(2));
     await receive(await sealJson(key, { t: 'text', id: 't', text: 'after', ts: 2 }));
@@ -188,7 +189,7 @@ describe('sending files', () => {
     const opened = await openFileFrame(key, frame);
     const expected = { id: line.id, name: 'notes.txt', mime: 'text/plain', size: bytes.length, ts: 1_000_000 };
     expect(opened).toEqual({ header: expected, bytes });
-    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:text/plain#1' } });
+    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:application/octet-stream#1' } });
     expect(seen.filter((p) => p !== undefined)).toEqual([0, 0.5, 1]);
 
     const [room_, token, id, meta, name, stored] = deps.api.chatUpload.mock.calls[0]!;
@@ -220,7 +221,7 @@ describe('sending files', () => {
     };
     expect(await controller.sendFile(file(new Uint8Array([1])))).toBe('failed');
     expect(view().messages.filter((m) => m.file)).toEqual([]);
-    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:application/octet-stream#1');
     expect(deps.api.chatUpload).not.toHaveBeenCalled();
 
     room.localParticipant.sendFileResult = async () => {};
@@ -280,6 +281,7 @@ describe('the stored history', () => {
   it('puts the lines that open in front of live ones, once each, without file bytes', async () => {
     const fakes = fakeDeps();
     fakes.deps.keys.deriveChatKey = async () => key;
+    fakes.deps.now = () => 1_000;
     let answer: (v: { messages: never[] }) => void = () => {};
     fakes.deps.api.chatHistory.mockReturnValueOnce(new Promise((ok) => (answer = ok)));
     const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
@@ -343,9 +345,9 @@ describe('the stored history', () => {
     release();
     await loading;
     expect(deps.api.chatDownload).toHaveBeenLastCalledWith('ABCDEF', 'tok-1', 'doc');
-    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, bytes: new Uint8Array([104, 105]), url: 'blob:text/plain#1' });
+    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, bytes: new Uint8Array([104, 105]), url: 'blob:application/octet-stream#1' });
 
     await controller.leave();
-    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:application/octet-stream#1');
   });
 });
