@@ -371,6 +371,23 @@ describe('hostile peers', () => {
   const NOW = Date.UTC(2026, 11, 16, 12);
   const formats = (ts: number) => new Intl.DateTimeFormat(undefined, { timeStyle: 'short' }).format(ts);
 
+  /** Resolves once `count` more lines have come last into the chat. */
+  function received(j: Joined, count: number): Promise<void> {
+    return new Promise((done) => {
+      let last = j.view().messages.at(-1);
+      let seen = 0;
+      const stop = j.controller.subscribe(() => {
+        const now = j.view().messages.at(-1);
+        if (now === last) return;
+        last = now;
+        if (++seen === count) {
+          stop();
+          done();
+        }
+      });
+    });
+  }
+
   const cases: Array<[string, (j: Joined) => Promise<void>, (j: Joined) => void]> = [
     ['a text that reuses the id of my line', async (j) => {
       await j.controller.sendChat('mine');
@@ -489,23 +506,6 @@ describe('hostile peers', () => {
     expect(new Set(ids).size).toBe(2_000);
     expect(j.deps.urls.revoke).toHaveBeenCalledWith('blob:image/png#1');
   });
-
-  /** Resolves once `count` more lines have come last into the chat. */
-  function received(j: Joined, count: number): Promise<void> {
-    return new Promise((done) => {
-      let last = j.view().messages.at(-1);
-      let seen = 0;
-      const stop = j.controller.subscribe(() => {
-        const now = j.view().messages.at(-1);
-        if (now === last) return;
-        last = now;
-        if (++seen === count) {
-          stop();
-          done();
-        }
-      });
-    });
-  }
 
   it('takes in each received line with the same work however long the chat has grown', async () => {
     const cost = async (count: number) => {
