@@ -77,7 +77,11 @@ HANDLE open_chain_folder(const PathBuffer& path, bool create) noexcept {
   if (create) CreateDirectoryW(path.c_str(), nullptr);
   HANDLE folder = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return folder;
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) refuse_folder();
+    return folder;
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   if (!GetFileInformationByHandle(folder, &info) || (info.dwFileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY) {
