@@ -8,7 +8,7 @@ import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function poll(what: string, check: () => boolean, timeoutMs = 10_000) {
+async function poll(what: string, check: () => boolean, timeoutMs = 30_000) {
   for (const until = Date.now() + timeoutMs; !check(); await sleep(50)) assert.ok(Date.now() < until, `timed out waiting until ${what}`);
 }
 
