@@ -56,25 +56,26 @@ describe('menus and select in the desktop window', () => {
   /** Points just inside the top and left edges of an overlay whose corner is at (x, y), then just outside them (clear of the rounded corner). */
   const around = (x: number, y: number): Array<[number, number]> => [[x + 20, y + 3], [x + 3, y + 20], [x + 20, y - 3], [x - 3, y + 20]];
 
+  // Each overlay with the anchor that opens it and the window point of its top-left corner.
+  const overlays = [
+    { name: 'menu', selector: '.menu.ctx', at: '#account', anchor: ACCOUNT, corner: (z: number) => [ACCOUNT.right * z, ACCOUNT.bottom * z + 4] as const },
+    { name: 'select', selector: '[role="listbox"]', at: '#devices .select-btn', anchor: MICROPHONE, corner: (z: number) => [MICROPHONE.left * z, MICROPHONE.bottom * z + 4] as const },
+  ];
+
   for (const zoom of [0.953, 1.5]) {
     it(`at zoom ${zoom} the account menu opens under its anchor's right edge and the select list under its button`, async () => {
       await page.evaluate(`window.ui.setZoom(${zoom})`);
       await settle();
-      assert.deepEqual(await hits([[(ACCOUNT.left + 10) * zoom, (ACCOUNT.top + 10) * zoom]], '#account'), [true], 'the anchor lies where the page put it');
-
-      await click((ACCOUNT.left + 10) * zoom, (ACCOUNT.top + 10) * zoom);
-      await settle();
-      assert.deepEqual(await hits(around(ACCOUNT.right * zoom, ACCOUNT.bottom * zoom + 4), '.menu.ctx'), [true, true, false, false]);
-      if (zoom === 1.5) await shot('menus-window-menu.png');
-      await key('Escape', 27);
-      await until(page, () => document.querySelector('.menu.ctx') === null, Boolean, 'Escape closed the menu');
-
-      await click((MICROPHONE.left + 10) * zoom, (MICROPHONE.top + 10) * zoom);
-      await settle();
-      assert.deepEqual(await hits(around(MICROPHONE.left * zoom, MICROPHONE.bottom * zoom + 4), '[role="listbox"]'), [true, true, false, false]);
-      if (zoom === 1.5) await shot('menus-window-select.png');
-      await key('Escape', 27);
-      await until(page, () => document.querySelector('[role="listbox"]') === null, Boolean, 'Escape closed the list');
+      for (const { name, selector, at, anchor, corner } of overlays) {
+        const [x, y] = [(anchor.left + 10) * zoom, (anchor.top + 10) * zoom];
+        assert.deepEqual(await hits([[x, y]], at), [true], `the ${name}'s anchor lies where the page put it`);
+        await click(x, y);
+        await settle();
+        assert.deepEqual(await hits(around(...corner(zoom)), selector), [true, true, false, false], name);
+        if (zoom === 1.5) await shot(`menus-window-${name}.png`);
+        await key('Escape', 27);
+        await until(page, () => document.querySelector('.menu.ctx') === null, Boolean, `Escape closed the ${name}`);
+      }
     });
   }
 

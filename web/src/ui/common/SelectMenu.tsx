@@ -32,17 +32,11 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
   useEffect(() => {
     if (!open) return;
     const close = () => setPlace(null);
-    return listenWhileOpen(window, {
-      keydown: (e) => {
-        if (e.key === 'Escape') close();
-      },
-      resize: close,
-      later: [
-        ['click', close],
-        // Any scroll around the list moves its button away from it; the list's own scroll does not.
-        ['scroll', (e) => !list.current?.contains(e.target as Node) && close(), true],
-      ],
-    });
+    return listenWhileOpen(window, close, [
+      ['click', close],
+      // Any scroll around the list moves its button away from it; the list's own scroll does not.
+      ['scroll', (e) => !list.current?.contains(e.target as Node) && close(), true],
+    ]);
   }, [open]);
 
   const toggle = () => {

@@ -1,15 +1,16 @@
-export interface OutsideListeners {
-  /** Heard at once. */
-  keydown?: (e: KeyboardEvent) => void;
-  resize?: () => void;
-  /** Heard only from a 0 ms timer on, so the event that opened the overlay does not close it. */
-  later: Array<[type: string, listener: (e: Event) => void, capture?: boolean]>;
-}
+type Later = [type: string, listener: (e: Event) => void, capture?: boolean];
 
-/** Adds the listeners of an open overlay to `target`; returns what removes them and the timer. */
-export function listenWhileOpen(target: Window, { keydown, resize, later }: OutsideListeners): () => void {
-  if (keydown) target.addEventListener('keydown', keydown);
-  if (resize) target.addEventListener('resize', resize);
+/**
+ * The listeners of an open overlay on `target`: Escape and a resize call `close` at once; the
+ * `later` ones are added from a 0 ms timer, so the event that opened the overlay does not close
+ * it again. Returns what removes them all and the timer.
+ */
+export function listenWhileOpen(target: Window, close: () => void, later: readonly Later[]): () => void {
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key === 'Escape') close();
+  };
+  target.addEventListener('keydown', onKey);
+  target.addEventListener('resize', close);
   let added = false;
   const timer = target.setTimeout(() => {
     added = true;
@@ -17,8 +18,8 @@ export function listenWhileOpen(target: Window, { keydown, resize, later }: Outs
   }, 0);
   return () => {
     target.clearTimeout(timer);
-    if (keydown) target.removeEventListener('keydown', keydown);
-    if (resize) target.removeEventListener('resize', resize);
+    target.removeEventListener('keydown', onKey);
+    target.removeEventListener('resize', close);
     if (added) for (const [type, listener, capture] of later) target.removeEventListener(type, listener, capture);
   };
 }

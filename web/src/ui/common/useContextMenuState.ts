@@ -26,16 +26,10 @@ export function useContextMenuState(): ContextMenuState {
 
   useEffect(() => {
     if (!menu) return;
-    return listenWhileOpen(window, {
-      keydown: (e) => {
-        if (e.key === 'Escape') close();
-      },
-      resize: close,
-      later: [
-        ['click', close],
-        ['contextmenu', close],
-      ],
-    });
+    return listenWhileOpen(window, close, [
+      ['click', close],
+      ['contextmenu', close],
+    ]);
   }, [menu, close]);
 
   return { menu, open, close };
