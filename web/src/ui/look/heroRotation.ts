@@ -1,7 +1,8 @@
 import { browserStorage, readItem, writeItem, type KeyValueStore } from '../../api/storage';
+import { HERO_PICTURES } from './pictures';
 
 export const HERO_INDEX_KEY = 'tw.heroIndex';
-export const HERO_PICTURES = ['/pictures/field-1.webp', '/pictures/field-2.webp', '/pictures/field-3.webp'] as const;
+export { HERO_PICTURES };
 export const HERO_INTERVAL_MS = 60_000;
 /** How long the pictures take to fade out before the swap (the stylesheet's opacity transition). */
 export const HERO_FADE_MS = 700;
