@@ -1,4 +1,4 @@
-import { useRef, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { Icon } from '../../../../../web/src/ui/look/Icon';
 import { LOGO_PICTURE, MASCOT_PICTURE, HERO_PICTURES } from '../../../../../web/src/ui/look/pictures';
 import { ACCENTS, BACKGROUNDS } from '../../../../../web/src/ui/look/tints';
@@ -12,6 +12,11 @@ export const VIEWS = ['room', 'home', 'dm', 'welcome', 'base', 'dialogs', 'setti
 export type View = (typeof VIEWS)[number];
 
 function TitleBar() {
+  // As the desktop title bar does: the frame then leaves it its 32 pixels.
+  useEffect(() => {
+    document.documentElement.classList.add('has-titlebar');
+    return () => document.documentElement.classList.remove('has-titlebar');
+  }, []);
   return (
     <div className="titlebar">
       <img className="tb-logo" src={MASCOT_PICTURE} alt="" />
