@@ -55,8 +55,8 @@ export function drawLogo(font) {
     'stroke none',
     "fill '#f3f5fb'",
     `font '${font}'`,
-    'font-size 92',
-    'text 250,150 "Oskerfell"',
+    'font-size 80',
+    'text 248,145 "Oskerfell"',
     '',
   ].join('\n');
 }
