@@ -41,7 +41,7 @@ describe('shell bridge in the real window', () => {
   const localAppData = mkdtempSync(join(tmpdir(), 'parlune-local-'));
   const crashes = join(localAppData, 'Tarnwick Live', 'crashes');
   before(async () => {
-    mkdirSync(crashes, { recursive: true });
+    mkdirSync(crashes, { recursive: true, mode: 0o700 });
     writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst');
     writeFileSync(join(crashes, 'broken.txt'), Buffer.from([0xff, 0xfe, 0x00]));
     display = await startDisplay();
@@ -99,7 +99,8 @@ describe('shell bridge in the real window', () => {
       .then((unlisten) => { window.__unlisten = unlisten; window.__seen = []; })`);
     await display.x('xdotool', ['windowsize', id, '1100', '700']);
     const seen = await page.evaluate<Array<{ width: number; height: number }>>(`(async () => {
-      for (let i = 0; i < 100 && window.__seen.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+      const done = () => window.__seen.at(-1)?.width === 1100 && window.__seen.at(-1)?.height === 700;
+      for (let i = 0; i < 600 && !done(); i++) await new Promise((r) => setTimeout(r, 50));
       await window.__unlisten();
       return window.__seen;
     })()`);
