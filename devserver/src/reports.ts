@@ -1,4 +1,4 @@
-import type { Reply, Routes } from './server.ts';
+import type { Reply, Routes } from './http.ts';
 
 /** The newest entries kept of each kind; a client reporting in a loop cannot grow the service without bound. */
 const KEEP = 1000;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { matchRoute } from './routeMatch.ts';
-import type { Handler, Routes } from './server.ts';
+import type { Handler, Routes } from './http.ts';
 
 const h = (name: string): Handler => () => ({ status: 200, json: name });
 const routes: Routes = new Map([

@@ -1,4 +1,4 @@
-import type { Handler, Routes } from './server.ts';
+import type { Handler, Routes } from './http.ts';
 
 export interface RouteMatch {
   handler: Handler;

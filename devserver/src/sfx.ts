@@ -1,4 +1,4 @@
-import type { Routes } from './server.ts';
+import type { Routes } from './http.ts';
 import { encodeWav, tones } from './wav.ts';
 
 const RATE = 22_050;

@@ -1,4 +1,4 @@
-import type { Reply, Request, Routes } from './server.ts';
+import type { Reply, Request, Routes } from './http.ts';
 
 interface Served {
   data: Buffer;

@@ -1,5 +1,4 @@
-import type { Routes } from '../server.ts';
-import { badRequest, fail, jsonObject, ok } from '../rooms/replies.ts';
+import { badRequest, fail, jsonObject, ok, type Routes } from '../http.ts';
 import type { AccountStore } from './accountStore.ts';
 import { BAD_LOGIN, codeFailure, displayName, email, handle, lang, namePart, publicUser, strongPassword, TOO_MANY_CODES } from './fields.ts';
 import { checkPassword, hashPassword } from './passwords.ts';

@@ -1,5 +1,4 @@
-import type { Reply } from '../server.ts';
-import { fail, text } from '../rooms/replies.ts';
+import { fail, text, type Reply } from '../http.ts';
 import type { Account, CodeCheck } from './accountStore.ts';
 
 const EMAIL = /^[^\s@]{1,64}@[^\s@]+\.[^\s@]{2,}$/;

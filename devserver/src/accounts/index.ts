@@ -1,4 +1,4 @@
-import type { Routes } from '../server.ts';
+import type { Routes } from '../http.ts';
 import { AccountStore } from './accountStore.ts';
 import { registerAuthRoutes } from './authRoutes.ts';
 import { publicUser } from './fields.ts';

@@ -1,5 +1,4 @@
-import type { Routes } from '../server.ts';
-import { badRequest, base64, fail, ok } from '../rooms/replies.ts';
+import { badRequest, base64, fail, ok, type Routes } from '../http.ts';
 import type { Account, AccountStore } from './accountStore.ts';
 import { BAD_LOGIN, codeFailure, displayName, email, handle, lang, namePart, publicUser, sealed, strongPassword, TOO_MANY_CODES } from './fields.ts';
 import { checkPassword, hashPassword } from './passwords.ts';

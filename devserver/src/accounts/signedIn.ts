@@ -1,5 +1,4 @@
-import type { Handler, Reply, Request, Routes } from '../server.ts';
-import { badRequest, fail, jsonObject } from '../rooms/replies.ts';
+import { badRequest, fail, jsonObject, type Handler, type Reply, type Request, type Routes } from '../http.ts';
 import type { Account, AccountStore } from './accountStore.ts';
 
 export interface Caller {

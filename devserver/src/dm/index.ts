@@ -1,8 +1,7 @@
 import type { AccountStore } from '../accounts/accountStore.ts';
 import { signedInRoutes } from '../accounts/signedIn.ts';
 import type { FriendGraph } from '../friends/index.ts';
-import { badRequest, base64, fail, ok } from '../rooms/replies.ts';
-import type { Routes } from '../server.ts';
+import { badRequest, base64, fail, ok, type Routes } from '../http.ts';
 import { DmStore, type StoredMessage } from './dmStore.ts';
 import { mintShareToken } from './shareToken.ts';
 

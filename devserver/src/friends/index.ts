@@ -1,8 +1,7 @@
 import type { Account, AccountStore } from '../accounts/accountStore.ts';
 import { email, handle, publicUser } from '../accounts/fields.ts';
 import { signedInRoutes } from '../accounts/signedIn.ts';
-import { badRequest, fail, ok } from '../rooms/replies.ts';
-import type { Routes } from '../server.ts';
+import { badRequest, fail, ok, type Routes } from '../http.ts';
 import { FriendStore } from './friendStore.ts';
 
 /**

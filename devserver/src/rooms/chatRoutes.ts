@@ -1,5 +1,5 @@
-import type { Routes } from '../server.ts';
-import { asRoomMember, badRequest, base64, fail, jsonObject, MESSAGE_ID, ok, text } from './replies.ts';
+import { badRequest, base64, fail, jsonObject, ok, text, type Routes } from '../http.ts';
+import { asRoomMember, MESSAGE_ID } from './memberCalls.ts';
 import type { RoomStore } from './roomStore.ts';
 
 // A sealed chat message is small; a sealed file frame is the 25 MiB send limit plus its header.

@@ -1,5 +1,5 @@
 import type { SessionUsers } from '../accounts/index.ts';
-import type { Routes } from '../server.ts';
+import type { Routes } from '../http.ts';
 import { registerChatRoutes } from './chatRoutes.ts';
 import { registerRoomAdminRoutes } from './roomRoutes.ts';
 import { RoomStore } from './roomStore.ts';

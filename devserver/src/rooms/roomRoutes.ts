@@ -1,6 +1,6 @@
 import type { SessionUsers } from '../accounts/index.ts';
-import type { Reply, Request, Routes } from '../server.ts';
-import { asRoomMember, badRequest, CID, fail, isAdmin, jsonObject, mayActOn, ok, text, type MemberCall } from './replies.ts';
+import { badRequest, fail, jsonObject, ok, text, type Reply, type Request, type Routes } from '../http.ts';
+import { asRoomMember, CID, isAdmin, mayActOn, type MemberCall } from './memberCalls.ts';
 import { mintRoomToken } from './roomTokens.ts';
 import type { Room, RoomStore } from './roomStore.ts';
 

@@ -1,6 +1,6 @@
 import { randomBytes } from 'node:crypto';
-import type { Routes } from '../server.ts';
-import { asRoomMember, badRequest, base64, fail, isAdmin, jsonObject, ok, text } from './replies.ts';
+import { badRequest, base64, fail, jsonObject, ok, text, type Routes } from '../http.ts';
+import { asRoomMember, isAdmin } from './memberCalls.ts';
 import type { RoomInfoOf } from './roomRoutes.ts';
 import type { RoomStore } from './roomStore.ts';
 

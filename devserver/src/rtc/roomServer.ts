@@ -4,7 +4,7 @@ import type { Duplex } from 'node:stream';
 import { DisconnectReason, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
 import { WebSocketServer } from 'ws';
 import type { RequestLog } from '../requestLog.ts';
-import type { Routes } from '../server.ts';
+import type { Routes } from '../http.ts';
 import { createRoomAdmin, type RoomAdmin } from './admin.ts';
 import { RoomRegistry, type RoomState } from './roomState.ts';
 import { Session, type SessionTiming } from './session.ts';

@@ -1,8 +1,8 @@
 import { en } from './en';
+import type { TextKey, TextTable } from './textTable';
 import { tr } from './tr';
 
-export type TextKey = keyof typeof en;
-export type TextTable = Readonly<Record<TextKey, string>>;
+export type { TextKey, TextTable } from './textTable';
 
 /** The table of a language; any value but "tr" reads English, so every key always has a text. */
 export function textsFor(lang: unknown): TextTable {

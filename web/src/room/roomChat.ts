@@ -9,7 +9,7 @@ import { ChatLog, type LineOwner } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
 import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
-import type { LiveRoom } from './roomController';
+import type { LiveRoom } from './roomTypes';
 import { isClip } from './tokenReply';
 
 /** What chat needs of the current join; absent without a room. */

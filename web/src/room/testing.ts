@@ -1,8 +1,8 @@
 import { ConnectionState, RoomEvent, Track, type RoomOptions } from 'livekit-client';
-import { vi } from 'vitest';
+import { afterEach, beforeEach, expect, vi } from 'vitest';
 import type { SfxClip, TokenReply } from '../api/roomApi';
 import type { VoiceProcessor } from '../voice/voiceProcessor';
-import type { DeviceKind, LiveRoom, RoomControllerDeps } from './roomController';
+import { RoomController, type DeviceKind, type JoinOptions, type LiveRoom, type RoomControllerDeps } from './roomController';
 
 type Handler = (...args: never[]) => void;
 
@@ -427,3 +427,57 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     deviceChange: () => deviceEvents.get('devicechange')?.(),
   };
 }
+
+/**
+ * For a file of controller tests: the named console methods silenced in each test, and after each
+ * the real timers, the real functions and an empty page again.
+ */
+export function controllerTestHooks(...silenced: Array<'error' | 'warn'>): void {
+  beforeEach(() => {
+    for (const method of silenced) vi.spyOn(console, method).mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    document.body.replaceChildren();
+  });
+}
+
+/** A started controller on fakes, with `stored` in its storage before it reads it. */
+export function startedController(options: { e2ee?: boolean; stored?: Record<string, string> } = {}) {
+  const fakes = fakeDeps({ e2ee: options.e2ee });
+  for (const [k, v] of Object.entries(options.stored ?? {})) fakes.stored.set(k, v);
+  const controller = new RoomController({ pttKey: 'F8', noise: true }, fakes.deps);
+  const stop = controller.start();
+  return { ...fakes, controller, stop, view: () => controller.getSnapshot() };
+}
+
+const byCode: JoinOptions = { invite: 'ABCDEF-GHJKLMNP', title: 'Den', name: 'Ada', micOn: true, noise: true };
+
+/** A started controller with the helpers of the media tests: a join that must work, the microphone, the last state sent, a row. */
+export function mediaFixture(stored: Record<string, string> = {}) {
+  const s = startedController({ stored });
+  const { controller, view } = s;
+  /** Joins; `prepare` scripts the new room before it connects. */
+  const join = async (options: Partial<JoinOptions> = {}, prepare?: (room: FakeRoom) => void) => {
+    const create = s.deps.createRoom;
+    s.deps.createRoom = (o) => {
+      const room = create(o) as unknown as FakeRoom;
+      prepare?.(room);
+      return room as never;
+    };
+    expect(await controller.join({ ...byCode, ...options })).not.toBeNull();
+    return s.lastRoom();
+  };
+  const mic = () => s.lastRoom().localParticipant.getTrackPublication(Track.Source.Microphone);
+  const lastState = () => s.lastRoom().published.filter((p) => p.topic === 'tw.state').at(-1)?.json;
+  const row = (identity: string) => view().peers.find((p) => p.identity === identity);
+  return { ...s, join, mic, lastState, row };
+}
+
+/** A promise the test settles by hand. */
+export const deferred = () => {
+  let resolve!: () => void;
+  const promise = new Promise<void>((ok) => (resolve = ok));
+  return { promise, resolve };
+};

@@ -1,37 +1,9 @@
-import type { Reply, Request } from '../server.ts';
+import { fail, type Reply, type Request } from '../http.ts';
 import { roomTokenIdentity } from './roomTokens.ts';
 import type { Role, Room, RoomStore } from './roomStore.ts';
 
-export const ok = (json: unknown = {}): Reply => ({ status: 200, json });
-export const fail = (status: number, error: string): Reply => ({ status, json: { error } });
-export const badRequest = (): Reply => fail(400, 'bad_request');
-
-/** The request's JSON object body, or null for anything else. */
-export function jsonObject(req: Request): Record<string, unknown> | null {
-  try {
-    const value: unknown = JSON.parse(req.body.toString('utf8'));
-    return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
-  } catch {
-    return null;
-  }
-}
-
-/** A trimmed text of 1 to max characters, or null. */
-export function text(value: unknown, max: number): string | null {
-  if (typeof value !== 'string') return null;
-  const t = value.trim();
-  return t && t.length <= max ? t : null;
-}
-
 export const CID = /^[a-z0-9-]{8,40}$/;
 export const MESSAGE_ID = /^[0-9a-z-]{1,64}$/;
-const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
-
-export function base64(value: unknown, maxChars: number): string | null {
-  return typeof value === 'string' && value.length > 0 && value.length <= maxChars && value.length % 4 === 0 && BASE64.test(value)
-    ? value
-    : null;
-}
 
 export interface MemberCall {
   req: Request;

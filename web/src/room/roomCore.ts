@@ -1,0 +1,59 @@
+import { errorText } from '../api/errorText';
+import { readItem } from '../api/storage';
+import { audioContainer } from './audioContainer';
+import { MIC_ID_KEY, SPEAKER_ID_KEY } from './constants';
+import type { RoomControllerDeps } from './roomDeps';
+import type { ChatSession } from './roomChat';
+import type { LiveRoom, LocalMediaState, RoomView } from './roomTypes';
+
+export const failureMessage = (e: unknown) => (e instanceof Error ? e.message : errorText(e).message);
+
+/**
+ * What every part of the room controller shares: the view React reads as an external store, the
+ * local media state, and the current room with its chat session.
+ */
+export class RoomCore {
+  private view: RoomView;
+  private readonly listeners = new Set<() => void>();
+  readonly media: LocalMediaState;
+  /** The hidden element that plays remote audio. */
+  readonly audio: ReturnType<typeof audioContainer>;
+  room: LiveRoom | null = null;
+  /** The chat key and room token of the current join; none during a rejoin. */
+  session: ChatSession | null = null;
+
+  constructor(
+    start: { pttKey: string; noise: boolean },
+    readonly deps: RoomControllerDeps,
+    /** Runs inside the update that changed the status, before the listeners hear of it. */
+    private readonly statusChanged: () => void,
+  ) {
+    this.media = { micOn: true, deafened: false, pttEnabled: false, pttKey: start.pttKey, held: false, noise: start.noise };
+    this.audio = audioContainer(deps.document);
+    this.view = {
+      status: 'idle', error: null, messages: [], invite: null, title: '', encrypted: false,
+      myRole: 'member', roomInfo: null, media: { ...this.media }, peers: [], shares: [],
+      devices: { inputs: [], outputs: [] },
+      micId: readItem(deps.storage, MIC_ID_KEY) ?? '',
+      speakerId: readItem(deps.storage, SPEAKER_ID_KEY) ?? '',
+    };
+  }
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  readonly getSnapshot = (): RoomView => this.view;
+
+  update(change: Partial<RoomView>): void {
+    const status = this.view.status;
+    this.view = { ...this.view, ...change };
+    if (this.view.status !== status) this.statusChanged();
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  renderMedia(): void {
+    this.update({ media: { ...this.media } });
+  }
+}

@@ -1,0 +1,188 @@
+// @vitest-environment happy-dom
+import { RoomEvent, Track } from 'livekit-client';
+import { describe, expect, it, vi } from 'vitest';
+import { controllerTestHooks, deferred, mediaFixture as setup } from './testing';
+
+controllerTestHooks('error', 'warn');
+
+describe('peers and their volume', () => {
+  it('a row for the own and each remote participant, following the room', async () => {
+    const s = setup();
+    const room = await s.join();
+    expect(s.view().peers.map((p) => [p.identity, p.isLocal, p.micOn])).toEqual([['me', true, true]]);
+    const bo = room.arrive('c-bo', { name: 'Bo', metadata: '{"role":"admin","cid":"cid-bo"}' });
+    expect(s.row('c-bo')).toMatchObject({ name: 'Bo', role: 'admin', cid: 'cid-bo', micOn: false, speaking: false });
+    bo.isSpeaking = true;
+    room.emit(RoomEvent.ActiveSpeakersChanged, [bo]);
+    expect(s.row('c-bo')!.speaking).toBe(true);
+    bo.permissions = { canPublish: false };
+    room.emit(RoomEvent.ParticipantPermissionsChanged, undefined, bo);
+    expect(s.row('c-bo')!.canSpeak).toBe(false);
+    room.remoteParticipants.delete('c-bo');
+    room.emit(RoomEvent.ParticipantDisconnected, bo);
+    expect(s.view().peers).toHaveLength(1);
+    await s.controller.leave();
+    expect(s.view()).toMatchObject({ peers: [], shares: [] });
+  });
+
+  it('a volume is stored by client id, applied when the participant comes back, and clamped', async () => {
+    const s = setup({ 'tw.vol.cid-bo': '0.4', 'tw.vol.cid-cy': 'abc' });
+    const room = await s.join();
+    const bo = room.arrive('c-bo', { metadata: '{"cid":"cid-bo"}' });
+    const cy = room.arrive('c-cy', { metadata: '{"cid":"cid-cy"}' });
+    expect([bo.volume, cy.volume, s.row('c-bo')!.volume]).toEqual([0.4, 1, 0.4]);
+
+    s.controller.setPeerVolume('c-bo', 1.5);
+    s.controller.setPeerVolume('c-cy', -1);
+    s.controller.setPeerVolume('nobody', 0);
+    expect([bo.volume, cy.volume]).toEqual([1, 0]);
+    expect(Object.fromEntries(s.stored)).toEqual({ 'tw.vol.cid-bo': '1', 'tw.vol.cid-cy': '0' });
+    expect(s.row('c-cy')!.volume).toBe(0);
+
+    // A recorded volume wins over the stored one when metadata changes later.
+    s.stored.set('tw.vol.cid-cy', '0.7');
+    room.emit(RoomEvent.ParticipantMetadataChanged, '', cy);
+    expect(cy.volume).toBe(0);
+  });
+
+  it('a guest’s volume lasts for the room, a rejoin included, and is dropped by leave', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const first = await s.join();
+    first.arrive('guest').volume = undefined;
+    s.controller.setPeerVolume('guest', 0.2);
+    expect(s.stored.size).toBe(0);
+
+    first.emit(RoomEvent.Disconnected);
+    await vi.advanceTimersByTimeAsync(2_000);
+    const second = s.lastRoom();
+    expect(second).not.toBe(first);
+    expect(second.arrive('guest').volume).toBe(0.2);
+
+    await s.controller.leave();
+    const third = await s.join();
+    expect(third.arrive('guest').volume).toBe(1);
+  });
+
+  it('deafening silences everyone, closes the microphone and says so; undeafening restores both', async () => {
+    const s = setup({ 'tw.vol.cid-bo': '0.5' });
+    const room = await s.join();
+    const bo = room.arrive('c-bo', { metadata: '{"cid":"cid-bo"}' });
+    await s.controller.toggleDeafen();
+    expect([bo.volume, s.mic()!.isMuted]).toEqual([0, true]);
+    expect(s.lastState()).toMatchObject({ micOff: false, deafened: true });
+    expect(s.row('me')!.deafened).toBe(true);
+    const cy = room.arrive('c-cy');
+    expect(cy.volume).toBe(0);
+    expect(s.deps.sounds.playJoinLeave.mock.calls).toEqual([['join']]);
+    s.controller.setPeerVolume('c-cy', 0.8);
+    expect(cy.volume).toBe(0);
+
+    await s.controller.toggleDeafen();
+    expect([bo.volume, cy.volume, s.mic()!.isMuted]).toEqual([0.5, 0.8, false]);
+    expect(s.lastState()).toMatchObject({ deafened: false });
+  });
+
+  it('a failing playback volume is a warning', async () => {
+    const s = setup();
+    const room = await s.join();
+    const bo = room.arrive('c-bo');
+    bo.setVolume = () => {
+      throw new Error('no element');
+    };
+    s.controller.setPeerVolume('c-bo', 0.5);
+    expect(console.warn).toHaveBeenCalledWith('setVolume', expect.any(Error));
+    expect(s.row('c-bo')!.volume).toBe(0.5);
+  });
+});
+
+describe('the level meter', () => {
+  it('ticks every 80 ms while connected; rows follow its step, not each tick', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    await s.join();
+    await vi.advanceTimersByTimeAsync(80);
+    expect(s.signal.opened).toBe(1);
+    const quiet = s.view().peers;
+    await vi.advanceTimersByTimeAsync(400);
+    expect(s.view().peers).toBe(quiet);
+
+    s.signal.byte = 160;
+    await vi.advanceTimersByTimeAsync(80);
+    expect(s.row('me')!.speaking).toBe(true);
+    const loud = s.view().peers;
+    await vi.advanceTimersByTimeAsync(400);
+    expect(s.view().peers).toBe(loud);
+    expect(s.signal.opened).toBe(1);
+
+    // A muted microphone does not speak, whatever the meter reads.
+    await s.controller.toggleMic();
+    expect(s.row('me')!.speaking).toBe(false);
+
+    s.lastRoom().emit(RoomEvent.Reconnecting);
+    expect(s.signal.closed).toBe(1);
+    await vi.advanceTimersByTimeAsync(400);
+    expect(s.signal.opened).toBe(1);
+  });
+});
+
+describe('connection statistics and the state broadcast', () => {
+  it('a pass at once and every 2 s; the state goes out when the own figures change', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    let rtt = 0.03;
+    const room = await s.join();
+    s.mic()!.track.stats = () => [{ type: 'remote-inbound-rtp', roundTripTime: rtt, jitter: 0.002 }];
+    // The first pass ran before the microphone was published: the service's round trip stands in.
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.row('me')).toMatchObject({ rtt: 42 });
+    expect(s.lastState()).toEqual({ micOff: false, deafened: false, rtt: 42 });
+
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(s.row('me')).toMatchObject({ rtt: 30, jitterMs: 2 });
+    expect(s.lastState()).toEqual({ micOff: false, deafened: false, rtt: 30, jit: 2 });
+    const sent = room.published.length;
+    await vi.advanceTimersByTimeAsync(4_000);
+    expect(room.published).toHaveLength(sent);
+    rtt = 0.05;
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(room.published).toHaveLength(sent + 1);
+    expect(s.lastState()).toMatchObject({ rtt: 50 });
+  });
+
+  it('a received state shows in the row and overrides what was measured; a departure drops it', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const room = await s.join();
+    const bo = room.arrive('c-bo');
+    bo.publish(Track.Source.Microphone).track.stats = () => [{ type: 'inbound-rtp', jitter: 0.009, packetsLost: 0, packetsReceived: 10 }];
+    const state = (json: string) => room.emit(RoomEvent.DataReceived, new TextEncoder().encode(json), bo, undefined, 'tw.state');
+    state('{"micOff":true,"deafened":true,"rtt":70}');
+    expect(s.row('c-bo')).toMatchObject({ micOn: false, deafened: true });
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(s.row('c-bo')).toMatchObject({ rtt: 70, jitterMs: 9, lossPct: 0 });
+
+    state('garbage');
+    room.emit(RoomEvent.DataReceived, new TextEncoder().encode('{"micOff":false}'), bo, undefined, 'tw.other');
+    expect(s.row('c-bo')).toMatchObject({ micOn: false, deafened: true });
+
+    room.emit(RoomEvent.ParticipantDisconnected, bo);
+    room.arrive('c-bo');
+    expect(s.row('c-bo')).toMatchObject({ micOn: false, deafened: false });
+    expect(s.row('c-bo')).not.toHaveProperty('rtt');
+  });
+
+  it('a pass still running when the connection drops changes nothing', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const slow = deferred();
+    s.deps.api.ping.mockImplementation(() => slow.promise.then(() => 99));
+    const room = await s.join();
+    const sent = room.published.length;
+    room.emit(RoomEvent.Reconnecting);
+    slow.resolve();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(s.row('me')).not.toHaveProperty('rtt');
+    expect(room.published).toHaveLength(sent);
+  });
+});
