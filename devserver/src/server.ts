@@ -35,6 +35,8 @@ export interface Reply {
   raw?: { type: string; data: Buffer };
   /** With `raw`: announce all of it, send only this many bytes, then drop the connection. */
   cutAfter?: number;
+  /** With `raw`: send this many bytes, then the rest once `until` has settled. */
+  holdAt?: { bytes: number; until: Promise<void> };
 }
 
 export type Handler = (req: Request) => Reply | Promise<Reply>;
@@ -83,7 +85,11 @@ function send(res: ServerResponse, reply: Reply, extra: Record<string, string>):
   if (reply.raw) {
     const { type, data } = reply.raw;
     res.writeHead(reply.status, { ...extra, 'content-type': type, 'content-length': String(data.length) });
-    if (reply.cutAfter === undefined) res.end(data);
+    if (reply.holdAt) {
+      const { bytes, until } = reply.holdAt;
+      res.write(data.subarray(0, bytes));
+      void until.then(() => res.end(data.subarray(bytes)));
+    } else if (reply.cutAfter === undefined) res.end(data);
     else res.write(data.subarray(0, reply.cutAfter), () => res.destroy());
     return;
   }
