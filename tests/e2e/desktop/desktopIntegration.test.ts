@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -28,6 +28,27 @@ async function until<T>(what: string, check: () => Promise<T | false | null | un
     if (value) return value;
     if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
     await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * A screenshot of the window once it has caught up with the page: the webview paints a change a
+ * few frames after the page made it, so shots are taken until two in a row agree.
+ */
+async function settledScreenshot(display: Display, page: PageSession, id: string, file: string): Promise<void> {
+  const previous = `${file}.previous.png`;
+  try {
+    await screenshot(display, id, previous);
+    for (let attempt = 0; attempt < 50; attempt++) {
+      await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      await screenshot(display, id, file);
+      const compared = spawnSync('compare', ['-metric', 'AE', previous, file, 'null:'], { encoding: 'utf8' });
+      if (compared.stderr.trim() === '0') return;
+      copyFileSync(file, previous);
+    }
+    throw new Error(`the window kept changing: ${file}`);
+  } finally {
+    rmSync(previous, { force: true });
   }
 }
 
@@ -164,7 +185,7 @@ describe('updates in the real window', () => {
     const percent = Math.round(100 * progress!);
     assert.equal(bar, `${percent}%`);
     assert.equal(status, `Downloading update ${percent}%`);
-    await screenshot(display, windowId, join(ARTIFACTS, 'update-downloading.png'));
+    await settledScreenshot(display, page!, windowId, join(ARTIFACTS, 'update-downloading.png'));
 
     const exited = exitCodeOf(shell!.child);
     const shown = page!.evaluate<string[]>(`window.host.statusShown(${JSON.stringify(INSTALLING)})`);
@@ -188,7 +209,7 @@ describe('updates in the real window', () => {
       return s.status === FAILED && s;
     });
     assert.deepEqual([failed.shown, failed.button, failed.bar], [true, 'Try again', '0%']);
-    await screenshot(display, windowId, join(ARTIFACTS, 'update-failed.png'));
+    await settledScreenshot(display, page!, windowId, join(ARTIFACTS, 'update-failed.png'));
     const reports = await until('the failure was reported', async () => {
       const { reports } = (await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string }> };
       return reports.find((r) => r.message.startsWith('update failed: ')) ?? null;
