@@ -240,26 +240,29 @@ describe('updates in the real window', () => {
   });
 });
 
-describe('starting with the system from the real window', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
-
+/** A display, the devserver and the program with the test page, started with `args`, for one block of tests. */
+function useProgram(args: string[]) {
+  const ctx = {} as { display: Display; dev: Devserver; shell: Shell; page: PageSession };
   before(async () => {
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(display, [], {}, DESKTOP_SHELL);
-    page = await connectToApp(shell.debugPort);
+    ctx.display = await startDisplay();
+    ctx.dev = await startDevserver();
+    ctx.shell = await startShell(ctx.display, args, {}, DESKTOP_SHELL);
+    ctx.page = await connectToApp(ctx.shell.debugPort);
   });
   after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
+    ctx.page?.close();
+    await ctx.shell?.stop();
+    await ctx.dev?.stop();
+    await ctx.display?.stop();
   });
+  return ctx;
+}
+
+describe('starting with the system from the real window', () => {
+  const program = useProgram([]);
 
   it('writes "1" and creates the entry at the first start, and removes it at a start with "0"', async () => {
+    const { display, page } = program;
     const entry = join(display.env.XDG_CONFIG_HOME!, 'autostart', 'Parlune.desktop');
     const enabled = () => page.evaluate<boolean | null>('window.host?.autostart?.enabled ?? null');
     assert.equal(await until('the choice was applied', async () => (await enabled()) !== null), true);
@@ -277,32 +280,15 @@ describe('starting with the system from the real window', () => {
 describe('start-up links in the real window', () => {
   const A = { room: 'ABCDEF', secret: 'GHJKLMNP' };
   const B = { room: 'QRSTUV', secret: 'WXYZ2345' };
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
-
+  const program = useProgram(['parlune://join/ABCDEF-GHJKLMNP']);
   const secondLaunch = async (link: string) => {
-    const second = await startProcess(DESKTOP_SHELL, [link], null, { env: display.env });
+    const second = await startProcess(DESKTOP_SHELL, [link], null, { env: program.display.env });
     assert.equal(await exitCodeOf(second.child), 0, second.output());
   };
-  const invites = () => page.evaluate<Array<typeof A>>('window.host.invites');
-
-  before(async () => {
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(display, ['parlune://join/ABCDEF-GHJKLMNP'], {}, DESKTOP_SHELL);
-    page = await connectToApp(shell.debugPort);
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-  });
+  const invites = () => program.page.evaluate<Array<typeof A>>('window.host.invites');
 
   it('delivers the start-up link and each second launch\'s link once', async () => {
-    await until('the start-up link arrived', async () => (await page.evaluate<number>('window.host?.invites.length ?? 0')) > 0);
+    await until('the start-up link arrived', async () => (await program.page.evaluate<number>('window.host?.invites.length ?? 0')) > 0);
     await secondLaunch('tarnwicklive://join/QRSTUV-WXYZ2345');
     await until('the second launch\'s link arrived', async () => (await invites()).length > 1);
     await secondLaunch('parlune://join/ABCDEF-GHJKLMNP');
