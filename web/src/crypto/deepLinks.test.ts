@@ -11,12 +11,12 @@ describe('inviteLink', () => {
   });
 });
 
-const SCHEME_LINKS = [
+const SCHEME_LINKS: Array<[string, string]> = [
   ['scheme path after the colon', 'parlune:ABCDEF-GHJKLMNP'],
   ['scheme path after a host', 'tarnwicklive://join/ABCDEFGHJKLMNP'],
   ['scheme host', 'parlune://ABCDEF-GHJKLMNP'],
   ['scheme host with trailing slash', 'parlune://abcdefghjklmnp/'],
-] as const;
+];
 
 const SPECIAL_SCHEMES = new Set(['http:', 'https:', 'ws:', 'wss:', 'ftp:', 'file:']);
 
