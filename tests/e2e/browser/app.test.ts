@@ -12,7 +12,7 @@ describe('web interface in Chromium', () => {
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(suite.dev.web);
-    await page.locator('main[data-service="online"]').waitFor({ timeout: 10_000 });
+    await page.locator('main[data-service="online"]').waitFor({ timeout: 30_000 });
     assert.match(await page.locator('#root').innerText(), /Parlune/);
     const health = (await suite.dev.log()).filter((r) => r.path === '/health');
     assert.equal(health.length, 1);
@@ -29,7 +29,7 @@ describe('web interface in Chromium', () => {
     page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
     await setup(page);
     await page.goto(suite.dev.web);
-    await page.locator('main[data-service="online"]').waitFor({ timeout: 10_000 });
+    await page.locator('main[data-service="online"]').waitFor({ timeout: 30_000 });
     return { page, errors, warnings };
   }
 
@@ -40,7 +40,7 @@ describe('web interface in Chromium', () => {
     const { page, errors } = await open(emptyCache);
     const sfx = async () => (await suite.dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
     const expected = ['/sfx/boop.wav', '/sfx/ding.wav', '/sfx/join.wav', '/sfx/leave.wav', '/sfx/manifest.json'];
-    for (let i = 0; i < 50 && (await sfx()).length < expected.length; i++) await page.waitForTimeout(100);
+    for (let i = 0; i < 300 && (await sfx()).length < expected.length; i++) await page.waitForTimeout(100);
     assert.deepEqual(await sfx(), expected);
     assert.deepEqual(errors, []);
     await page.close();

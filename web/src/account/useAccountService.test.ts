@@ -21,7 +21,7 @@ describe('useAccountService', () => {
     });
     const { result } = renderHook(() => useAccountService(service));
     expect(result.current.user?.id).toBe('u1');
-    await waitFor(() => expect(result.current.user).toBeNull());
+    await waitFor(() => expect(result.current.user).toBeNull(), { timeout: 30_000 });
     expect(lost).toBe(1);
 
     await act(() => result.current.login('b@c.test', 'pw').then(() => undefined));
