@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '../api/testing';
 import * as autostartBindings from './autostart';
 import { AUTOSTART_KEY, type AutostartDeps } from './autostartSetting';
-import { fakeBridge } from './testBridge';
+import { fakeBridge, PATIENT } from './testBridge';
 import { useAutostartSetting } from './useAutostartSetting';
 
 const ENABLE = 'plugin:autostart|enable';
@@ -41,7 +41,7 @@ describe('starting with the system', () => {
     ['true', true, false, false, 'true'],
   ] as const)('applies the stored %j (entry %s) at start: enabled %s, entry %s, stored %j', async (stored, before, enabled, after, storedAfter) => {
     const { hook, entry, store } = setup(stored, before);
-    await waitFor(() => expect(hook.result.current.enabled).not.toBeNull());
+    await waitFor(() => expect(hook.result.current.enabled).not.toBeNull(), PATIENT);
     expect(hook.result.current).toMatchObject({ enabled, supported: true });
     expect(entry()).toBe(after);
     expect(store.data.get(AUTOSTART_KEY)).toBe(storedAfter);
@@ -52,14 +52,14 @@ describe('starting with the system', () => {
     fake.on(ENABLE, () => {
       throw 'permission denied';
     });
-    await waitFor(() => expect(hook.result.current.enabled).toBe(false));
+    await waitFor(() => expect(hook.result.current.enabled).toBe(false), PATIENT);
     expect(log.warn).toHaveBeenCalledWith('autostart', 'permission denied');
     expect(store.data.get(AUTOSTART_KEY)).toBe('1');
   });
 
   it('toggles the entry and the stored choice, and changes nothing when the shell refuses', async () => {
     const { fake, hook, entry, store, log } = setup(null);
-    await waitFor(() => expect(hook.result.current.enabled).toBe(true));
+    await waitFor(() => expect(hook.result.current.enabled).toBe(true), PATIENT);
     await act(() => hook.result.current.toggle());
     expect([hook.result.current.enabled, entry(), store.data.get(AUTOSTART_KEY)]).toEqual([false, false, '0']);
 
@@ -73,7 +73,7 @@ describe('starting with the system', () => {
 
   it('is unsupported and off in a plain browser, and calls nothing', async () => {
     const { fake, hook, store, loads } = setup(null, false, false);
-    await waitFor(() => expect(hook.result.current.enabled).toBe(false));
+    await waitFor(() => expect(hook.result.current.enabled).toBe(false), PATIENT);
     await act(() => hook.result.current.toggle());
     expect(hook.result.current).toMatchObject({ enabled: false, supported: false });
     expect([fake.commands, loads(), store.data.size]).toEqual([[], 0, 0]);

@@ -4,7 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { Invite } from '../crypto/inviteCode';
 import * as deepLinkBindings from './deepLink';
 import { watchStartupLinks, type StartupLinksDeps } from './startupLinks';
-import { deferred, fakeBridge } from './testBridge';
+import { deferred, fakeBridge, PATIENT } from './testBridge';
 import { useStartupLinks } from './useStartupLinks';
 
 const GET = 'plugin:deep-link|get_current';
@@ -28,11 +28,11 @@ describe('start-up links', () => {
     const read = deferred<unknown>();
     fake.on(GET, () => read.promise);
     const stop = watchStartupLinks(deps, (invite) => got.push(invite));
-    await waitFor(() => expect(fake.names()).toEqual(['plugin:event|listen', GET]));
+    await waitFor(() => expect(fake.names()).toEqual(['plugin:event|listen', GET]), PATIENT);
     // A second launch while the read is under way: the shell then answers the read with its link.
     fake.emit(EVENT, [B]);
     read.resolve([B]);
-    await waitFor(() => expect(got).toEqual([inviteB]));
+    await waitFor(() => expect(got).toEqual([inviteB]), PATIENT);
     // Later launches count, the same link included.
     fake.emit(EVENT, ['not a link', A]);
     fake.emit(EVENT, [B]);
@@ -48,8 +48,8 @@ describe('start-up links', () => {
     const { fake, got, deps } = setup();
     fake.on(GET, () => current);
     watchStartupLinks(deps, (invite) => got.push(invite));
-    await waitFor(() => expect(fake.count(GET)).toBe(1));
-    await waitFor(() => expect(got).toEqual(expected));
+    await waitFor(() => expect(fake.count(GET)).toBe(1), PATIENT);
+    await waitFor(() => expect(got).toEqual(expected), PATIENT);
   });
 
   it('treats a failed read as no links and still hears second launches', async () => {
@@ -58,7 +58,7 @@ describe('start-up links', () => {
       throw 'link service not ready';
     });
     watchStartupLinks(deps, (invite) => got.push(invite));
-    await waitFor(() => expect(fake.count(GET)).toBe(1));
+    await waitFor(() => expect(fake.count(GET)).toBe(1), PATIENT);
     fake.emit(EVENT, [A]);
     expect(got).toEqual([inviteA]);
   });
@@ -71,13 +71,13 @@ describe('start-up links', () => {
       wrapper: StrictMode,
     });
     // StrictMode's first mount ended before its binding had loaded: one subscription, one read.
-    await waitFor(() => expect(fake.count(GET)).toBe(1));
+    await waitFor(() => expect(fake.count(GET)).toBe(1), PATIENT);
     expect(fake.listenerCount(EVENT)).toBe(1);
     hook.rerender({ name: 'second' });
     fake.emit(EVENT, [A]);
     expect(calls).toEqual(['second']);
     hook.unmount();
-    await waitFor(() => expect(fake.listenerCount(EVENT)).toBe(0));
+    await waitFor(() => expect(fake.listenerCount(EVENT)).toBe(0), PATIENT);
     fake.emit(EVENT, [A]);
     expect(calls).toEqual(['second']);
     expect(fake.openChannels()).toBe(0);

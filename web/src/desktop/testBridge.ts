@@ -73,3 +73,6 @@ export function deferred<T = unknown>() {
   });
   return { promise, resolve, reject };
 }
+
+/** For testing-library's waits: a passing wait ends as soon as it holds, so a busy machine gets a long deadline. */
+export const PATIENT = { timeout: 30_000 };

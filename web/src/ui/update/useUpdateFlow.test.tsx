@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { describe, expect, it } from 'vitest';
 import * as processBindings from '../../desktop/process';
-import { fakeBridge } from '../../desktop/testBridge';
+import { fakeBridge, PATIENT } from '../../desktop/testBridge';
 import * as updaterBindings from '../../desktop/updater';
 import { useUpdateService } from '../../desktop/useUpdateService';
 import type { RoomStatus } from '../../room/roomController';
@@ -38,19 +38,19 @@ function setup(status: RoomStatus) {
 describe('installing an update when it becomes due', () => {
   it.each(['idle', 'connecting'] as const)('installs at once what the start check finds while %s', async (status) => {
     const { fake, hook } = setup(status);
-    await waitFor(() => expect(fake.count(INSTALL)).toBe(1));
+    await waitFor(() => expect(fake.count(INSTALL)).toBe(1), PATIENT);
     expect(hook.result.current.due).toBe(true);
     expect(hook.result.current.update).toMatchObject({ installing: true, available: { version: '0.2.0', notes: '' } });
   });
 
   it('waits while a room is open and installs once it is left', async () => {
     const { fake, hook } = setup('connected');
-    await waitFor(() => expect(hook.result.current.update.available).not.toBeNull());
+    await waitFor(() => expect(hook.result.current.update.available).not.toBeNull(), PATIENT);
     hook.rerender({ status: 'reconnecting' });
     await act(() => hook.result.current.update.check());
     expect([hook.result.current.due, fake.count(INSTALL)]).toEqual([false, 0]);
     hook.rerender({ status: 'idle' });
-    await waitFor(() => expect(fake.count(INSTALL)).toBe(1));
+    await waitFor(() => expect(fake.count(INSTALL)).toBe(1), PATIENT);
     expect(hook.result.current.due).toBe(true);
   });
 
@@ -59,7 +59,7 @@ describe('installing an update when it becomes due', () => {
     fake.on(INSTALL, () => {
       throw 'connection reset';
     });
-    await waitFor(() => expect(hook.result.current.update.error).toBe('connection reset'));
+    await waitFor(() => expect(hook.result.current.update.error).toBe('connection reset'), PATIENT);
     expect(reports).toEqual(['update failed: connection reset']);
     hook.rerender({ status: 'connecting' });
     await act(() => hook.result.current.update.check());
