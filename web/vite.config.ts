@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { keepAsFile } from './assetRules.ts';
 
 // The service endpoint is compiled in; the default build talks to the local devserver.
 const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
@@ -21,18 +22,20 @@ export default defineConfig({
     emptyOutDir: true,
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
-    // Worklets and WebAssembly must stay files of their own: the shell serves each asset by its
-    // path, and the content policy admits no data: scripts.
-    assetsInlineLimit: (file) => (/\.(js|wasm)$/.test(file) ? false : undefined),
+    assetsInlineLimit: keepAsFile,
   },
   // Audio worklets load as module scripts; LiveKit's encryption worker runs as a module worker.
   worker: { format: 'es' },
   test: {
-    environment: 'happy-dom',
     // A busy machine is slow, not broken: deadlines only decide how long a real failure takes to show.
     testTimeout: 60_000,
     hookTimeout: 60_000,
     setupFiles: ['src/testPatience.ts'],
-    include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],
+    // A DOM costs seconds per file: the interface's tests get one, the logic runs in plain Node
+    // (a logic test that needs a DOM says so with a `@vitest-environment happy-dom` comment).
+    projects: [
+      { extends: true, test: { name: 'interface', environment: 'happy-dom', include: ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'] } },
+      { extends: true, test: { name: 'logic', environment: 'node', include: ['src/**/*.test.ts', 'worklets/**/*.test.ts'], exclude: ['src/ui/**'] } },
+    ],
   },
 });

@@ -1,5 +1,6 @@
 import { resolve } from 'node:path';
 import { build } from 'vite';
+import { keepAsFile } from '../../../web/assetRules.ts';
 import { REPO } from './paths.ts';
 
 /** Builds a test page (its e2ee worker included), with `apiOrigin` as the service origin. */
@@ -9,7 +10,7 @@ export async function buildTestPage(root: string, outDir: string, apiOrigin: str
     configFile: false,
     logLevel: 'warn',
     define: { __API_ORIGIN__: JSON.stringify(apiOrigin), __SITE_ORIGIN__: JSON.stringify('https://site.test') },
-    build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
+    build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false, assetsInlineLimit: keepAsFile },
     worker: { format: 'es' },
   });
 }
