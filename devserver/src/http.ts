@@ -19,6 +19,8 @@ export interface Reply {
   raw?: { type: string; data: Buffer };
   /** With `raw`: announce all of it, send only this many bytes, then drop the connection. */
   cutAfter?: number;
+  /** With `raw`: send this many bytes, then the rest once `until` has settled. */
+  holdAt?: { bytes: number; until: Promise<void> };
 }
 
 export type Handler = (req: Request) => Reply | Promise<Reply>;

@@ -29,7 +29,11 @@ function send(res: ServerResponse, reply: Reply, extra: Record<string, string>):
   if (reply.raw) {
     const { type, data } = reply.raw;
     res.writeHead(reply.status, { ...extra, 'content-type': type, 'content-length': String(data.length) });
-    if (reply.cutAfter === undefined) res.end(data);
+    if (reply.holdAt) {
+      const { bytes, until } = reply.holdAt;
+      res.write(data.subarray(0, bytes));
+      void until.then(() => res.end(data.subarray(bytes)));
+    } else if (reply.cutAfter === undefined) res.end(data);
     else res.write(data.subarray(0, reply.cutAfter), () => res.destroy());
     return;
   }

@@ -53,4 +53,27 @@ describe('update manifests and packages', () => {
     await Promise.all([get('slow.json'), get('fast.json')]);
     expect(order).toEqual(['fast', 'slow']);
   });
+
+  it('holds a download after the bytes asked for until released, then sends the rest', async () => {
+    const bytes = Buffer.alloc(100_000, 3);
+    await fetch(`${service.base()}/__updates/packages/held.bin?hold=40000`, { method: 'PUT', body: bytes });
+    let received = 0;
+    let firstPart: () => void;
+    const gotFirstPart = new Promise<void>((done) => (firstPart = done));
+    const reply = new Promise<{ complete: boolean; length: number }>((resolve, reject) => {
+      request(`${service.base()}/updates/packages/held.bin`, (res) => {
+        res.on('data', (c: Buffer) => {
+          received += c.length;
+          if (received >= 40_000) firstPart();
+        });
+        res.on('end', () => resolve({ complete: true, length: received }));
+      })
+        .on('error', reject)
+        .end();
+    });
+    await gotFirstPart;
+    expect(received).toBe(40_000);
+    await fetch(`${service.base()}/__updates/release`, { method: 'POST' });
+    expect(await reply).toEqual({ complete: true, length: 100_000 });
+  });
 });

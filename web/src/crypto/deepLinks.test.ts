@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { firstInviteLink, inviteLink, parseInviteLink } from './deepLinks';
 
 const INVITE = { room: 'ABCDEF', secret: 'GHJKLMNP' };
@@ -11,16 +11,41 @@ describe('inviteLink', () => {
   });
 });
 
+const SCHEME_LINKS: Array<[string, string]> = [
+  ['scheme path after the colon', 'parlune:ABCDEF-GHJKLMNP'],
+  ['scheme path after a host', 'tarnwicklive://join/ABCDEFGHJKLMNP'],
+  ['scheme host', 'parlune://ABCDEF-GHJKLMNP'],
+  ['scheme host with trailing slash', 'parlune://abcdefghjklmnp/'],
+];
+
+const SPECIAL_SCHEMES = new Set(['http:', 'https:', 'ws:', 'wss:', 'ftp:', 'file:']);
+
+/** URL parsing as in the desktop webview (Chromium 102): a non-special link's host stays in its path. */
+class OpaqueHostURL extends URL {
+  override get hostname() {
+    return SPECIAL_SCHEMES.has(this.protocol) ? super.hostname : '';
+  }
+  override get pathname() {
+    return SPECIAL_SCHEMES.has(this.protocol) || !super.host ? super.pathname : `//${super.host}${super.pathname}`;
+  }
+}
+
 describe('parseInviteLink', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it.each(SCHEME_LINKS)('%s, parsed as the desktop webview parses it: %s', (_name, link) => {
+    vi.stubGlobal('URL', OpaqueHostURL);
+    expect(parseInviteLink(link)).toEqual(INVITE);
+  });
+
   it.each([
     ['join page fragment', 'https://site.test/join/#ABCDEFGHJKLMNP'],
     ['fragment with hyphen, lower case', 'https://site.test/join/#abcdef-ghjklmnp'],
     ['percent-encoded fragment', 'https://site.test/join/#ABCDEF%2DGHJKLMNP'],
     ['code query parameter', 'https://other.test/enter?x=1&code=ABCDEF-GHJKLMNP'],
-    ['scheme path after the colon', 'parlune:ABCDEF-GHJKLMNP'],
-    ['scheme path after a host', 'tarnwicklive://join/ABCDEFGHJKLMNP'],
-    ['scheme host', 'parlune://ABCDEF-GHJKLMNP'],
-    ['scheme host with trailing slash', 'parlune://abcdefghjklmnp/'],
+    ...SCHEME_LINKS,
     ['any scheme', 'ftp://x.test/?code=ABCDEFGHJKLMNP'],
     ['plain printed code', 'ABCDEF-GHJKLMNP'],
     ['plain text around a code', '  » ABCDEF-GHJKLMNP! «'],

@@ -14,10 +14,21 @@ function parseAbsoluteUrl(text: string): URL | null {
   }
 }
 
+// Chromium before version 130 (the desktop webview is 102) leaves the host of a link of a
+// non-special scheme in its path, "//host/rest": taken apart here as newer engines do.
+function hostAndPath(url: URL): { host: string; path: string } {
+  const { hostname, pathname } = url;
+  if (hostname !== '' || !pathname.startsWith('//')) return { host: hostname, path: pathname };
+  const rest = pathname.slice(2);
+  const slash = rest.indexOf('/');
+  return slash < 0 ? { host: rest, path: '' } : { host: rest.slice(0, slash), path: rest.slice(slash) };
+}
+
 // Where a link may carry the code: the join page's fragment, a `code` parameter, or the
 // path or host of a link with one of the program's schemes.
 function candidates(url: URL): string[] {
-  return [url.hash.slice(1), url.searchParams.get('code') ?? '', url.pathname.replace(/^\/+/, ''), url.hostname];
+  const { host, path } = hostAndPath(url);
+  return [url.hash.slice(1), url.searchParams.get('code') ?? '', path.replace(/^\/+/, ''), host];
 }
 
 function inviteFromUrl(url: URL): Invite | null {

@@ -1,0 +1,53 @@
+import { cleanup, fireEvent, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { UpdateState } from '../../desktop/updateService';
+import { textsFor } from '../../i18n';
+import { UpdateScreen } from './UpdateScreen';
+
+const en = textsFor('en');
+const available = { version: '0.2.0', notes: '' };
+
+function show(update: Partial<UpdateState>, t = en) {
+  const install = vi.fn();
+  const view = render(<UpdateScreen t={t} update={{ available, progress: null, installing: false, error: null, ...update }} install={install} />);
+  const q = (selector: string) => view.container.querySelector<HTMLElement>(selector);
+  return {
+    install,
+    status: q('.update-status')?.textContent,
+    bar: q('.update-progress > div')?.style.width,
+    button: q('button.btn.primary'),
+    q,
+  };
+}
+
+describe('the update screen', () => {
+  afterEach(cleanup);
+
+  it.each([
+    ['waiting to start', {}, '', '0%', 'Update now'],
+    ['starting', { installing: true, progress: 0 }, 'Downloading update 0%', '0%', null],
+    ['downloading', { installing: true, progress: 0.426 }, 'Downloading update 43%', '43%', null],
+    ['downloading, size unknown', { installing: true, progress: null }, 'Downloading update…', '0%', null],
+    ['installing', { installing: true, progress: 1 }, 'Installing and restarting…', '100%', null],
+    ['failed', { error: 'package does not match its signature' }, 'Update failed. Check your connection and try again.', '0%', 'Try again'],
+  ] as const)('%s: status %j, bar %s, button %j', (_, state, status, bar, button) => {
+    const screen = show(state);
+    expect([screen.status, screen.bar, screen.button?.textContent ?? null]).toEqual([status, bar, button]);
+  });
+
+  it('names the version, shows the notes as plain text with their line breaks, and installs on a click', () => {
+    const notes = 'Faster rooms\n<img src=x onerror="alert(1)">';
+    const screen = show({ available: { version: '0.2.0', notes } }, textsFor('tr'));
+    expect(screen.q('h1')?.textContent).toBe('Güncelleme gerekli');
+    expect(screen.q('.update-card > p')?.textContent).toBe('Sürüm 0.2.0 hazır. İndirme bitince uygulama yeniden başlayacak.');
+    expect(screen.q('.update-notes small.mono')?.textContent).toBe('Yenilikler');
+    expect(screen.q('.update-notes p')?.textContent).toBe(notes);
+    expect(screen.q('img')).toBeNull();
+    fireEvent.click(screen.button!);
+    expect(screen.install).toHaveBeenCalledOnce();
+  });
+
+  it('has no notes block when the update has no notes', () => {
+    expect(show({}).q('.update-notes')).toBeNull();
+  });
+});

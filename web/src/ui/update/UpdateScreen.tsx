@@ -1,0 +1,46 @@
+import type { UpdateState } from '../../desktop/updateService';
+import { fill, type TextTable } from '../../i18n';
+
+export interface UpdateScreenProps {
+  t: TextTable;
+  update: UpdateState;
+  install: () => unknown;
+}
+
+const percentOf = (progress: number | null) => Math.round(100 * (progress ?? 0));
+
+function statusText(t: TextTable, { progress, installing, error }: UpdateState): string {
+  if (error !== null) return t.updateFailed;
+  if (progress !== null && progress >= 1) return `${t.updateInstalling}…`;
+  if (!installing) return '';
+  return progress === null ? `${t.updating}…` : `${t.updating} ${percentOf(progress)}%`;
+}
+
+/** Covers the interface while an update is due; the notes come from the unsigned manifest, so they stay plain text. */
+export function UpdateScreen({ t, update, install }: UpdateScreenProps) {
+  const { available, progress, installing, error } = update;
+  const notes = available?.notes ?? '';
+  return (
+    <div className="update-screen">
+      <div className="update-card">
+        <h1>{t.updateRequired}</h1>
+        <p>{fill(t.updateReady, { v: available?.version ?? '' })}</p>
+        {notes !== '' && (
+          <div className="update-notes">
+            <small className="mono">{t.updateNotes}</small>
+            <p>{notes}</p>
+          </div>
+        )}
+        <div className="update-progress">
+          <div style={{ width: `${percentOf(progress)}%` }} />
+        </div>
+        <div className="update-status">{statusText(t, update)}</div>
+        {(error !== null || !installing) && (
+          <button type="button" className="btn primary" onClick={() => void install()}>
+            {error !== null ? t.retry : t.updateNow}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,68 @@
+import { act, renderHook, waitFor } from '@testing-library/react';
+import { StrictMode } from 'react';
+import { describe, expect, it } from 'vitest';
+import * as processBindings from '../../desktop/process';
+import { fakeBridge, PATIENT } from '../../desktop/testBridge';
+import * as updaterBindings from '../../desktop/updater';
+import { useUpdateService } from '../../desktop/useUpdateService';
+import type { RoomStatus } from '../../room/roomController';
+import { useUpdateFlow } from './useUpdateFlow';
+
+const CHECK = 'plugin:updater|check';
+const INSTALL = 'plugin:updater|download_and_install';
+
+function setup(status: RoomStatus) {
+  const fake = fakeBridge();
+  fake.on(CHECK, () => ({ rid: 1, currentVersion: '0.1.63', version: '0.2.0', date: null, body: '', rawJson: {} }));
+  const reports: string[] = [];
+  const hook = renderHook(
+    ({ status }) => {
+      const update = useUpdateService(
+        (_level, message) => reports.push(message),
+        (report) => ({
+          bridge: fake.bridge,
+          loadUpdater: async () => updaterBindings,
+          loadProcess: async () => processBindings,
+          report,
+          log: { warn: () => {}, error: () => {} },
+          network: new EventTarget(),
+        }),
+      );
+      return { update, due: useUpdateFlow(update, status) };
+    },
+    { initialProps: { status }, wrapper: StrictMode },
+  );
+  return { fake, hook, reports };
+}
+
+describe('installing an update when it becomes due', () => {
+  it.each(['idle', 'connecting'] as const)('installs at once what the start check finds while %s', async (status) => {
+    const { fake, hook } = setup(status);
+    await waitFor(() => expect(fake.count(INSTALL)).toBe(1), PATIENT);
+    expect(hook.result.current.due).toBe(true);
+    expect(hook.result.current.update).toMatchObject({ installing: true, available: { version: '0.2.0', notes: '' } });
+  });
+
+  it('waits while a room is open and installs once it is left', async () => {
+    const { fake, hook } = setup('connected');
+    await waitFor(() => expect(hook.result.current.update.available).not.toBeNull(), PATIENT);
+    hook.rerender({ status: 'reconnecting' });
+    await act(() => hook.result.current.update.check());
+    expect([hook.result.current.due, fake.count(INSTALL)]).toEqual([false, 0]);
+    hook.rerender({ status: 'idle' });
+    await waitFor(() => expect(fake.count(INSTALL)).toBe(1), PATIENT);
+    expect(hook.result.current.due).toBe(true);
+  });
+
+  it('does not retry a failed installation by itself while the update stays due', async () => {
+    const { fake, hook, reports } = setup('idle');
+    fake.on(INSTALL, () => {
+      throw 'connection reset';
+    });
+    await waitFor(() => expect(hook.result.current.update.error).toBe('connection reset'), PATIENT);
+    expect(reports).toEqual(['update failed: connection reset']);
+    hook.rerender({ status: 'connecting' });
+    await act(() => hook.result.current.update.check());
+    expect(fake.count(INSTALL)).toBe(1);
+  });
+});
