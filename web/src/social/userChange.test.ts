@@ -124,7 +124,9 @@ describe('a change of user', () => {
     expect(await openText(await deriveSyncKey('pw-bo-5678', syncSalt!), encPriv!)).toBe(keys.bo.privText);
     expect(new Set(service.sent.filter((s) => s.route !== 'POST /api/auth/login').map((s) => s.as))).toEqual(new Set(['bo']));
     for (const { route, body } of service.sent) {
-      for (const trace of [adasKey, JSON.parse(adasKey).d, ada.pubKey!, 'cy', 'for ada only']) expect(body, route).not.toContain(trace);
+      for (const trace of [adasKey, JSON.parse(adasKey).d, ada.pubKey!, 'for ada only']) expect(body, route).not.toContain(trace);
+      // Ada's friend's id as a value of its own, not two letters inside some ciphertext.
+      expect(body, route).not.toMatch(/(?<![\w+/-])cy(?![\w+/=-])/);
     }
     friends.stop();
     dm.setUser(null);
