@@ -29,6 +29,7 @@
 #include "services/process_service.h"
 #include "services/updater/updater_service.h"
 #include "shell/app_page.h"
+#include "shell/app_profile.h"
 #include "shell/app_scheme.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/bridge/command_router.h"
@@ -104,8 +105,9 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   const auto key = shell::draw_invoke_key();
   if (!key) crash::crash("no system random source for the invoke key");
 
-  auto* profile = QWebEngineProfile::defaultProfile();
-  shell::install_app_scheme(profile, std::move(context.assets));
+  // Declared before the window, so it outlives the page made on it.
+  const std::unique_ptr<QWebEngineProfile> profile = shell::make_app_profile(QString::fromStdString(context.profile_name));
+  shell::install_app_scheme(profile.get(), std::move(context.assets));
 
   const config::PermissionSet& permissions = context.permissions;
   shell::CommandRouter router(*key, app_origin,
@@ -118,7 +120,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
 
   const config::WindowConfig& window_config = context.config.windows.front();
   const QUrl home(app_origin + '/' + QString::fromStdString(window_config.url));
-  auto* page = new shell::AppPage(profile, app_origin, home);
+  auto* page = new shell::AppPage(profile.get(), app_origin, home);
   shell::MainWindow window(window_config, page);
 
   QWebChannel channel;
