@@ -36,6 +36,7 @@
 #include "shell/bridge/event_hub.h"
 #include "shell/bridge/invoke_key.h"
 #include "shell/bridge/ipc_endpoint.h"
+#include "shell/clipboard_commands.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
 #include "shell/window_commands.h"
@@ -163,6 +164,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   // Made by the setup step; kept until the event loop ends.
   std::unique_ptr<services::updater::UpdaterService> updater;
   shell::add_crash_commands(router);
+  shell::add_clipboard(router, *page, app_origin);
 
   new HideOnClose(window);
   page->load(home);
