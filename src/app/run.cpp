@@ -39,6 +39,7 @@
 #include "shell/clipboard_commands.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
+#include "shell/renderer_recovery.h"
 #include "shell/window_commands.h"
 
 namespace parlune::app {
@@ -167,6 +168,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   shell::add_clipboard(router, *page, app_origin);
 
   new HideOnClose(window);
+  new shell::RendererRecovery(*page, home);
   page->load(home);
   if (window_config.visible) window.show();
   const auto register_updater = [&]() -> std::optional<std::string> {
