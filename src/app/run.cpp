@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
@@ -62,6 +63,10 @@ platform::Launch own_launch(const QStringList& launch_args, char* program) {
   return launch;
 }
 
+// The engine prints its whole set-up (GL, "Init Parameters") at every start; only a user's own
+// QT_LOGGING_RULES, which take precedence over these, bring it back.
+void quiet_engine_start() { QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false")); }
+
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 AppContext build_on_context_thread(const ContextBuilder& build_context) {
@@ -76,6 +81,7 @@ AppContext build_on_context_thread(const ContextBuilder& build_context) {
 
 int run(int argc, char** argv, const ContextBuilder& build_context) {
   crash::install_crash_hook();
+  quiet_engine_start();
   const QStringList launch_args = program_arguments(argc, argv);
   AppContext context = build_on_context_thread(build_context);
   disable_sandbox_when_root();

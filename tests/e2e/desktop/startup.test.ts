@@ -61,6 +61,18 @@ describe('shell start-up and process commands', () => {
     }
   });
 
+  it("keeps the engine's set-up dump off the terminal unless the user's logging rules ask for it", async () => {
+    for (const [rules, dumped] of [[undefined, false], ['qt.webenginecontext.info=true', true]] as const) {
+      const shell = await startShell(display, [], { QT_LOGGING_RULES: rules });
+      try {
+        (await connectToApp(shell.debugPort)).close();
+        assert.equal(/Init Parameters/.test(shell.output()), dumped, `QT_LOGGING_RULES=${rules}:\n${shell.output()}`);
+      } finally {
+        await shell.stop();
+      }
+    }
+  });
+
   it('exits with the code the page asks for', async () => {
     const shell = await startShell(display);
     const page = await connectToApp(shell.debugPort);
