@@ -25,6 +25,7 @@
 #include "services/global_shortcut/global_shortcut_service.h"
 #include "services/fs_service.h"
 #include "services/opener_service.h"
+#include "services/own_program.h"
 #include "services/path_service.h"
 #include "services/link_service.h"
 #include "services/process_service.h"
@@ -166,7 +167,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::add_path_commands(router, workers);
   services::add_process_commands(router, launch_args, [&instance] { instance.release(); });
   services::add_autostart_commands(router, {.name = context.config.product.name,
-                                            .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
+                                            .program = services::own_program(),
                                             .args = {"--minimized"}});
   // Made by the setup step; kept until the event loop ends.
   std::unique_ptr<services::updater::UpdaterService> updater;
