@@ -13,6 +13,8 @@
 #include <QWebEngineProfile>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/setup.h"
 #include "app/window_behaviour.h"
@@ -68,6 +70,37 @@ platform::Launch own_launch(const QStringList& launch_args, char* program) {
 // QT_LOGGING_RULES, which take precedence over these, bring it back.
 void quiet_engine_start() { QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false")); }
 
+// Launches handed over before the event loop exists wait here; later ones are posted to it.
+class LaunchInbox {
+ public:
+  // Runs on the event loop's thread for each launch.
+  std::function<void(const platform::Launch&)> take;
+
+  void put(platform::Launch launch) {
+    const std::lock_guard lock(mutex_);
+    if (app_ == nullptr) return waiting_.push_back(std::move(launch));
+    post(std::move(launch));
+  }
+  void open(QCoreApplication& app) {
+    const std::lock_guard lock(mutex_);
+    app_ = &app;
+    for (platform::Launch& launch : waiting_) post(std::move(launch));
+    waiting_.clear();
+  }
+
+ private:
+  void post(platform::Launch launch) {
+    QMetaObject::invokeMethod(
+        app_, [this, launch = std::move(launch)] {
+          if (take) take(launch);
+        },
+        Qt::QueuedConnection);
+  }
+  std::mutex mutex_;
+  QCoreApplication* app_ = nullptr;
+  std::vector<platform::Launch> waiting_;
+};
+
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 AppContext build_on_context_thread(const ContextBuilder& build_context) {
@@ -88,6 +121,13 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   disable_sandbox_when_root();
   shell::register_app_scheme();
 
+  // 1 single instance, first: a later launch hands over before it connects to the display.
+  LaunchInbox inbox;
+  platform::SingleInstance instance(context.config.product.identifier,
+                                    [&inbox](platform::Launch launch) { inbox.put(std::move(launch)); });
+  const platform::Launch launch = own_launch(launch_args, argv[0]);
+  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
+
   // The program's arguments may come from a link clicked in a browser: neither Qt nor Chromium
   // gets to read switches from them. Only the program name is passed on.
   static int qt_argc = 1;
@@ -97,18 +137,8 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   QApplication::setWindowIcon(load_window_icon());
   // The window hides on close; only "quit" or an exit command ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-
-  // 1 single instance. Later launches reach the program once the event loop runs.
-  std::function<void(const platform::Launch&)> on_second_instance;
-  platform::SingleInstance instance(context.config.product.identifier, [&](platform::Launch launch) {
-    QMetaObject::invokeMethod(
-        &qt_app, [&on_second_instance, launch = std::move(launch)] {
-          if (on_second_instance) on_second_instance(launch);
-        },
-        Qt::QueuedConnection);
-  });
-  const platform::Launch launch = own_launch(launch_args, argv[0]);
-  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
+  inbox.open(qt_app);
+  instance.serve();
 
   const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
@@ -150,7 +180,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::LinkService links(context.config.link_schemes, events);
   links.add_commands(router);
   links.take_launch(launch.args);
-  on_second_instance = [&links, &window](const platform::Launch& second) {
+  inbox.take = [&links, &window](const platform::Launch& second) {
     links.take_launch(second.args);
     show_main_window(&window);
   };
@@ -191,7 +221,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
                                     .register_link_schemes = [&] { return services::register_link_schemes(context.config); }})) {
     crash::crash("Failed to setup app: " + *error);
   }
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Before the application object goes: no launch is taken from here on.
+  instance.release();
+  return code;
 }
 
 }  // namespace parlune::app

@@ -73,6 +73,18 @@ describe('shell start-up and process commands', () => {
     }
   });
 
+  it('hands a second launch over before it needs the display', async () => {
+    const first = await startShell(display);
+    try {
+      (await connectToApp(first.debugPort)).close();
+      // No display to be had: only a launch that hands over first can end well.
+      const second = await startProcess(SHELL_BINARY, ['parlune://join/NODISPLAY'], null, { env: { ...display.env, DISPLAY: ':65000' } });
+      assert.equal(await exitCodeOf(second.child), 0, second.output());
+    } finally {
+      await first.stop();
+    }
+  });
+
   it('exits with the code the page asks for', async () => {
     const shell = await startShell(display);
     const page = await connectToApp(shell.debugPort);
