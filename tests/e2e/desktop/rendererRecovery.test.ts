@@ -72,7 +72,10 @@ describe('the page comes back when its renderer process dies', () => {
   });
 
   const kill = async (): Promise<number> => {
-    const [pid] = await until('a renderer', () => renderers(shell.child.pid!).length === 1 && renderers(shell.child.pid!));
+    const [pid] = await until('a renderer', () => {
+      const now = renderers(shell.child.pid!);
+      return now.length === 1 ? now : null;
+    });
     process.kill(pid!, 'SIGKILL');
     await until('the renderer ended', () => !renderers(shell.child.pid!).includes(pid!));
     return pid!;

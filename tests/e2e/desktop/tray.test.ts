@@ -195,8 +195,9 @@ describe('the tray icon on a StatusNotifierItem host', () => {
     dev = await startDevserver();
     // A session bus of its own, with a watcher that says a host is there: Qt then speaks
     // StatusNotifierItem instead of docking into the XEmbed tray.
-    bus = await startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], /^(unix:\S+)$/m, { env: display.env });
-    env = { DBUS_SESSION_BUS_ADDRESS: bus.match![1] };
+    const daemon = await startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], /^(unix:\S+)$/m, { env: display.env });
+    bus = daemon;
+    env = { DBUS_SESSION_BUS_ADDRESS: daemon.match![1] };
     display.env.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
     watcher = await startProcess(SNI_WATCHER, [], /^ready$/m, { env: { ...display.env } });
     shell = await startShell(display, [], env);
