@@ -56,15 +56,6 @@ void MainWindow::set_page_full_screen(bool on) {
   }
 }
 
-void MainWindow::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  // Left full screen some other way (the window manager): the page's element leaves it as well.
-  if (event->type() == QEvent::WindowStateChange && page_full_screen_ && !isFullScreen() &&
-      (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen)) {
-    view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
-  }
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // The engine leaves it to the window to end an element's full screen on Escape.
   if (!page_full_screen_ || event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
