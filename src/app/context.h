@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "config/app_config.h"
 #include "config/permission_set.h"
@@ -14,6 +15,8 @@ struct AppContext {
   config::AppConfig config;
   config::PermissionSet permissions;
   std::unique_ptr<shell::AssetSource> assets;
+  // Names the window's stored data; a test variant of the program keeps its own.
+  std::string profile_name = "main";
 };
 
 using ContextBuilder = std::function<AppContext()>;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
@@ -12,6 +13,8 @@
 #include <QWebEngineProfile>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/setup.h"
 #include "app/window_behaviour.h"
@@ -24,19 +27,23 @@
 #include "services/global_shortcut/global_shortcut_service.h"
 #include "services/fs_service.h"
 #include "services/opener_service.h"
+#include "services/own_program.h"
 #include "services/path_service.h"
 #include "services/link_service.h"
 #include "services/process_service.h"
 #include "services/updater/updater_service.h"
 #include "shell/app_page.h"
+#include "shell/app_profile.h"
 #include "shell/app_scheme.h"
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/bridge/command_router.h"
 #include "shell/bridge/event_hub.h"
 #include "shell/bridge/invoke_key.h"
 #include "shell/bridge/ipc_endpoint.h"
+#include "shell/clipboard_commands.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
+#include "shell/renderer_recovery.h"
 #include "shell/window_commands.h"
 
 namespace parlune::app {
@@ -59,6 +66,41 @@ platform::Launch own_launch(const QStringList& launch_args, char* program) {
   return launch;
 }
 
+// The engine prints its whole set-up (GL, "Init Parameters") at every start; only a user's own
+// QT_LOGGING_RULES, which take precedence over these, bring it back.
+void quiet_engine_start() { QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false")); }
+
+// Launches handed over before the event loop exists wait here; later ones are posted to it.
+class LaunchInbox {
+ public:
+  // Runs on the event loop's thread for each launch.
+  std::function<void(const platform::Launch&)> take;
+
+  void put(platform::Launch launch) {
+    const std::lock_guard lock(mutex_);
+    if (app_ == nullptr) return waiting_.push_back(std::move(launch));
+    post(std::move(launch));
+  }
+  void open(QCoreApplication& app) {
+    const std::lock_guard lock(mutex_);
+    app_ = &app;
+    for (platform::Launch& launch : waiting_) post(std::move(launch));
+    waiting_.clear();
+  }
+
+ private:
+  void post(platform::Launch launch) {
+    QMetaObject::invokeMethod(
+        app_, [this, launch = std::move(launch)] {
+          if (take) take(launch);
+        },
+        Qt::QueuedConnection);
+  }
+  std::mutex mutex_;
+  QCoreApplication* app_ = nullptr;
+  std::vector<platform::Launch> waiting_;
+};
+
 constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 AppContext build_on_context_thread(const ContextBuilder& build_context) {
@@ -73,10 +115,18 @@ AppContext build_on_context_thread(const ContextBuilder& build_context) {
 
 int run(int argc, char** argv, const ContextBuilder& build_context) {
   crash::install_crash_hook();
+  quiet_engine_start();
   const QStringList launch_args = program_arguments(argc, argv);
   AppContext context = build_on_context_thread(build_context);
   disable_sandbox_when_root();
   shell::register_app_scheme();
+
+  // 1 single instance, first: a later launch hands over before it connects to the display.
+  LaunchInbox inbox;
+  platform::SingleInstance instance(context.config.product.identifier,
+                                    [&inbox](platform::Launch launch) { inbox.put(std::move(launch)); });
+  const platform::Launch launch = own_launch(launch_args, argv[0]);
+  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
 
   // The program's arguments may come from a link clicked in a browser: neither Qt nor Chromium
   // gets to read switches from them. Only the program name is passed on.
@@ -87,25 +137,16 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   QApplication::setWindowIcon(load_window_icon());
   // The window hides on close; only "quit" or an exit command ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-
-  // 1 single instance. Later launches reach the program once the event loop runs.
-  std::function<void(const platform::Launch&)> on_second_instance;
-  platform::SingleInstance instance(context.config.product.identifier, [&](platform::Launch launch) {
-    QMetaObject::invokeMethod(
-        &qt_app, [&on_second_instance, launch = std::move(launch)] {
-          if (on_second_instance) on_second_instance(launch);
-        },
-        Qt::QueuedConnection);
-  });
-  const platform::Launch launch = own_launch(launch_args, argv[0]);
-  if (instance.claim(launch) == platform::SingleInstance::Claim::handed_over) return 0;
+  inbox.open(qt_app);
+  instance.serve();
 
   const QString app_origin = QString::fromUtf8(config::kAppOrigin.data(), static_cast<qsizetype>(config::kAppOrigin.size()));
   const auto key = shell::draw_invoke_key();
   if (!key) crash::crash("no system random source for the invoke key");
 
-  auto* profile = QWebEngineProfile::defaultProfile();
-  shell::install_app_scheme(profile, std::move(context.assets));
+  // Declared before the window, so it outlives the page made on it.
+  const std::unique_ptr<QWebEngineProfile> profile = shell::make_app_profile(QString::fromStdString(context.profile_name));
+  shell::install_app_scheme(profile.get(), std::move(context.assets));
 
   const config::PermissionSet& permissions = context.permissions;
   shell::CommandRouter router(*key, app_origin,
@@ -118,7 +159,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
 
   const config::WindowConfig& window_config = context.config.windows.front();
   const QUrl home(app_origin + '/' + QString::fromStdString(window_config.url));
-  auto* page = new shell::AppPage(profile, app_origin, home);
+  auto* page = new shell::AppPage(profile.get(), app_origin, home);
   shell::MainWindow window(window_config, page);
 
   QWebChannel channel;
@@ -139,7 +180,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::LinkService links(context.config.link_schemes, events);
   links.add_commands(router);
   links.take_launch(launch.args);
-  on_second_instance = [&links, &window](const platform::Launch& second) {
+  inbox.take = [&links, &window](const platform::Launch& second) {
     links.take_launch(second.args);
     show_main_window(&window);
   };
@@ -156,13 +197,15 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   services::add_path_commands(router, workers);
   services::add_process_commands(router, launch_args, [&instance] { instance.release(); });
   services::add_autostart_commands(router, {.name = context.config.product.name,
-                                            .program = std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()),
+                                            .program = services::own_program(),
                                             .args = {"--minimized"}});
   // Made by the setup step; kept until the event loop ends.
   std::unique_ptr<services::updater::UpdaterService> updater;
   shell::add_crash_commands(router);
+  shell::add_clipboard(router, *page, app_origin);
 
   new HideOnClose(window);
+  new shell::RendererRecovery(*page, home);
   page->load(home);
   if (window_config.visible) window.show();
   const auto register_updater = [&]() -> std::optional<std::string> {
@@ -178,7 +221,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
                                     .register_link_schemes = [&] { return services::register_link_schemes(context.config); }})) {
     crash::crash("Failed to setup app: " + *error);
   }
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  // Before the application object goes: no launch is taken from here on.
+  instance.release();
+  return code;
 }
 
 }  // namespace parlune::app

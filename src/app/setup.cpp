@@ -24,10 +24,7 @@ std::optional<std::string> setup_app(const SetupInputs& inputs) {
 
   build_tray(inputs.main_window);
 
-  if (starts_hidden(inputs.launch_args) && inputs.main_window) {
-    inputs.main_window->hide();
-    lower_webview_memory(inputs.main_window);
-  }
+  if (starts_hidden(inputs.launch_args) && inputs.main_window) inputs.main_window->hide();
   return std::nullopt;
 }
 

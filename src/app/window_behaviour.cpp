@@ -1,9 +1,6 @@
 #include "app/window_behaviour.h"
 
 #include <QEvent>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace parlune::app {
 namespace {
@@ -26,24 +23,14 @@ void show_main_window(const MainWindowRef& window) {
   });
 }
 
-// Qt WebEngine has no memory target for a view. A hidden view already stops painting and the engine
-// drops its compositor memory by itself (and takes it back once shown); what the program can add is
-// the profile's in-memory HTTP cache, refilled on demand. Freezing or discarding the page would stop
-// the room, so neither is done.
-void lower_webview_memory(const MainWindowRef& window) {
-  if (!window) return;
-  post(window, [](QWidget& w) {
-    if (auto* view = w.findChild<QWebEngineView*>()) view->page()->profile()->clearHttpCache();
-  });
-}
-
 HideOnClose::HideOnClose(QWidget& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
 
 bool HideOnClose::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Close || watched != window_) return false;
   event->ignore();
+  // Hiding only: the page goes on as it is, a room included. Clearing the profile's HTTP cache
+  // here would cut the page's open connections and fail its later requests.
   window_->hide();
-  lower_webview_memory(window_);
   return true;
 }
 

@@ -12,9 +12,6 @@ using MainWindowRef = QPointer<QWidget>;
 // Shows, un-minimizes and focuses the window; each request is posted to the event loop, never waited for.
 void show_main_window(const MainWindowRef& window);
 
-// Gives back what the hidden webview can spare, without freezing the page: a room keeps running.
-void lower_webview_memory(const MainWindowRef& window);
-
 // Turns a close request of the window into hiding it: closing never ends the program.
 class HideOnClose final : public QObject {
  public:

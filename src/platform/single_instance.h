@@ -22,11 +22,15 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // After the application object exists. Either makes this process the running instance, or
-  // hands `own` to the running one, waiting at most 10 s for it to be taken; then this process
-  // is to end with code 0 before it opens a window. Only processes of the same identifier meet;
-  // where no safe meeting place can be made, the process runs alone.
+  // First thing at start, before the application object exists. Either makes this process the
+  // running instance, or hands `own` to the running one, waiting at most 10 s for it to be taken;
+  // then this process is to end with code 0 before it opens a window. Only processes of the same
+  // identifier meet; where no safe meeting place can be made, the process runs alone.
   Claim claim(const Launch& own);
+
+  // Once the application object exists: the running instance starts taking later launches
+  // (claim does it itself when that object exists already). Later launches wait for it meanwhile.
+  void serve();
 
   // Gives the claim up, so that a process started from now on becomes the running instance.
   void release();

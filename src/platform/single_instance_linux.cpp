@@ -1,8 +1,11 @@
 // A lock file and a local socket in a private folder of the user's runtime folder.
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -11,6 +14,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,21 +69,33 @@ std::optional<QString> private_folder(const std::string& app_id) {
   return folder;
 }
 
-// One attempt: connect, send, and wait for the running instance to say it took the launch.
+// One attempt: connect, send, and wait for the running instance to say it took the launch. Plain
+// sockets, so that it works before the application object (and its event loop) exists.
 bool hand_over(const QString& socket_path, const QByteArray& message, const QDeadlineTimer& deadline) {
-  QLocalSocket socket;
-  socket.connectToServer(socket_path);
-  if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
-  if (!peer_is_same_user(socket.socketDescriptor())) return false;
-  socket.write(message);
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
-  }
-  while (socket.bytesAvailable() == 0) {
-    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return false;
+  const QByteArray path = QFile::encodeName(socket_path);
+  sockaddr_un address{};
+  if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const auto done = [fd](bool result) {
+    close(fd);
+    return result;
+  };
+  const qint64 left = std::max<qint64>(deadline.remainingTime(), 1);
+  const timeval limit{.tv_sec = static_cast<time_t>(left / 1000), .tv_usec = static_cast<suseconds_t>(left % 1000 * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return done(false);
+  if (!peer_is_same_user(fd)) return done(false);
+  for (qsizetype sent = 0; sent < message.size();) {
+    const ssize_t n = send(fd, message.constData() + sent, static_cast<std::size_t>(message.size() - sent), MSG_NOSIGNAL);
+    if (n <= 0) return done(false);
+    sent += n;
   }
   char reply = 0;
-  return socket.getChar(&reply) && reply == kTaken;
+  return done(recv(fd, &reply, 1, 0) == 1 && reply == kTaken);
 }
 
 }  // namespace
@@ -89,6 +105,7 @@ struct SingleInstance::State {
   OnSecondLaunch on_second_launch;
   std::unique_ptr<QLockFile> lock;
   std::unique_ptr<QLocalServer> server;
+  std::optional<QString> socket_to_serve;  // claimed before the application object existed
   int peers = 0;
 
   void listen(const QString& socket_path) {
@@ -160,7 +177,8 @@ SingleInstance::Claim SingleInstance::claim(const Launch& own) {
   for (;;) {
     // Tried again each round: the running instance may be ending while we start.
     if (state_->lock->tryLock(0)) {
-      state_->listen(socket_path);
+      state_->socket_to_serve = socket_path;
+      if (QCoreApplication::instance() != nullptr) serve();
       return Claim::running_instance;
     }
     if (state_->lock->error() != QLockFile::LockFailedError) {
@@ -176,7 +194,14 @@ SingleInstance::Claim SingleInstance::claim(const Launch& own) {
   }
 }
 
+void SingleInstance::serve() {
+  if (!state_->socket_to_serve) return;
+  state_->listen(*state_->socket_to_serve);
+  state_->socket_to_serve.reset();
+}
+
 void SingleInstance::release() {
+  state_->socket_to_serve.reset();
   state_->server.reset();
   if (state_->lock) state_->lock->unlock();
 }

@@ -129,6 +129,9 @@ SingleInstance::Claim SingleInstance::claim(const Launch& own) {
   return Claim::running_instance;
 }
 
+// The listener window takes launches from the claim on, on a thread of its own.
+void SingleInstance::serve() {}
+
 void SingleInstance::release() { state_->close(); }
 
 }  // namespace parlune::platform

@@ -2,15 +2,19 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <algorithm>
+#include <memory>
 
 #include "platform/tray_events.h"
 
 namespace parlune::platform {
 namespace {
 
-// Qt's X11 tray icon is a small widget docked into the tray; its own signal fires on the press, so
-// the events are read from that widget instead. It may be replaced when the tray restarts, hence a
-// filter on the application rather than on one widget.
+bool is_xembed_icon(const QObject* object) { return object->inherits("QSystemTrayIconSys"); }
+
+// On an XEmbed tray Qt's icon is a small widget docked into the tray; its own signal fires on the
+// press, so the events are read from that widget instead. It may be replaced when the tray
+// restarts, hence a filter on the application rather than on one widget.
 class TrayWidgetEvents final : public QObject {
  public:
   TrayWidgetEvents(QSystemTrayIcon& icon, std::function<void(const TrayEvent&)> handler)
@@ -25,7 +29,7 @@ class TrayWidgetEvents final : public QObject {
         type != QEvent::MouseMove && type != QEvent::Enter && type != QEvent::Leave) {
       return false;
     }
-    if (!watched->inherits("QSystemTrayIconSys")) return false;
+    if (!is_xembed_icon(watched)) return false;
     const auto* widget = static_cast<QWidget*>(watched);
     if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::MouseMove) {
       handler_({.kind = TrayEvent::Kind::Pointer});
@@ -47,10 +51,24 @@ class TrayWidgetEvents final : public QObject {
   std::function<void(const TrayEvent&)> handler_;
 };
 
+bool has_xembed_icon() {
+  const QWidgetList widgets = QApplication::allWidgets();
+  return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* w) { return is_xembed_icon(w); });
+}
+
 }  // namespace
 
 void watch_tray_events(QSystemTrayIcon& icon, std::function<void(const TrayEvent&)> handler) {
-  new TrayWidgetEvents(icon, std::move(handler));
+  auto shared = std::make_shared<std::function<void(const TrayEvent&)>>(std::move(handler));
+  new TrayWidgetEvents(icon, [shared](const TrayEvent& event) { (*shared)(event); });
+  // A StatusNotifierItem host (most current desktops) has no widget of ours: its Activate, a
+  // primary click, reaches Qt only as this signal. On an XEmbed tray the widget's events above
+  // already told of the click.
+  QObject::connect(&icon, &QSystemTrayIcon::activated, &icon, [shared](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger && !has_xembed_icon()) {
+      (*shared)({.kind = TrayEvent::Kind::Click, .button = Qt::LeftButton, .released = true});
+    }
+  });
 }
 
 }  // namespace parlune::platform

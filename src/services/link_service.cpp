@@ -6,6 +6,7 @@
 #include "config/app_config.h"
 #include "platform/link_schemes.h"
 #include "services/links/link_rule.h"
+#include "services/own_program.h"
 #include "shell/bridge/command_router.h"
 #include "shell/bridge/event_hub.h"
 
@@ -33,7 +34,10 @@ std::optional<std::string> register_link_schemes(const config::AppConfig& config
   const platform::LinkSchemeTarget target{
       .app_id = config.product.identifier,
       .product_name = config.product.name,
-      .executable = QCoreApplication::applicationFilePath().toStdString(),
+      .executable = [] {
+        const std::u8string path = own_program().u8string();
+        return std::string(path.begin(), path.end());
+      }(),
   };
   return platform::register_link_schemes(target, config.link_schemes);
 }

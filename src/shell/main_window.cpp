@@ -1,14 +1,19 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QKeyEvent>
+#include <QEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include "shell/app_page.h"
+#include "shell/no_page_zoom.h"
 
 namespace parlune::shell {
 
-MainWindow::MainWindow(const config::WindowConfig& settings, QWebEnginePage* page)
+MainWindow::MainWindow(const config::WindowConfig& settings, AppPage* page)
     : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
       view_(new QWebEngineView(this)) {
   setObjectName(QString::fromStdString(settings.label));
@@ -25,6 +30,9 @@ MainWindow::MainWindow(const config::WindowConfig& settings, QWebEnginePage* pag
   page->setParent(view_);
   page->setBackgroundColor(background);
   view_->setPage(page);
+  new NoPageZoom(*view_);
+  qApp->installEventFilter(this);
+  connect(page, &AppPage::full_screen_requested, this, &MainWindow::set_page_full_screen);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
@@ -33,6 +41,30 @@ MainWindow::MainWindow(const config::WindowConfig& settings, QWebEnginePage* pag
 void MainWindow::toggle_maximize() {
   if (isMaximized()) showNormal();
   else showMaximized();
+}
+
+void MainWindow::set_page_full_screen(bool on) {
+  page_full_screen_ = on;
+  if (on == isFullScreen()) return;
+  if (on) {
+    maximized_before_full_screen_ = isMaximized();
+    showFullScreen();
+  } else if (maximized_before_full_screen_) {
+    showMaximized();
+  } else {
+    showNormal();
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The engine leaves it to the window to end an element's full screen on Escape.
+  if (!page_full_screen_ || event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+    return false;
+  }
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || (widget != this && !isAncestorOf(widget))) return false;
+  view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+  return true;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

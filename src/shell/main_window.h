@@ -6,17 +6,20 @@
 #include "config/app_config.h"
 
 class QWebEngineView;
-class QWebEnginePage;
 
 namespace parlune::shell {
+
+class AppPage;
 
 // The one window "main": frameless, its whole area a webview showing the interface.
 class MainWindow final : public QWidget {
   Q_OBJECT
  public:
-  MainWindow(const config::WindowConfig& settings, QWebEnginePage* page);
+  MainWindow(const config::WindowConfig& settings, AppPage* page);
 
   void toggle_maximize();
+  // Full screen for the page, and back to the state before it (maximized or not).
+  void set_page_full_screen(bool on);
 
  signals:
   // Physical pixels, like the page's devicePixelRatio-scaled sizes.
@@ -24,9 +27,12 @@ class MainWindow final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWebEngineView* view_;
+  bool maximized_before_full_screen_ = false;
+  bool page_full_screen_ = false;
 };
 
 }  // namespace parlune::shell

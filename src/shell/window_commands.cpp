@@ -1,11 +1,11 @@
 #include "shell/window_commands.h"
 
 #include <QJsonObject>
-#include <QWindow>
 #include <functional>
 
 #include "shell/bridge/command_router.h"
 #include "shell/main_window.h"
+#include "shell/title_bar_drag.h"
 
 namespace parlune::shell {
 namespace {
@@ -35,9 +35,9 @@ void add_window_commands(CommandRouter& router, MainWindow& w) {
   // The drag region's double click; the window is always maximizable.
   action("internal_toggle_maximize", [&w] { w.toggle_maximize(); });
   action("close", [&w] { w.close(); });
-  action("start_dragging", [&w] {
-    if (QWindow* handle = w.windowHandle()) handle->startSystemMove();
-  });
+  // Called on the drag region's press; the move itself starts once the pointer has moved.
+  auto* drag = new TitleBarDrag(w);
+  action("start_dragging", [drag] { drag->arm(); });
 
   const qreal dpr = w.devicePixelRatio();
   getter("is_maximized", [&w] { return QJsonValue(w.isMaximized()); });

@@ -1,10 +1,12 @@
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
+import { join as joinPath } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import type { ControllerPage } from '../lib/controllerPage.ts';
 import { DEV_PORT, ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
 import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
+import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
 
@@ -56,6 +58,9 @@ describe('the room controller in the desktop window, with a participant in Chrom
       },
     };
     await until(desk, () => 'room' in window, Boolean, 'the window loaded the room page');
+    // This variant keeps its stored data apart from the program's own.
+    const profiles = joinPath(display.env.XDG_DATA_HOME!, 'Parlune', 'profiles');
+    assert.deepEqual(readdirSync(profiles), ['e2e-room']);
   });
   after(async () => {
     session?.close();
@@ -109,6 +114,46 @@ describe('the room controller in the desktop window, with a participant in Chrom
 
     await browser.evaluate('window.room.leave()');
     await until(desk, lines, (l) => l.includes('chromium ·left'), 'the window sees chromium leave');
+    await desk.evaluate('window.room.leave()');
+    await browser.close();
+  });
+
+  it('keeps the room, its audio both ways and its state through 120 s closed to the tray', async () => {
+    h.dev.log.clear();
+    const browser = await chromium();
+    const invite = await join(browser, true);
+    await join(desk, true, `${invite.room}-${invite.secret}`);
+    await assertJoined(browser, desk);
+    await assertHears(desk);
+    await assertHears(browser);
+
+    // Every status the window's room goes through, sampled by the page itself: a reconnect shows.
+    await desk.evaluate(`(window.__statuses = [], window.__sampler = setInterval(() => {
+      const s = window.room.view().status;
+      if (window.__statuses.at(-1) !== s) window.__statuses.push(s);
+    }, 50), true)`);
+    // Through the program's own close path, as the user closes it: the window only hides.
+    await desk.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
+    await until(desk, () => document.visibilityState, (v) => v === 'hidden', 'the window is hidden');
+    const end = Date.now() + 120_000;
+    while (Date.now() < end) {
+      for (const [who, others] of [[desk, 1], [browser, 1]] as const) {
+        const seen = await who.evaluate<View>(`(${view})()`);
+        assert.deepEqual([seen.status, seen.peers.filter((p) => !p.isLocal).length], ['connected', others], `${who.name} while hidden`);
+      }
+      await new Promise((r) => setTimeout(r, 5000));
+    }
+    await assertHears(desk);
+    await assertHears(browser);
+
+    // A second launch shows the window again.
+    const second = await startShell(display, [], {}, ROOM_SHELL);
+    assert.equal(await exitCodeOf(second.child), 0);
+    await until(desk, () => document.visibilityState, (v) => v === 'visible', 'the window is shown again');
+    await assertHears(desk);
+    await assertHears(browser);
+    assert.deepEqual(await desk.evaluate('(clearInterval(window.__sampler), window.__statuses)'), ['connected'], 'the room never left "connected"');
+
     await desk.evaluate('window.room.leave()');
     await browser.close();
   });

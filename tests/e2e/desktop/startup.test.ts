@@ -1,12 +1,11 @@
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
-import { freePort, startShell } from '../lib/shell.ts';
+import { freePort, startShell, shellsWith } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
 const listening = (port: number) =>
@@ -15,21 +14,6 @@ const listening = (port: number) =>
     socket.once('connect', () => (socket.destroy(), resolve(true)));
     socket.once('error', () => resolve(false));
   });
-
-/** Pids of running shells whose command line holds `marker`. */
-function shellsWith(marker: string): number[] {
-  return readdirSync('/proc')
-    .filter((d) => /^\d+$/.test(d))
-    .filter((pid) => {
-      try {
-        const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-        return argv[0] === SHELL_BINARY && argv.includes(marker);
-      } catch {
-        return false;
-      }
-    })
-    .map(Number);
-}
 
 describe('shell start-up and process commands', () => {
   let display: Display;
@@ -58,6 +42,30 @@ describe('shell start-up and process commands', () => {
       assert.equal(await listening(p2), false, 'debugging port opened from a link argument');
     } finally {
       await shell.stop();
+    }
+  });
+
+  it("keeps the engine's set-up dump off the terminal unless the user's logging rules ask for it", async () => {
+    for (const [rules, dumped] of [[undefined, false], ['qt.webenginecontext.info=true', true]] as const) {
+      const shell = await startShell(display, [], { QT_LOGGING_RULES: rules });
+      try {
+        (await connectToApp(shell.debugPort)).close();
+        assert.equal(/Init Parameters/.test(shell.output()), dumped, `QT_LOGGING_RULES=${rules}:\n${shell.output()}`);
+      } finally {
+        await shell.stop();
+      }
+    }
+  });
+
+  it('hands a second launch over before it needs the display', async () => {
+    const first = await startShell(display);
+    try {
+      (await connectToApp(first.debugPort)).close();
+      // No display to be had: only a launch that hands over first can end well.
+      const second = await startProcess(SHELL_BINARY, ['parlune://join/NODISPLAY'], null, { env: { ...display.env, DISPLAY: ':65000' } });
+      assert.equal(await exitCodeOf(second.child), 0, second.output());
+    } finally {
+      await first.stop();
     }
   });
 

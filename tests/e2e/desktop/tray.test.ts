@@ -5,8 +5,8 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
-import { exitCodeOf } from '../lib/process.ts';
+import { ARTIFACTS, SHELL_BINARY, SNI_WATCHER } from '../lib/paths.ts';
+import { exitCodeOf, startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
 
@@ -169,5 +169,76 @@ describe('starting hidden and starting with the system', () => {
     } finally {
       await shell.stop();
     }
+  });
+});
+
+describe('the tray icon on a StatusNotifierItem host', () => {
+  let display: Display;
+  let dev: Devserver;
+  let bus: Running;
+  let watcher: Running;
+  let shell: Shell;
+  let page: PageSession;
+  let item: { service: string; path: string };
+  let env: NodeJS.ProcessEnv;
+  const shown = async () => (await visibleWindows(display, 'Parlune')).length > 0;
+  const gdbus = (...args: string[]) => display.x('gdbus', ['call', '--session', '--dest', item.service, ...args]);
+  const call = (method: string) => gdbus('--object-path', item.path, '--method', `org.kde.StatusNotifierItem.${method}`, '0', '0');
+  const close = async () => {
+    await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
+    await until('the window hides', async () => !(await shown()));
+  };
+
+  before(async () => {
+    display = await startDisplay();
+    dev = await startDevserver();
+    // A session bus of its own, with a watcher that says a host is there: Qt then speaks
+    // StatusNotifierItem instead of docking into the XEmbed tray.
+    const daemon = await startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1'], /^(unix:\S+)$/m, { env: display.env });
+    bus = daemon;
+    env = { DBUS_SESSION_BUS_ADDRESS: daemon.match![1] };
+    display.env.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
+    watcher = await startProcess(SNI_WATCHER, [], /^ready$/m, { env: { ...display.env } });
+    shell = await startShell(display, [], env);
+    await waitForWindow(display, 'Parlune');
+    page = await connectToApp(shell.debugPort);
+    await until('the item registers', async () => /^item \S+ \S+$/m.test(watcher.output()));
+    const [, service, path] = watcher.output().match(/^item (\S+) (\S+)$/m)!;
+    item = { service: service!, path: path! };
+  });
+  after(async () => {
+    page?.close();
+    await shell?.stop();
+    await watcher?.stop();
+    await bus?.stop();
+    await dev?.stop();
+    await display?.stop();
+  });
+
+  it('is an item, not an icon docked into the XEmbed tray', async () => {
+    assert.deepEqual(await trayIcons(display, 'parlune'), []);
+    assert.match(await gdbus('--object-path', item.path, '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Title'), /Parlune/);
+  });
+
+  it('shows the window on Activate (a left click), and not on the context menu or middle click', async () => {
+    await close();
+    for (const method of ['ContextMenu', 'SecondaryActivate']) {
+      await call(method);
+      await sleep(1000);
+      assert.equal(await shown(), false, `${method} showed the window`);
+    }
+    await call('Activate');
+    await until('Activate shows the window', shown);
+    // Showing again is harmless: a host may send Activate for a window already shown.
+    await call('Activate');
+    await sleep(500);
+    assert.equal((await visibleWindows(display, 'Parlune')).length, 1);
+  });
+
+  it('exports its menu with the same two texts', async () => {
+    const menuPath = (await gdbus('--object-path', item.path, '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Menu')).match(/objectpath '([^']+)'/)?.[1];
+    assert.ok(menuPath, 'no menu');
+    const layout = await gdbus('--object-path', menuPath, '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '["label"]');
+    assert.deepEqual([...layout.matchAll(/'label': <'([^']*)'>/g)].map((m) => m[1]), ['Aç', 'Çıkış']);
   });
 });

@@ -7,6 +7,8 @@ export const ARTIFACTS = resolve(REPO, 'test-artifacts');
 export const SHELL_BINARY = resolve(REPO, 'build/parlune');
 // The same program with its update key taken from PARLUNE_TEST_UPDATE_KEY.
 export const TEST_UPDATE_KEY_SHELL = resolve(REPO, 'build/tests/native/parlune_test_update_key');
+// A StatusNotifierWatcher for a private session bus: the tray host of current desktops.
+export const SNI_WATCHER = resolve(REPO, 'build/tests/native/sni_watcher');
 // The web build talks to the devserver on this port (scripts/build compiles the same value in).
 export const DEV_PORT = Number(process.env.PARLUNE_DEV_PORT ?? 8787);
 // The same program serving the room controller's test page (built against DEV_PORT) as its interface.

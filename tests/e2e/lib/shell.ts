@@ -1,3 +1,4 @@
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { SHELL_BINARY } from './paths.ts';
 import { startProcess, type Running } from './process.ts';
@@ -27,4 +28,19 @@ export async function startShell(
     env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`, ...env },
   });
   return { ...proc, debugPort };
+}
+
+/** Pids of running programs (the desktop program unless told) whose command line holds `marker`. */
+export function shellsWith(marker: string, binary = SHELL_BINARY): number[] {
+  return readdirSync('/proc')
+    .filter((d) => /^\d+$/.test(d))
+    .filter((pid) => {
+      try {
+        const argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+        return argv[0] === binary && argv.includes(marker);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
 }

@@ -1,0 +1,233 @@
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { ARTIFACTS } from '../lib/paths.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = 15_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await get();
+    if (ok(value)) return value;
+    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(value)} after ${timeoutMs} ms`);
+    await sleep(100);
+  }
+}
+
+interface Geometry {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// What the window gives its page beyond plain browsing: the clipboard, full screen, no zoom of its
+// own, and a drag region that moves the window yet lets a double click through.
+describe('the window and its page', () => {
+  let display: Display;
+  let dev: Devserver;
+  let shell: Shell;
+  let page: PageSession;
+  let win: string;
+  const xdo = (...args: (string | number)[]) => display.x('xdotool', args.map(String));
+  const gesture = <T>(expression: string) => page.evaluate<T>(expression, { userGesture: true });
+  const clipboard = () => display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
+  const setClipboard = async (text: string) => {
+    // xclip stays to serve the selection until another client takes it, or the display ends.
+    await display.x('bash', ['-c', `printf %s ${JSON.stringify(text)} | xclip -selection clipboard -i >/dev/null 2>&1 &`]);
+    await until('the clipboard is set', clipboard, (v) => v === text);
+  };
+  const geometry = async (): Promise<Geometry> => {
+    const out = await xdo('getwindowgeometry', '--shell', win);
+    const get = (k: string) => Number(out.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
+    return { x: get('X'), y: get('Y'), width: get('WIDTH'), height: get('HEIGHT') };
+  };
+  const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
+
+  before(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
+    display = await startDisplay({ windowManager: true });
+    dev = await startDevserver();
+    shell = await startShell(display);
+    win = await waitForWindow(display, 'Parlune');
+    page = await connectToApp(shell.debugPort);
+  });
+  after(async () => {
+    page?.close();
+    await shell?.stop();
+    await dev?.stop();
+    await display?.stop();
+  });
+
+  it('copies to the system clipboard from the app, by both ways a page copies', async () => {
+    for (const [way, copy] of [
+      ['navigator.clipboard.writeText', (t: string) => `navigator.clipboard.writeText(${JSON.stringify(t)}).then(() => true)`],
+      ['execCommand("copy")', (t: string) => `(() => {
+        const area = document.createElement('textarea');
+        area.value = ${JSON.stringify(t)};
+        document.body.append(area);
+        area.select();
+        const done = document.execCommand('copy');
+        area.remove();
+        return done;
+      })()`],
+    ] as const) {
+      const text = `copied-${way}-${Math.random().toString(36).slice(2)}`;
+      await setClipboard('before');
+      assert.equal(await gesture(copy(text)), true, way);
+      await until(`${way} reaches the X clipboard`, clipboard, (v) => v === text);
+    }
+  });
+
+  it('pastes into its own inputs', async () => {
+    await setClipboard('pasted-in');
+    await page.evaluate(`(() => {
+      const input = Object.assign(document.createElement('input'), { id: 'paste-probe' });
+      input.style.cssText = 'position:fixed;left:10px;top:60px;z-index:99999';
+      document.body.append(input);
+      input.focus();
+      return true;
+    })()`);
+    await xdo('windowactivate', '--sync', win);
+    await xdo('key', 'ctrl+v');
+    await until('the text is pasted', () => page.evaluate<string>(`document.querySelector('#paste-probe').value`), (v) => v === 'pasted-in');
+    await page.evaluate(`document.querySelector('#paste-probe').remove()`);
+  });
+
+  it('gives a frame of another origin no clipboard', async () => {
+    // A secure origin of its own (loopback, another port), whose page tries both ways at once.
+    const framed = createServer((_, res) => {
+      res.writeHead(200, { 'content-type': 'text/html' });
+      res.end(`<textarea>from-the-frame</textarea><script>
+        document.querySelector('textarea').select();
+        let copied = false;
+        try { copied = document.execCommand('copy'); } catch {}
+        const written = navigator.clipboard ? navigator.clipboard.writeText('from-the-frame').then(() => 'written', (e) => e.name) : Promise.resolve('no clipboard');
+        written.then((written) => parent.postMessage({ copied, written }, '*'));
+      </script>`);
+    });
+    await new Promise<void>((ok) => framed.listen(0, '127.0.0.1', ok));
+    const src = `http://127.0.0.1:${(framed.address() as AddressInfo).port}/`;
+    await setClipboard('kept');
+    // The page's policy would not even load the frame; with it lifted the frame still gets nothing.
+    const reload = async () => {
+      await page.send('Page.reload');
+      page.close();
+      page = await connectToApp(shell.debugPort);
+    };
+    await page.send('Page.setBypassCSP', { enabled: true });
+    await reload();
+    try {
+      const result = await gesture<{ copied: boolean; written: string }>(`new Promise((resolve) => {
+        addEventListener('message', (e) => resolve(e.data), { once: true });
+        document.body.append(Object.assign(document.createElement('iframe'), { src: ${JSON.stringify(src)} }));
+      })`);
+      assert.equal(await clipboard(), 'kept', `the frame reached the clipboard: ${JSON.stringify(result)}`);
+      assert.deepEqual([result.copied, result.written === 'written'], [false, false]);
+    } finally {
+      await page.send('Page.setBypassCSP', { enabled: false });
+      await reload();
+      framed.close();
+    }
+  });
+
+  it('leaves the page unzoomed by Ctrl + wheel and Ctrl + "+", "=" and "-"', async () => {
+    const before = await page.evaluate<[number, number]>('[devicePixelRatio, innerWidth]');
+    // Plain input afterwards is a barrier: once the page sees it, the zoom keys were handled.
+    await page.evaluate(`(window.__seen = [], addEventListener('wheel', (e) => __seen.push(e.ctrlKey ? 'ctrl-wheel' : 'wheel')),
+      addEventListener('keydown', (e) => __seen.push(e.key)), true)`);
+    const g = await geometry();
+    await xdo('mousemove', g.x + 640, g.y + 400);
+    await xdo('click', 1);
+    await xdo('keydown', 'ctrl', 'click', 4, 'click', 4, 'click', 4, 'keyup', 'ctrl');
+    await xdo('key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+plus');
+    await xdo('click', 5);
+    await xdo('key', 'a');
+    await until('the page saw the plain wheel and key', () => page.evaluate<string[]>('__seen'), (s) => s.includes('wheel') && s.includes('a'));
+    await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+    assert.deepEqual(await page.evaluate('[devicePixelRatio, innerWidth]'), before);
+  });
+
+  const video = `(() => {
+    const v = document.querySelector('#fs-probe') ?? Object.assign(document.createElement('video'), { id: 'fs-probe' });
+    v.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:120px;background:#000';
+    document.body.append(v);
+    return v;
+  })()`;
+  const pageFullScreen = () => page.evaluate<[boolean, number]>(`[document.fullscreenElement?.id === 'fs-probe', innerWidth]`);
+
+  it('puts a video in full screen and back to the window as it was, maximized or not', async () => {
+    assert.equal(await page.evaluate('document.fullscreenEnabled'), true);
+    const leaveBy = {
+      exitFullscreen: () => page.evaluate('document.exitFullscreen().then(() => true)'),
+      Escape: async () => {
+        await xdo('windowactivate', '--sync', win);
+        await xdo('key', 'Escape');
+      },
+    };
+    for (const [state, leave] of [['normal', 'exitFullscreen'], ['normal', 'Escape'], ['maximized', 'Escape']] as const) {
+      if (state === 'maximized') {
+        await invoke('maximize');
+        await until('maximized', () => page.evaluate('window.__PARLUNE_BRIDGE__.invoke("plugin:window|is_maximized")'), Boolean);
+      }
+      const before = await until('the window settled', geometry, (g) => g.width > 0);
+      await gesture(`${video}.requestFullscreen().then(() => true)`);
+      await until(`${state}: full screen`, geometry, (g) => g.width === 1920 && g.height === 1080);
+      assert.deepEqual(await until(`${state}: the page is full screen`, pageFullScreen, ([on]) => on), [true, 1920]);
+      await screenshot(display, win, join(ARTIFACTS, `desktop-full-screen-${state}.png`));
+      await leaveBy[leave]();
+      await until(`${state}, ${leave}: back`, geometry, (g) => JSON.stringify(g) === JSON.stringify(before));
+      await until('the page left full screen', pageFullScreen, ([on]) => !on);
+      assert.equal(await invoke('is_maximized'), state === 'maximized');
+    }
+    await invoke('unmaximize');
+    await until('restored', () => invoke('is_maximized'), (m) => m === false);
+  });
+
+  it('maximizes and restores on a drag region double click, and moves the window on press and move', async () => {
+    // A title bar as the interface builds one: press asks for the move, double click for maximize.
+    await page.evaluate(`(() => {
+      const bar = Object.assign(document.createElement('div'), { id: 'drag-probe' });
+      bar.style.cssText = 'position:fixed;left:0;top:0;right:0;height:40px;z-index:99999;background:#345';
+      const bridge = window.__PARLUNE_BRIDGE__;
+      bar.addEventListener('mousedown', (e) => { if (e.button === 0) bridge.invoke('plugin:window|start_dragging'); });
+      bar.addEventListener('dblclick', () => bridge.invoke('plugin:window|internal_toggle_maximize'));
+      document.body.append(bar);
+      return true;
+    })()`);
+    const isMaximized = () => invoke('is_maximized') as Promise<boolean>;
+    const normal = await geometry();
+    for (const expected of [true, false]) {
+      const g = await geometry();
+      await xdo('mousemove', g.x + 300, g.y + 20);
+      await xdo('click', '--repeat', 2, '--delay', 80, 1);
+      await until(`double click: maximized ${expected}`, isMaximized, (m) => m === expected);
+      // Once, not twice: it stays so.
+      await sleep(1000);
+      assert.equal(await isMaximized(), expected);
+    }
+    assert.deepEqual(await until('restored', geometry, (g) => g.width === normal.width), normal);
+
+    await xdo('mousemove', normal.x + 300, normal.y + 20);
+    await xdo('mousedown', 1);
+    // In small steps, as a hand moves a mouse: the move starts a few pixels in.
+    for (let step = 1; step <= 50; step++) await xdo('mousemove', normal.x + 300 + step * 3, normal.y + 20 + step * 2);
+    await xdo('mouseup', 1);
+    const near = ([dx, dy]: number[]) => Math.abs(150 - dx!) <= 6 && Math.abs(100 - dy!) <= 6;
+    const offset = async () => {
+      const g = await geometry();
+      return [g.x - normal.x, g.y - normal.y, g.width, g.height];
+    };
+    const [, , width, height] = await until('the window moved with the pointer', offset, near);
+    assert.deepEqual([width, height], [normal.width, normal.height]);
+    assert.equal(await isMaximized(), false);
+  });
+});

@@ -1,0 +1,112 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp } from '../lib/cdp.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { startDisplay, type Display } from '../lib/x11.ts';
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = 30_000): Promise<NonNullable<T>> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await get();
+    if (value) return value as NonNullable<T>;
+    if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
+    await sleep(50);
+  }
+}
+
+const parentOf = (pid: string) => readFileSync(`/proc/${pid}/status`, 'utf8').match(/^PPid:\s+(\d+)/m)?.[1] ?? '0';
+
+const typeOf = (pid: string) =>
+  readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').find((a) => a.startsWith('--type=')) ?? '';
+
+/**
+ * The renderer processes below the program's main process. Without a sandbox (as root) the
+ * engine forks them from its zygote, so they keep the zygote's command line: a zygote's child.
+ */
+function renderers(main: number): number[] {
+  const found: number[] = [];
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const type = typeOf(pid);
+      const isRenderer = type === '--type=renderer' || (type === '--type=zygote' && typeOf(parentOf(pid)) === '--type=zygote');
+      if (!isRenderer) continue;
+      for (let up = parentOf(pid); up !== '0' && up !== '1'; up = parentOf(up)) {
+        if (Number(up) === main) {
+          found.push(Number(pid));
+          break;
+        }
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return found;
+}
+
+describe('the page comes back when its renderer process dies', () => {
+  let display: Display;
+  let dev: Devserver;
+  let shell: Shell;
+  let local: string;
+  const crashes = () => join(local, 'Tarnwick Live', 'crashes');
+  const crashTexts = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
+
+  before(async () => {
+    local = mkdtempSync(join(tmpdir(), 'parlune-renderer-'));
+    display = await startDisplay();
+    dev = await startDevserver();
+    shell = await startShell(display, [], { LOCALAPPDATA: local });
+    (await connectToApp(shell.debugPort)).close();
+  });
+  after(async () => {
+    await shell?.stop();
+    await dev?.stop();
+    await display?.stop();
+    rmSync(local, { recursive: true, force: true });
+  });
+
+  const kill = async (): Promise<number> => {
+    const [pid] = await until('a renderer', () => {
+      const now = renderers(shell.child.pid!);
+      return now.length === 1 ? now : null;
+    });
+    process.kill(pid!, 'SIGKILL');
+    await until('the renderer ended', () => !renderers(shell.child.pid!).includes(pid!));
+    return pid!;
+  };
+  /** The page is back once its bridge answers, from a new document. */
+  const bridgeWorks = async () => {
+    const page = await until('the page is back', () => connectToApp(shell.debugPort).catch(() => null));
+    try {
+      return await page.evaluate<boolean>(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_visible')`);
+    } finally {
+      page.close();
+    }
+  };
+
+  it('reloads the page with a working bridge and writes one crash text naming how the renderer ended', async () => {
+    const before = crashTexts().length;
+    const killed = await kill();
+    assert.equal(await bridgeWorks(), true);
+    assert.ok(!renderers(shell.child.pid!).includes(killed));
+    const texts = crashTexts();
+    assert.equal(texts.length, before + 1);
+    assert.match(texts.at(-1)!, /^v0\.1\.0 panicked at [^\n]+:\d+:\d+:\nthe page's renderer process ended \((killed|crashed|abnormal), exit code -?\d+\)$/);
+    assert.equal(shell.child.exitCode, null, 'the program ended');
+  });
+
+  it('comes back after three quick deaths in a row, one crash text each', async () => {
+    const before = crashTexts().length;
+    for (let death = 0; death < 3; death++) await kill();
+    // The pause grows with each quick death (unit-tested); here it ends with the page back.
+    assert.equal(await bridgeWorks(), true);
+    assert.equal(crashTexts().length, before + 3);
+    assert.equal(shell.child.exitCode, null, 'the program ended');
+  });
+});
