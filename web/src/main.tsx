@@ -1,11 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './ui/App';
+import { installPageErrorReporter } from './api/reporter';
+import { AppShell } from './ui/shell/AppShell';
+import { pageServices } from './ui/shell/services';
 import { loadSfxManifest } from './voice/soundEffects';
 import './ui/styles.css';
 
+installPageErrorReporter();
 // Effects then play from the webview's cache, without a round trip to the service.
 void loadSfxManifest();
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<StrictMode><App /></StrictMode>);
+if (root) createRoot(root).render(<StrictMode><AppShell services={pageServices()} /></StrictMode>);

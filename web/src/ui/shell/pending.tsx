@@ -1,0 +1,45 @@
+// Stand-ins for the panels, dialogs and hooks that are built on their own: each holds the place
+// and takes the inputs of the real one, and shows or does nothing of its own.
+import type { Confirmation } from './shellTypes';
+import type * as P from './panelProps';
+
+export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
+export const WelcomeScreen = (_: P.WelcomeScreenProps) => <div className="welcome" />;
+export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
+export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
+export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
+export const HomeScreen = (_: P.HomeScreenProps) => <div className="home" />;
+export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
+export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className="dm" />;
+export const SettingsDialog = (_: P.SettingsDialogProps) => null;
+export const AccountDialog = (_: P.AccountDialogProps) => null;
+export const BugReportDialog = (_: P.BugReportDialogProps) => null;
+export const ConfirmDialog = (_: { confirmation: Confirmation; onClose: () => void }) => null;
+export const ContextMenu = (_: { menu: unknown; onClose: () => void }) => null;
+export const UpdateScreen = (_: { t: unknown; update: unknown; install: () => void }) => null;
+
+/** The interface zoom follows the window size. */
+export function useUiZoom(): void {}
+
+/** The context menu the shell's panels open. */
+export function useContextMenuState() {
+  return { menu: null, open: (..._: unknown[]) => {}, close: () => {} };
+}
+
+/** Updates are checked on the desktop; one is due while no room is open. */
+export function useUpdates(_: { enabled: boolean; inRoom: boolean }) {
+  return { due: false, install: () => {} };
+}
+
+/** The stored start-with-the-system choice, applied on the desktop. */
+export function useAutostart(_: { enabled: boolean }) {
+  return null;
+}
+
+/** The stored accent colour, applied at mount. */
+export function useAccent() {
+  return null;
+}
+
+/** The links the program was started with, and those of later launches. */
+export function useStartupLinks(_: { enabled: boolean; onLink: (invite: { room: string; secret: string }) => void }): void {}
