@@ -69,7 +69,7 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
       now: () => 0,
       setTimeout: () => 0,
     }),
-    dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: never, e2ee: {} as never }),
+    dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
     ping: () => void order.push('ping'),
     storage: world.local,
     systemLanguage: options.language ?? 'en-GB',
