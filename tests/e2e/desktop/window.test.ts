@@ -36,13 +36,16 @@ describe('desktop window', () => {
     const normal = await display.x('xprop', ['-id', id, 'WM_NORMAL_HINTS']);
     assert.match(normal, /minimum size: 960 by 640/);
 
-    // The page has painted once the service answered; poll the request log instead of sleeping.
+    // The interface has started once its start ping reached the service; poll the request log instead of sleeping.
     const until = Date.now() + 20_000;
-    while (!(await dev.log()).some((r) => r.path === '/health' && r.headers.origin === 'app://parlune')) {
+    while (!(await dev.log()).some((r) => r.path === '/api/ping' && r.headers.origin === 'app://parlune')) {
       assert.ok(Date.now() < until, `the interface never reached the service:\n${shell.output()}`);
       await new Promise((r) => setTimeout(r, 200));
     }
-    await new Promise((r) => setTimeout(r, 500));
+    const page = await connectToApp(shell.debugPort);
+    const shown = await page.evaluate<string | null>(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`);
+    page.close();
+    assert.equal(shown, 'welcome');
     // A blank or error page is one or two flat colours; rendered text brings antialiased shades.
     const colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'));
     assert.ok(colours > 20, `window looks blank (${colours} colours)`);

@@ -4,7 +4,12 @@ import type { Confirmation } from './shellTypes';
 import type * as P from './panelProps';
 
 export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
-export const WelcomeScreen = (_: P.WelcomeScreenProps) => <div className="welcome" />;
+export const WelcomeScreen = ({ t }: P.WelcomeScreenProps) => (
+  <div className="welcome">
+    <h1>{t.welcomeTitle}</h1>
+    <p>{t.welcomeSub}</p>
+  </div>
+);
 export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
 export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
 export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
