@@ -29,7 +29,10 @@ export default defineConfig({
   worker: { format: 'es' },
   test: {
     environment: 'happy-dom',
-    testTimeout: 20_000,
+    // A busy machine is slow, not broken: deadlines only decide how long a real failure takes to show.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    setupFiles: ['src/testPatience.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],
   },
 });

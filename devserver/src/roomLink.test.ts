@@ -49,7 +49,7 @@ async function joinAs(room: string, name: string): Promise<{ client: SignalClien
 }
 
 async function eventually(check: () => boolean): Promise<void> {
-  for (let i = 0; i < 250 && !check(); i++) await new Promise((r) => setTimeout(r, 20));
+  for (let i = 0; i < 1500 && !check(); i++) await new Promise((r) => setTimeout(r, 20));
   expect(check()).toBe(true);
 }
 

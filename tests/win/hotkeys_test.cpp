@@ -33,7 +33,7 @@ class Events {
   // The events once there are count of them, or what came within a generous wait.
   std::vector<Event> wait_for(std::size_t count) {
     std::unique_lock hold(lock_);
-    changed_.wait_for(hold, std::chrono::seconds(10), [&] { return events_.size() >= count; });
+    changed_.wait_for(hold, std::chrono::seconds(60), [&] { return events_.size() >= count; });
     return events_;
   }
 

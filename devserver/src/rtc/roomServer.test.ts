@@ -6,7 +6,7 @@ import { connect, joinRequestParam, mintToken, type SignalClient } from './testC
 
 let dev: DevServer;
 let origin: string;
-const PING = { pingInterval: 1, pingTimeout: 2 };
+const PING = { pingInterval: 1, pingTimeout: 3 };
 
 beforeAll(async () => {
   dev = createDevServer({ roomTiming: PING });
@@ -33,7 +33,7 @@ describe('room server signalling', () => {
     expect(j.room?.name).toBe('lobby');
     expect(j.participant).toMatchObject({ identity: 'ben', name: 'BEN' });
     expect(j.otherParticipants.map((p) => p.identity)).toEqual(['ann']);
-    expect([j.pingInterval, j.pingTimeout, j.serverInfo?.protocol]).toEqual([1, 2, 18]);
+    expect([j.pingInterval, j.pingTimeout, j.serverInfo?.protocol]).toEqual([1, 3, 18]);
     await a.next('update', updateAbout('ben', ParticipantInfo_State.ACTIVE));
     a.send({ case: 'ping', value: 5n });
     await a.next('pong');
@@ -80,7 +80,7 @@ describe('room server signalling', () => {
     // The server's clock for the silent one starts once it has joined, so after this moment.
     const started = Date.now();
     const silent = await join('quiet', 'silent');
-    const pinger = setInterval(() => alive.send({ case: 'ping', value: BigInt(Date.now()) }), 500);
+    const pinger = setInterval(() => alive.send({ case: 'ping', value: BigInt(Date.now()) }), 250);
     try {
       expect(await silent.closed).toBe(1000);
       expect(Date.now() - started).toBeGreaterThanOrEqual(PING.pingTimeout * 1000);

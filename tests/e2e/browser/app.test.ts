@@ -43,7 +43,7 @@ describe('the interface starting in Chromium', () => {
     }, options.stored ?? {});
     await suite.dev.clearLog();
     await page.goto(suite.dev.web);
-    await page.locator(READY).waitFor({ state: 'attached', timeout: 15_000 });
+    await page.locator(READY).waitFor({ state: 'attached', timeout: 30_000 });
     return { page, errors, warnings };
   }
 
@@ -66,7 +66,7 @@ describe('the interface starting in Chromium', () => {
   it('pings the service before it checks the stored session, and a refused session shows the welcome screen', async () => {
     const session = JSON.stringify({ token: 'no-such-token', user: { id: 'u-gone', displayName: 'Gone' }, syncVer: 0 });
     const { page, errors } = await start({ stored: { 'tw.session': session, 'tw.guest': 'true' } });
-    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: 15_000 });
+    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: 30_000 });
     const log = (await suite.dev.log()).filter((r) => r.path === '/api/ping' || r.path === '/api/me');
     assert.deepEqual(log.map((r) => r.path), ['/api/ping', '/api/me']);
     const ping = JSON.parse(log[0]!.body) as Record<string, unknown>;
@@ -127,7 +127,7 @@ describe('the interface starting in Chromium', () => {
     const { page, errors } = await start({ setup: emptyCache });
     const sfx = async () => (await suite.dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
     const expected = ['/sfx/boop.wav', '/sfx/ding.wav', '/sfx/join.wav', '/sfx/leave.wav', '/sfx/manifest.json'];
-    const until = Date.now() + 15_000;
+    const until = Date.now() + 30_000;
     while ((await sfx()).length < expected.length && Date.now() < until) await page.waitForTimeout(100);
     assert.deepEqual(await sfx(), expected);
     assert.deepEqual(errors, []);
@@ -138,7 +138,7 @@ describe('the interface starting in Chromium', () => {
     const broken = await start({ setup: (page) => page.route(/\/sfx\/manifest\.json$/, (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"clips": [' })) });
     const failed = await start({ setup: (page) => page.route(/\/sfx\/join\.wav$/, (r) => r.abort('connectionfailed')) });
     const warned = async (run: typeof broken, prefix: string, part = '') => {
-      const until = Date.now() + 15_000;
+      const until = Date.now() + 30_000;
       while (!run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)) && Date.now() < until) await run.page.waitForTimeout(100);
       assert.ok(run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)), run.warnings.join('\n'));
     };

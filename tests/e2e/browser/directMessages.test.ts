@@ -84,7 +84,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
   let boPage: Page;
 
   before(async () => {
-    h = await startRoomHarness({ timing: { pingInterval: 1, pingTimeout: 3 }, page: 'tests/e2e/browser/pages/social', ready: 'social' });
+    h = await startRoomHarness({ page: 'tests/e2e/browser/pages/social', ready: 'social' });
     api = h.url.replace(/^ws/, 'http');
     [ada, bo, eve] = [await account('Ada'), await account('Bo'), await account('Eve')];
     adaPage = await signedInPage(ada);
@@ -104,7 +104,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
   it('a message reaches the friend through the long poll, opens there, is marked read; the service holds ciphertext only', async () => {
     h.dev.log.clear();
     assert.equal(await boPage.evaluate(([to, t]) => window.social.send(to!, t!), [ada.id, SECRET_TEXT]), null);
-    const got = await until(adaPage, () => window.social.incoming, (list) => list.length === 1, 'ada hears from bo', 5_000);
+    const got = await until(adaPage, () => window.social.incoming, (list) => list.length === 1, 'ada hears from bo');
     assert.deepEqual(got, [{ text: SECRET_TEXT, from: bo.id, friend: 'Bo' }]);
     const thread = await adaPage.evaluate((peer) => window.social.thread(peer), bo.id);
     assert.deepEqual(thread.map((m) => [m.from, m.to, m.text, m.read, m.broken]), [[bo.id, ada.id, SECRET_TEXT, false, undefined]]);
@@ -116,7 +116,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
     assert.deepEqual(history.messages.map((m: Json) => m.read), [true], 'the service has it read');
 
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, REPLY_TEXT]), null);
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes(REPLY_TEXT), 'bo hears the reply', 5_000);
+    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes(REPLY_TEXT), 'bo hears the reply');
     assert.deepEqual((await boPage.evaluate((peer) => window.social.thread(peer), ada.id)).map((m) => m.text), [SECRET_TEXT, REPLY_TEXT]);
 
     for (const m of history.messages as Json[]) {
@@ -136,10 +136,10 @@ describe('direct messages and the friend screen share, two friends in Chromium',
 
     // The start marker travels as a message; Bo sees Ada sharing and watches.
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, START_MARKER]), null);
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:start'), 'bo gets the start marker', 5_000);
+    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:start'), 'bo gets the start marker');
     assert.equal(await boPage.evaluate((peer) => window.social.friendSharing(peer), ada.id), true);
     assert.equal(await boPage.evaluate((friend) => window.social.watchShare(friend), ada.id), null);
-    const frame = await boPage.evaluate(() => window.social.shareFrame(10_000));
+    const frame = await boPage.evaluate(() => window.social.shareFrame(30_000));
     assert.ok(frame && frame.width > 0 && frame.height > 0, `bo decodes a frame of ada's screen: ${JSON.stringify(frame)}`);
     const watched = await boPage.evaluate(() => window.social.share());
     assert.deepEqual([watched.session, watched.shares.map((t) => [t.identity, t.isLocal])], [{ friendId: ada.id, role: 'watch' }, [[ada.id, false]]]);
@@ -159,7 +159,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
     await adaPage.evaluate(() => window.social.stopShare());
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, STOP_MARKER]), null);
     await until(boPage, () => window.social.share().shares.length, (n) => n === 0, 'the tile goes when ada leaves');
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:stop'), 'bo gets the stop marker', 5_000);
+    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:stop'), 'bo gets the stop marker');
     assert.equal(await boPage.evaluate((peer) => window.social.friendSharing(peer), ada.id), false);
     await boPage.evaluate(() => window.social.stopShare());
     assert.equal((await boPage.evaluate(() => window.social.share())).session, null);

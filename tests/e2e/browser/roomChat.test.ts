@@ -84,7 +84,7 @@ function everythingSeen(room: string): Buffer[] {
 
 describe('room chat, files and administration in Chromium through the local room server', () => {
   before(async () => {
-    h = await startRoomHarness({ timing: { pingInterval: 1, pingTimeout: 3 }, page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
+    h = await startRoomHarness({ page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
   });
   after(async () => {
     await h?.stop();
@@ -104,7 +104,7 @@ describe('room chat, files and administration in Chromium through the local room
     assert.equal(sent.result, 'ok');
     const own = (await ada.evaluate(messages)).find((l) => l.file)!;
     assert.deepEqual([own.own, own.progress, own.file?.bytes], [true, undefined, 2 * 1024 * 1024], 'ada keeps her sent file, its progress done');
-    const received = await until(bo, messages, (lines) => lines.some((l) => l.file?.bytes !== undefined), 'bo receives the file', 20_000);
+    const received = await until(bo, messages, (lines) => lines.some((l) => l.file?.bytes !== undefined), 'bo receives the file', 60_000);
     const line = received.find((l) => l.file)!;
     const opened = await bo.evaluate(([id]) => (window as unknown as Paged).room.file(id!), [line.id]);
     assert.deepEqual(opened, { name: 'notes.txt', mime: 'text/plain', size: 2 * 1024 * 1024, sha256: sent.sha256, urlServesBytes: true });

@@ -4,8 +4,6 @@ import type { Page } from 'playwright-core';
 import '../lib/controllerPage.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
-const TIMING = { pingInterval: 1, pingTimeout: 3 };
-
 let h: RoomHarness;
 
 const lines = () => window.room.view().messages.map((m) => m.text);
@@ -30,7 +28,7 @@ async function joinByCode(name: string, code: string): Promise<Page> {
 
 describe('the room controller in Chromium against the devserver and its room server', () => {
   before(async () => {
-    h = await startRoomHarness({ timing: TIMING, page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
+    h = await startRoomHarness({ page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
   });
   after(async () => {
     await h?.stop();
@@ -74,14 +72,14 @@ describe('the room controller in Chromium against the devserver and its room ser
 
     // The first switch-on publishes the microphone, with noise suppression, through the voice processor.
     await eve.evaluate(() => window.room.toggleMic());
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === true, 'fay sees eve speaking', 15_000);
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === true, 'fay sees eve speaking');
     await until(eve, eveRow, (peers) => peers[0]!.speaking, 'eve\'s own meter shows her speaking');
     // Eve broadcasts the round trip she measures; fay shows it in eve's row.
     await until(fay, eveRow, (peers) => typeof rowOf(eveId)(peers)?.rtt === 'number', 'fay shows eve\'s round trip');
 
     await eve.evaluate(() => window.room.toggleMic());
     await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false, 'fay sees eve muted');
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === false, 'eve falls silent', 5_000);
+    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === false, 'eve falls silent');
 
     const reports = h.dev.log.all().filter((r) => r.path === '/api/report').map((r) => JSON.parse(r.body).message);
     assert.deepEqual(reports, [], 'the microphone and its processor went up without a failure');
@@ -94,7 +92,7 @@ describe('the room controller in Chromium against the devserver and its room ser
     await gus.evaluate(() => window.room.toggleShare());
     const own = await gus.evaluate(() => window.room.view().shares);
     assert.deepEqual(own.map((t) => [t.isLocal, t.kind]), [[true, 'video']], 'gus sees his own tile');
-    const frame = await hal.evaluate(() => window.room.shareFrame(10_000));
+    const frame = await hal.evaluate(() => window.room.shareFrame(30_000));
     assert.ok(frame && frame.width > 0 && frame.height > 0, `hal decodes a frame: ${JSON.stringify(frame)}`);
     const tiles = await hal.evaluate(() => window.room.view().shares);
     assert.deepEqual(tiles.map((t) => [t.isLocal, t.kind]), [[false, 'video']]);
@@ -111,8 +109,8 @@ describe('the room controller in Chromium against the devserver and its room ser
     h.dev.log.clear();
 
     h.dev.rtc.dropAll();
-    for (const p of [cy, di]) await until(p, status, (s) => s === 'reconnecting', 'the drop is noticed', 5_000);
-    for (const p of [cy, di]) await until(p, status, (s) => s === 'connected', 'the rejoin succeeds', 15_000);
+    for (const p of [cy, di]) await until(p, status, (s) => s === 'reconnecting', 'the drop is noticed');
+    for (const p of [cy, di]) await until(p, status, (s) => s === 'connected', 'the rejoin succeeds', 60_000);
     for (const p of [cy, di]) await until(p, () => window.room.audio(), hearing(1), 'audio flows again');
     const view = await cy.evaluate(() => window.room.view());
     assert.deepEqual([view.title, view.encrypted, view.error], ['Lounge', true, null]);

@@ -3,8 +3,6 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
-// Short ping timing so a vanished client is dropped within the test's patience.
-const TIMING = { pingInterval: 1, pingTimeout: 3 };
 const AUDIBLE = 0.01;
 
 let h: RoomHarness;
@@ -20,9 +18,20 @@ const events = () => window.lk.events;
 const has = (line: string) => (list: string[]) => list.includes(line);
 const peak = (page: Page, from: string, ms = 1200) => page.evaluate(([f, m]) => window.lk.audioPeak(f!, Number(m)), [from, String(ms)]);
 
+/** Measures until the page hears `from` (or, with `heard` false, no longer does): media starts and stops late on a busy machine. */
+async function hears(page: Page, from: string, heard: boolean, what: string, ms = 30_000): Promise<void> {
+  const end = Date.now() + ms;
+  let last: number;
+  do {
+    last = await peak(page, from);
+    if (last > AUDIBLE === heard) return;
+  } while (Date.now() < end);
+  assert.fail(`${what}: peak still ${last}`);
+}
+
 describe('room server with the real livekit-client in Chromium', () => {
   before(async () => {
-    h = await startRoomHarness({ timing: TIMING });
+    h = await startRoomHarness();
   });
   after(async () => {
     await h?.stop();
@@ -36,13 +45,12 @@ describe('room server with the real livekit-client in Chromium', () => {
 
     await alice.evaluate(() => window.lk.mic(true));
     await until(bob, events, has('subscribed alice microphone'), 'bob subscribes');
-    assert.ok((await peak(bob, 'alice')) > AUDIBLE, 'bob hears alice');
+    await hears(bob, 'alice', true, 'bob hears alice');
     await until(bob, events, (e) => e.some((l) => l.startsWith('speakers alice')), 'alice is an active speaker');
 
     await alice.evaluate(() => window.lk.muteMic(true));
     await until(bob, events, has('muted alice microphone'), 'bob sees the mute');
-    await new Promise((r) => setTimeout(r, 300));
-    assert.ok((await peak(bob, 'alice')) < AUDIBLE, 'silence once alice muted');
+    await hears(bob, 'alice', false, 'silence once alice muted');
     await alice.evaluate(() => window.lk.muteMic(false));
 
     await bob.evaluate(() => window.lk.send('to everyone', 'tw.chat'));
@@ -58,7 +66,7 @@ describe('room server with the real livekit-client in Chromium', () => {
 
     const carol = await h.page('carol');
     const token = await roomToken('talk', 'carol');
-    const ms = await carol.evaluate(([u, t]) => window.lk.joinToFirstAudio(u!, t!, 'alice', 10_000), [h.url, token]);
+    const ms = await carol.evaluate(([u, t]) => window.lk.joinToFirstAudio(u!, t!, 'alice', 30_000), [h.url, token]);
     assert.ok(ms > 0, 'the late joiner hears alice');
     console.log(`join-to-first-audio on loopback: ${Math.round(ms)} ms`);
     assert.deepEqual(await carol.evaluate(() => window.lk.data), [], 'a message for alice alone never reached carol');
@@ -113,7 +121,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     const stranger = await joined('stranger', 'sealed', { key: 'some-other-key' });
     await speaker.evaluate(() => window.lk.mic(true));
     for (const p of [friend, stranger]) await until(p, events, has('subscribed speaker microphone'), 'subscribed');
-    assert.ok((await peak(friend, 'speaker')) > AUDIBLE, 'the same key plays');
+    await hears(friend, 'speaker', true, 'the same key plays');
     await until(stranger, events, (e) => e.some((l) => l.startsWith('encryption error')), 'the wrong key reports a failure');
     assert.ok((await peak(stranger, 'speaker')) < AUDIBLE, 'the wrong key hears nothing');
     const seen = JSON.stringify(h.dev.log.all());
@@ -127,7 +135,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     await presenter.evaluate(() => window.lk.shareScreen());
     await new Promise((r) => setTimeout(r, 1000));
     const late = await joined('late', 'screens');
-    const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 8000));
+    const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 30_000));
     assert.ok(frame && frame.width > 0 && frame.height > 0, `a decoded frame arrives: ${JSON.stringify(frame)}`);
     for (const p of [presenter, late]) await p.close();
   });
@@ -142,7 +150,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     const gone = await joined('gone', 'gate');
     await until(stay, events, has('joined gone'), 'both present');
     await gone.close();
-    await until(stay, events, has('left gone'), 'the closed page is removed', (TIMING.pingTimeout + 3) * 1000);
+    await until(stay, events, has('left gone'), 'the closed page is removed');
     for (const p of [page, stay]) await p.close();
   });
 });

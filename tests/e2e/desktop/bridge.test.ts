@@ -107,7 +107,8 @@ describe('shell bridge in the real window', () => {
       .then((unlisten) => { window.__unlisten = unlisten; window.__seen = []; })`);
     await display.x('xdotool', ['windowsize', id, '1100', '700']);
     const seen = await page.evaluate<Array<{ width: number; height: number }>>(`(async () => {
-      for (let i = 0; i < 100 && window.__seen.length === 0; i++) await new Promise((r) => setTimeout(r, 50));
+      const done = () => window.__seen.at(-1)?.width === 1100 && window.__seen.at(-1)?.height === 700;
+      for (let i = 0; i < 600 && !done(); i++) await new Promise((r) => setTimeout(r, 50));
       await window.__unlisten();
       return window.__seen;
     })()`);

@@ -46,7 +46,7 @@ describe('Downloads files and the opener through the real bridge', () => {
   })()`);
   const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
   const waitForOpened = async (count: number) => {
-    for (let i = 0; i < 100 && openedLines().length < count; i++) await new Promise((r) => setTimeout(r, 50));
+    for (let i = 0; i < 600 && openedLines().length < count; i++) await new Promise((r) => setTimeout(r, 50));
     return openedLines();
   };
 

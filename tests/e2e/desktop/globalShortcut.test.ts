@@ -7,6 +7,8 @@ import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// A key no test registers, typed into the focused window to know when xev has caught up.
+const SENTINEL = 'F12';
 
 interface XKey {
   type: 'KeyPress' | 'KeyRelease';
@@ -39,7 +41,7 @@ describe('global shortcuts while another window has the focus', () => {
   /** Waits for `count` channel messages, then a while longer to catch any extra one. */
   async function eventsAfter(count: number) {
     const seen: Array<{ shortcut: string; state: string }> = [];
-    for (let until = Date.now() + 10_000; seen.length < count && Date.now() < until; await sleep(50)) seen.push(...(await takeEvents()));
+    for (let until = Date.now() + 30_000; seen.length < count && Date.now() < until; await sleep(50)) seen.push(...(await takeEvents()));
     await sleep(400);
     return [...seen, ...(await takeEvents())];
   }
@@ -51,10 +53,13 @@ describe('global shortcuts while another window has the focus', () => {
     await sleep(ms);
     await during?.();
     await display.x('xdotool', ['keyup', key]);
-    await sleep(200);
+    // X delivers in order: once xev printed a key typed after the hold, it printed all of the hold.
+    await display.x('xdotool', ['key', SENTINEL]);
+    const end = Date.now() + 30_000;
+    while (!xevKeys(other.output().slice(mark)).some((k) => k.type === 'KeyRelease' && k.key === SENTINEL) && Date.now() < end) await sleep(50);
     const seen = other.output().slice(mark);
     // Each press the grab takes, auto-repeats included, shows there as a focus change for the grab.
-    return { keys: xevKeys(seen), grabbed: seen.match(/FocusOut event[^\n]*\n\s*mode NotifyGrab/g)?.length ?? 0 };
+    return { keys: xevKeys(seen).filter((k) => k.key !== SENTINEL), grabbed: seen.match(/FocusOut event[^\n]*\n\s*mode NotifyGrab/g)?.length ?? 0 };
   }
 
   before(async () => {

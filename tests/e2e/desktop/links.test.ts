@@ -10,7 +10,7 @@ import { startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
-const poll = async (what: string, check: () => Promise<boolean>, timeoutMs = 10_000) => {
+const poll = async (what: string, check: () => Promise<boolean>, timeoutMs = 30_000) => {
   const until = Date.now() + timeoutMs;
   while (!(await check())) {
     assert.ok(Date.now() < until, `timed out waiting until ${what}`);

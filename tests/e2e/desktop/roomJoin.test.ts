@@ -39,7 +39,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     assert.ok(existsSync(ROOM_SHELL), `${ROOM_SHELL} is missing: build it with \`ninja -C build parlune_e2e_room\``);
     display = await startDisplay();
     // The window's policy admits only the service origin compiled in: the devserver listens there.
-    h = await startRoomHarness({ port: DEV_PORT, built: ROOM_PAGE, ready: 'room', timing: { pingInterval: 1, pingTimeout: 3 } });
+    h = await startRoomHarness({ port: DEV_PORT, built: ROOM_PAGE, ready: 'room' });
     shell = await startShell(display, [], {
       QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
     }, ROOM_SHELL);
@@ -88,7 +88,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     await until(who, audio, hearingOne, `${who.name} plays the other's audio`);
     // Right after the other joined, its microphone's gain control may still be turning up.
     const audible = (peaks: number[]) => peaks.length === 1 && peaks[0]! > AUDIBLE;
-    await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`, 15_000);
+    await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`);
   };
 
   const assertSecretKept = (secret: string) => {

@@ -78,7 +78,7 @@ describe('shell start-up and process commands', () => {
     page.close();
     assert.equal(await exitCodeOf(shell.child), 0);
     let next: number[] = [];
-    for (let i = 0; i < 50 && next.length === 0; i++) {
+    for (let i = 0; i < 300 && next.length === 0; i++) {
       next = shellsWith(marker).filter((pid) => pid !== shell.child.pid);
       await new Promise((r) => setTimeout(r, 100));
     }

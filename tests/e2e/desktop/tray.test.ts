@@ -12,7 +12,7 @@ import { screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, typ
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function until(what: string, check: () => Promise<boolean>, timeoutMs = 10_000): Promise<void> {
+async function until(what: string, check: () => Promise<boolean>, timeoutMs = 30_000): Promise<void> {
   const end = Date.now() + timeoutMs;
   while (!(await check())) {
     if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
@@ -79,9 +79,7 @@ describe('tray icon, tray menu and hiding the window', () => {
     await invoke('plugin:window|close');
     await until('the window hides', async () => !(await shown()));
     const before = await page.evaluate<number>('window.__ticks');
-    await sleep(3000);
-    const later = await page.evaluate<number>('window.__ticks');
-    assert.ok(later > before, `the page stopped while hidden (${before} -> ${later})`);
+    await until('the hidden page keeps ticking', async () => (await page.evaluate<number>('window.__ticks')) > before + 10);
     assert.equal(shell.child.exitCode, null, 'closing ended the program');
   });
 
@@ -140,10 +138,11 @@ describe('starting hidden and starting with the system', () => {
       try {
         const page = await connectToApp(shell.debugPort);
         page.close();
-        await sleep(1000);
+        // Hidden or not, the tray icon docks; a shown window maps by then or soon after.
+        await until('the tray icon docks', async () => (await trayIcons(display, 'parlune')).length === 1);
+        if (!hidden) await until('the window shows', async () => (await visibleWindows(display, 'Parlune')).length === 1);
         const windows = await visibleWindows(display, 'Parlune');
         assert.equal(windows.length, hidden ? 0 : 1, `windows: ${windows.join(', ')}`);
-        if (hidden) assert.equal((await trayIcons(display, 'parlune')).length, 1, 'hidden without a tray icon');
       } finally {
         await shell.stop();
       }

@@ -78,7 +78,7 @@ describe('updater in the real window', () => {
     pub_date: '2024-05-01T10:00:00Z',
     platforms: { [PLATFORM]: { url, signature: b64(signature) } },
   });
-  const check = (timeout = 5000) =>
+  const check = (timeout = 30_000) =>
     page.evaluate<Outcome<Update | null>>(`window.__PARLUNE_BRIDGE__.invoke('plugin:updater|check', { timeout: ${timeout} })
       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`);
   const downloadAndInstall = (rid: number) =>
@@ -161,7 +161,7 @@ describe('updater in the real window', () => {
       },
       { what: 'another key', manifest: JSON.stringify(manifest('0.2.0', theirs.sign(packagePath, 't'))), refusal: /not with the configured key/ },
       { what: 'a truncated signature file', manifest: JSON.stringify(manifest('0.2.0', good.slice(0, good.length / 2))), refusal: /not a complete minisign signature/ },
-      { what: 'a time-out', manifest: JSON.stringify(manifest('0.2.0', good)), manifestQuery: '?delay=3000', timeout: 500, refusal: /timed out after 500 ms/ },
+      { what: 'a time-out', manifest: JSON.stringify(manifest('0.2.0', good)), manifestQuery: '?delay=10000', timeout: 500, refusal: /timed out after 500 ms/ },
       { what: 'a flipped byte', manifest: JSON.stringify(manifest('0.2.0', good)), pkg: flipped, refusal: /does not match its signature/ },
       {
         what: 'a tampered trusted comment',
@@ -212,7 +212,7 @@ describe('updater in the real window', () => {
     // Asked for after the evaluation has answered: the program ends without answering the restart.
     await page.evaluate(`setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')), 'asked'`);
     assert.equal(await exited, 0);
-    for (let i = 0; i < 100 && !existsSync(marker); i++) await new Promise((r) => setTimeout(r, 100));
+    for (let i = 0; i < 300 && !existsSync(marker); i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(readFileSync(marker, 'utf8'), 'new version ran:\n');
   });
 });

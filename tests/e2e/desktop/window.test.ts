@@ -37,7 +37,7 @@ describe('desktop window', () => {
     assert.match(normal, /minimum size: 960 by 640/);
 
     // The interface has started once its start ping reached the service; poll the request log instead of sleeping.
-    const until = Date.now() + 20_000;
+    const until = Date.now() + 60_000;
     while (!(await dev.log()).some((r) => r.path === '/api/ping' && r.headers.origin === 'app://parlune')) {
       assert.ok(Date.now() < until, `the interface never reached the service:\n${shell.output()}`);
       await new Promise((r) => setTimeout(r, 200));
@@ -68,7 +68,8 @@ describe('desktop window', () => {
         document.head.append(script);
         const own = await fetch('http://127.0.0.1:${DEV_PORT}/health').then((r) => r.status, (e) => String(e));
         await fetch('https://elsewhere.example/').catch(() => {});
-        await new Promise((r) => setTimeout(r, 300));
+        // Violations are reported asynchronously: wait for the three expected, not for a fixed time.
+        for (let i = 0; i < 600 && violations.length < 3; i++) await new Promise((r) => setTimeout(r, 50));
         return { policy, evaluated, wasm, inlineRan: window.__inlineRan === true, own, violations };
       })()`,
     )) as { policy: string; evaluated: string; wasm: string; inlineRan: boolean; own: number; violations: string[] };

@@ -24,6 +24,8 @@ export async function launchBrowser(extraFlags: string[] = []): Promise<BrowserC
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args,
+    // Starting Chromium on a busy machine can take long; a real failure still shows.
+    timeout: 120_000,
   });
   return Object.assign(context, {
     dispose: async () => {

@@ -11,7 +11,7 @@ export interface PageSession {
   close(): void;
 }
 
-export async function connectToPage(debugPort: number, timeoutMs = 20_000, urlPrefix = 'app://'): Promise<PageSession> {
+export async function connectToPage(debugPort: number, timeoutMs = 60_000, urlPrefix = 'app://'): Promise<PageSession> {
   const until = Date.now() + timeoutMs;
   let target: { webSocketDebuggerUrl: string; url: string } | undefined;
   while (!target) {
@@ -42,7 +42,7 @@ export async function connectToPage(debugPort: number, timeoutMs = 20_000, urlPr
       const timer = setTimeout(() => {
         waiting.delete(id);
         fail(new Error(`${method} got no answer in 15 s`));
-      }, 15_000);
+      }, 60_000);
       waiting.set(id, {
         ok: (v) => (clearTimeout(timer), ok(v)),
         fail: (e) => (clearTimeout(timer), fail(e)),

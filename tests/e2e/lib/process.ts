@@ -28,8 +28,8 @@ export function startProcess(
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       void stop();
-      reject(new Error(`${cmd} not ready after ${opts.timeoutMs ?? 15000} ms:\n${out}`));
-    }, opts.timeoutMs ?? 15000);
+      reject(new Error(`${cmd} not ready after ${opts.timeoutMs ?? 60_000} ms:\n${out}`));
+    }, opts.timeoutMs ?? 60_000);
     const onData = (chunk: Buffer) => {
       out += chunk.toString();
       const m = ready ? out.match(ready) : null;

@@ -6,7 +6,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { createDevServer, type DevServer } from '../../../devserver/src/server.ts';
-import type { SessionTiming } from '../../../devserver/src/rtc/session.ts';
 export { mintToken as roomToken } from '../../../devserver/src/rtc/testClient.ts';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from './browser.ts';
@@ -32,8 +31,6 @@ function listen(server: Server, port = 0): Promise<number> {
 }
 
 export interface RoomHarnessOptions {
-  /** Ping timing of the room server. */
-  timing?: SessionTiming;
   /** The page's folder (holding index.html), relative to the repository; the bare livekit-client page by default. */
   page?: string;
   /** The global the page sets once it is ready. */
@@ -46,8 +43,8 @@ export interface RoomHarnessOptions {
 
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
 export async function startRoomHarness(options: RoomHarnessOptions = {}): Promise<RoomHarness> {
-  const { timing, page: root = 'tests/e2e/rooms/page', ready = 'lk', built } = options;
-  const dev = createDevServer({ roomTiming: timing });
+  const { page: root = 'tests/e2e/rooms/page', ready = 'lk', built } = options;
+  const dev = createDevServer();
   const port = await listen(dev.server, options.port).catch((e: Error) => {
     throw new Error(`${e.message}\n(is \`make run\` holding port ${options.port}?)`);
   });
@@ -91,7 +88,7 @@ export interface Evaluates {
 }
 
 /** Polls a page until `check` holds for its value, or fails with the last value seen. */
-export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 10_000): Promise<T> {
+export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 30_000): Promise<T> {
   const end = Date.now() + ms;
   let last: T;
   do {

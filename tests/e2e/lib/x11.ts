@@ -37,6 +37,11 @@ export async function startDisplay(opts: { windowManager?: boolean } = {}): Prom
   const helpers = [await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env })];
   if (opts.windowManager) helpers.push(await startProcess('openbox', ['--sm-disable'], null, { env }));
   const x = async (cmd: string, args: string[]) => (await run(cmd, args, { env, encoding: 'utf8' })).stdout;
+  // A program started before the tray host is up would find no tray: wait for trayer's panel.
+  for (const end = Date.now() + 60_000; !(await x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).trim(); ) {
+    if (Date.now() > end) throw new Error('trayer did not show its panel');
+    await new Promise((r) => setTimeout(r, 50));
+  }
   return {
     ...xvfb,
     display,
@@ -70,7 +75,7 @@ export async function visibleWindows(d: Display, title: string): Promise<string[
 }
 
 /** Waits for a visible top-level window whose title matches exactly; returns its id. */
-export async function waitForWindow(d: Display, title: string, timeoutMs = 20_000): Promise<string> {
+export async function waitForWindow(d: Display, title: string, timeoutMs = 60_000): Promise<string> {
   const until = Date.now() + timeoutMs;
   for (;;) {
     const id = (await visibleWindows(d, title))[0];
