@@ -20,7 +20,7 @@ import {
 } from './pending';
 import type { ShellServices } from './services';
 import type { Confirmation } from './shellTypes';
-import { readStoredJson, writeStoredJson } from './storedJson';
+import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';
 import { useSavedRooms } from './useSavedRooms';
 import { useToast } from './useToast';

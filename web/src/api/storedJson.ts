@@ -1,4 +1,4 @@
-import { browserStorage, readItem, writeItem, type KeyValueStore } from '../../api/storage';
+import { browserStorage, readItem, writeItem, type KeyValueStore } from './storage';
 
 const local = browserStorage('localStorage');
 
