@@ -6,6 +6,8 @@ import { pageServices } from './ui/shell/services';
 import { loadSfxManifest } from './voice/soundEffects';
 import './ui/styles.css';
 
+// Before anything is drawn, in this order: the stored theme and background, the background
+// picture, the error reporter, the sound manifest; then the shell.
 installPageErrorReporter();
 // Effects then play from the webview's cache, without a round trip to the service.
 void loadSfxManifest();

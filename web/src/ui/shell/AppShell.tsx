@@ -243,7 +243,7 @@ export function AppShell({ services }: { services: ShellServices }) {
                     friend={partnerFriend}
                     messages={dm.threads.get(partnerFriend.id) ?? []}
                     onSend={(text) => dm.send(partnerFriend.id, text)}
-                    onInvite={null}
+                    onInvite={inRoom ? nothing : null}
                     share={share}
                     friendSharing={isFriendSharing(partnerFriend.id, dm.threads.get(partnerFriend.id) ?? [])}
                     onShareStart={nothing}
