@@ -71,10 +71,8 @@ export function AppShell({ services }: { services: ShellServices }) {
   const account = useAccountService(s.account);
   const user = account.user;
   const userId = user?.id ?? null;
-  const room = useRoomController(
-    { pttKey: readStoredJson(PTT_KEY, 'F8', store), noise: readStoredJson(NOISE_KEY, true, store) },
-    s.roomDeps,
-  );
+  const [media] = useState(() => ({ pttKey: readStoredJson(PTT_KEY, 'F8', store), noise: readStoredJson(NOISE_KEY, true, store) }));
+  const room = useRoomController(media, s.roomDeps);
   const inRoom = isInRoom(room.status);
   const update = useUpdates({ enabled: s.isDesktop, inRoom });
   const autostart = useAutostart({ enabled: s.isDesktop });
