@@ -18,7 +18,8 @@ export function readChatWire(value: unknown): ChatWire | 'other' | null {
   if (!isRecord(value)) return null;
   const { t, id, ts } = value;
   if (t !== 'text' && t !== 'sfx') return 'other';
-  if (typeof id !== 'string' || typeof ts !== 'number' || !Number.isFinite(ts)) return null;
+  // A time that is no usable time is the receiver's to replace; the message still counts.
+  if (typeof id !== 'string' || typeof ts !== 'number') return null;
   if (t === 'text') return typeof value.text === 'string' ? { t, id, text: value.text, ts } : null;
   return typeof value.sfx === 'string' ? { t, id, sfx: value.sfx, ts } : null;
 }

@@ -39,3 +39,7 @@ export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
 export const EFFECT_GAP_MS = 1_200;
 export const DEFAULT_FILE_NAME = 'image.png';
 export const DEFAULT_FILE_MIME = 'application/octet-stream';
+/** The chat keeps the newest this many lines; older ones go, with their object URLs. */
+export const CHAT_LINES_MAX = 2_000;
+/** A received time further than this from the time it is checked against is replaced. */
+export const TIME_SKEW_MAX_MS = 86_400_000;

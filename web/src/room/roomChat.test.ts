@@ -3,9 +3,10 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { fromBase64, toBase64 } from '../crypto/base64';
 import { deriveChatKey } from '../crypto/chatKey';
 import { openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
-import { openJson, sealJson } from '../crypto/seal';
+import { openJson, sealBytes, sealJson } from '../crypto/seal';
+import { RoomChat } from './roomChat';
 import { RoomController } from './roomController';
-import { fakeDeps, FakeParticipant } from './testing';
+import { fakeDeps, FakeParticipant, goodReply } from './testing';
 
 const SECRET = 'GHJKLMNP';
 let key: CryptoKey;
@@ -151,7 +152,7 @@ describe('effect messages', () => {
   });
 
   it('fetches the room\'s clips once for an unknown received clip, then shows it only if it is known', async () => {
-    const { clips, deps, receive, view } = await joined();
+    const { clips, clock, deps, receive, view } = await joined();
     const clip = { id: 'own1', label: 'Boop', url: 'https://svc.test/own1' };
     deps.api.roomSfx.mockImplementationOnce(async () => {
       clips.set('own1', { ...clip, file: '' });
@@ -163,6 +164,7 @@ describe('effect messages', () => {
     expect(view().roomInfo?.sfx).toEqual([clip]);
     expect(deps.sounds.playClip).toHaveBeenCalledWith('own1');
 
+    clock.now += 1_200;
     await receive(await sealJson(key, { t: 'sfx', id: 's2', sfx: 'missing', ts: 1 }));
     await vi.waitFor(() => expect(deps.api.roomSfx).toHaveBeenCalledTimes(2));
     await receive(await sealJson(key, { t: 'text', id: 't', text: 'after', ts: 2 }));
@@ -188,7 +190,7 @@ describe('sending files', () => {
     const opened = await openFileFrame(key, frame);
     const expected = { id: line.id, name: 'notes.txt', mime: 'text/plain', size: bytes.length, ts: 1_000_000 };
     expect(opened).toEqual({ header: expected, bytes });
-    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:text/plain#1' } });
+    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:application/octet-stream#1' } });
     expect(seen.filter((p) => p !== undefined)).toEqual([0, 0.5, 1]);
 
     const [room_, token, id, meta, name, stored] = deps.api.chatUpload.mock.calls[0]!;
@@ -220,7 +222,7 @@ describe('sending files', () => {
     };
     expect(await controller.sendFile(file(new Uint8Array([1])))).toBe('failed');
     expect(view().messages.filter((m) => m.file)).toEqual([]);
-    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:application/octet-stream#1');
     expect(deps.api.chatUpload).not.toHaveBeenCalled();
 
     room.localParticipant.sendFileResult = async () => {};
@@ -280,6 +282,7 @@ describe('the stored history', () => {
   it('puts the lines that open in front of live ones, once each, without file bytes', async () => {
     const fakes = fakeDeps();
     fakes.deps.keys.deriveChatKey = async () => key;
+    fakes.deps.now = () => 1_000;
     let answer: (v: { messages: never[] }) => void = () => {};
     fakes.deps.api.chatHistory.mockReturnValueOnce(new Promise((ok) => (answer = ok)));
     const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
@@ -343,9 +346,187 @@ describe('the stored history', () => {
     release();
     await loading;
     expect(deps.api.chatDownload).toHaveBeenLastCalledWith('ABCDEF', 'tok-1', 'doc');
-    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, bytes: new Uint8Array([104, 105]), url: 'blob:text/plain#1' });
+    expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, bytes: new Uint8Array([104, 105]), url: 'blob:application/octet-stream#1' });
 
     await controller.leave();
-    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:text/plain#1');
+    expect(deps.urls.revoke).toHaveBeenCalledWith('blob:application/octet-stream#1');
   });
+});
+
+describe('hostile peers', () => {
+  type Joined = Awaited<ReturnType<typeof joined>>;
+  const text = (id: string, body: string, ts = 1_000_000) => sealJson(key, { t: 'text', id, text: body, ts });
+  const effect = (id: string, sfx: string) => sealJson(key, { t: 'sfx', id, sfx, ts: 1_000_000 });
+  /** JSON as a peer may write it, with numbers no encoder of ours would make. */
+  const raw = (json: string) => sealBytes(key, new TextEncoder().encode(json));
+  /** Every message and stream the chat was handed has been taken in (or dropped). */
+  const settle = async () => {
+    const taken = [vi.mocked(RoomChat.prototype.received), vi.mocked(RoomChat.prototype.fileReceived)];
+    await Promise.all(taken.flatMap((spy) => spy.mock.results.map((r) => r.value as Promise<void>)));
+  };
+  beforeEach(() => {
+    vi.spyOn(RoomChat.prototype, 'received');
+    vi.spyOn(RoomChat.prototype, 'fileReceived');
+  });
+  const NOW = Date.UTC(2026, 11, 16, 12);
+  const formats = (ts: number) => new Intl.DateTimeFormat(undefined, { timeStyle: 'short' }).format(ts);
+
+  /** Resolves once `count` more lines have come last into the chat. */
+  function received(j: Joined, count: number): Promise<void> {
+    return new Promise((done) => {
+      let last = j.view().messages.at(-1);
+      let seen = 0;
+      const stop = j.controller.subscribe(() => {
+        const now = j.view().messages.at(-1);
+        if (now === last) return;
+        last = now;
+        if (++seen === count) {
+          stop();
+          done();
+        }
+      });
+    });
+  }
+
+  const cases: Array<[string, (j: Joined) => Promise<void>, (j: Joined) => void]> = [
+    ['a text that reuses the id of my line', async (j) => {
+      await j.controller.sendChat('mine');
+      const mine = j.chatLines()[0]!.id;
+      await j.receive(await text(mine, 'taken over'));
+    }, (j) => {
+      expect(j.chatLines().map((m) => [m.name, m.text, m.own])).toEqual([['Me', 'mine', true]]);
+    }],
+    ['a file stream that reuses the id of my file line', async (j) => {
+      await j.controller.sendFile(file(new Uint8Array([1, 2, 3]), 'cat.png', 'image/png'));
+      const mine = j.chatLines()[0]!.id;
+      const forged = await sealFileFrame(key, header({ id: mine, name: 'evil.html', mime: 'text/html' }), new Uint8Array([9]));
+      const read = j.room.stream('tw.file', 'bo', { id: mine, size: forged.length }, [forged]);
+      expect(read.chunks).toBe(0);
+    }, (j) => {
+      expect(j.chatLines().map((m) => [m.name, m.own, m.file?.name, m.file?.url])).toEqual([['Me', true, 'cat.png', 'blob:image/png#1']]);
+      expect(j.deps.urls.revoke).not.toHaveBeenCalled();
+    }],
+    ['a broken file stream that reuses the id of another member\'s line', async (j) => {
+      await j.receive(await text('cy-1', 'from cy'), j.room.arrive('cy', { name: 'Cy' }));
+      await vi.waitFor(() => expect(j.chatLines()).toHaveLength(1));
+      j.room.stream('tw.file', 'bo', { id: 'cy-1' }, [new Uint8Array(40)]);
+    }, (j) => {
+      expect(j.chatLines().map((m) => [m.id, m.name, m.text])).toEqual([['cy-1', 'Cy', 'from cy']]);
+    }],
+    ['one sender\'s repeat of its own text id', async (j) => {
+      await j.receive(await text('b-1', 'first'));
+      await j.receive(await text('b-1', 'second'));
+    }, (j) => {
+      expect(j.chatLines().map((m) => m.text)).toEqual(['first']);
+    }],
+    ['1 MB of text', async (j) => {
+      await j.receive(await text('big', 'y'.repeat(1_048_576)));
+    }, (j) => {
+      expect(j.chatLines().map((m) => m.text)).toEqual(['y'.repeat(1_000)]);
+    }],
+    ['times of 1e308, -1 and beyond any number', async (j) => {
+      j.clock.now = NOW;
+      await j.receive(await text('far', 'far', 1e308));
+      await j.receive(await text('before', 'before', -1));
+      await j.receive(await raw('{"t":"text","id":"inf","text":"inf","ts":1e999}'));
+      await j.receive(await text('fine', 'fine', NOW - 3_600_000));
+    }, (j) => {
+      expect(j.chatLines().map((m) => [m.id, m.ts])).toEqual([['far', NOW], ['before', NOW], ['inf', NOW], ['fine', NOW - 3_600_000]]);
+      for (const m of j.chatLines()) expect(() => formats(m.ts)).not.toThrow();
+    }],
+    ['a file whose header names a time a year ahead', async (j) => {
+      const frame = await sealFileFrame(key, header({ ts: 1_000_000 + 365 * 86_400_000 }), new Uint8Array([1, 2, 3]));
+      j.room.stream('tw.file', 'bo', { id: 'late' }, [frame]);
+      await vi.waitFor(() => expect(j.chatLines()[0]?.file).toBeDefined());
+    }, (j) => {
+      expect(j.chatLines().map((m) => m.ts)).toEqual([1_000_000]);
+    }],
+    ['40 effects in one second from one sender', async (j) => {
+      j.clips.set('horn', { id: 'horn', label: 'Horn', file: 'horn.mp3' });
+      for (let i = 0; i < 40; i++) {
+        await j.receive(await effect(`e${i}`, 'horn'));
+        j.clock.now += 25;
+      }
+      await j.receive(await effect('cy-e', 'horn'), j.room.arrive('cy', { name: 'Cy' }));
+    }, (j) => {
+      expect(j.deps.sounds.playClip.mock.calls).toEqual([['horn'], ['horn']]);
+      expect(j.view().messages.filter((m) => m.text.includes('·sfx')).map((m) => m.text)).toEqual(['Bo ·sfx Horn', 'Cy ·sfx Horn']);
+    }],
+    ['40 effects with clip ids nobody knows, spaced beyond the gap', async (j) => {
+      for (let i = 0; i < 40; i++) {
+        await j.receive(await effect(`u${i}`, `ghost-${i % 3}`));
+        j.clock.now += 1_300;
+        await vi.waitFor(() => expect(j.deps.api.roomSfx.mock.calls.length).toBe(Math.min(i + 1, 3)));
+      }
+    }, (j) => {
+      expect(j.deps.api.roomSfx.mock.calls).toEqual([['ABCDEF'], ['ABCDEF'], ['ABCDEF']]);
+      expect(j.deps.sounds.playClip).not.toHaveBeenCalled();
+    }],
+    ['a text/html file', async (j) => {
+      const frame = await sealFileFrame(key, header({ name: 'page.html', mime: 'text/html' }), new TextEncoder().encode('<script>1</script>'));
+      j.room.stream('tw.file', 'bo', { id: 'html' }, [frame]);
+      await vi.waitFor(() => expect(j.chatLines()[0]?.file?.url).toBeDefined());
+    }, (j) => {
+      expect(j.deps.urls.create.mock.calls.map(([, type]) => type)).toEqual(['application/octet-stream']);
+      expect(j.chatLines()[0]!.file).toMatchObject({ name: 'page.html', mime: 'text/html', url: 'blob:application/octet-stream#1' });
+    }],
+  ];
+
+  it.each(cases)('%s', async (_what, attack, check) => {
+    const j = await joined();
+    await attack(j);
+    await settle();
+    check(j);
+  });
+
+  it('asks for an unknown clip once per room, and again in another room', async () => {
+    const j = await joined();
+    await j.receive(await effect('a', 'ghost'));
+    await vi.waitFor(() => expect(j.deps.api.roomSfx).toHaveBeenCalledTimes(1));
+    j.reply.value = goodReply({ token: 'tok-2' });
+    await j.controller.join({ invite: `QWERTY-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    const bo = j.lastRoom().arrive('bo', { name: 'Bo' });
+    j.clock.now += 1_300;
+    j.lastRoom().emit(RoomEvent.DataReceived, await effect('b', 'ghost'), bo, 0, 'tw.chat');
+    await vi.waitFor(() => expect(j.deps.api.roomSfx.mock.calls).toEqual([['ABCDEF'], ['QWERTY']]));
+  });
+
+  it('keeps the newest 2,000 lines, revoking the URLs of file lines that go', async () => {
+    const j = await joined();
+    const frame = await sealFileFrame(key, header(), new Uint8Array([7]));
+    j.room.stream('tw.file', 'bo', { id: 'oldest' }, [frame]);
+    await vi.waitFor(() => expect(j.chatLines()[0]?.file?.url).toBe('blob:image/png#1'));
+    const sealed = await Promise.all(Array.from({ length: 2_000 }, (_, i) => text(`l${i}`, `line ${i}`)));
+    const arrived = received(j, sealed.length);
+    for (const payload of sealed) void j.receive(payload);
+    await arrived;
+    const ids = j.view().messages.map((m) => m.id);
+    expect(ids).toHaveLength(2_000);
+    expect(ids).not.toContain('oldest');
+    expect(new Set(ids).size).toBe(2_000);
+    expect(j.deps.urls.revoke).toHaveBeenCalledWith('blob:image/png#1');
+  });
+
+  it('takes in each received line with the same work however long the chat has grown', async () => {
+    const cost = async (count: number) => {
+      const j = await joined();
+      let spent = 0;
+      // In steps, as a busy room delivers them; only taking them in is timed.
+      for (let at = 0; at < count; at += 100) {
+        const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
+        const arrived = received(j, sealed.length);
+        const started = performance.now();
+        for (const payload of sealed) void j.receive(payload);
+        await arrived;
+        spent += performance.now() - started;
+      }
+      await j.controller.leave();
+      return spent;
+    };
+    await cost(500);
+    const small = await cost(3_000);
+    const large = await cost(12_000);
+    // Four times the lines; a copy of the whole list per line made it about thirteen times.
+    expect(large / small).toBeLessThan(6);
+  }, 120_000);
 });

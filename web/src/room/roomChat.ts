@@ -4,6 +4,8 @@ import { fromBase64, toBase64 } from '../crypto/base64';
 import type { Bytes } from '../crypto/bytes';
 import { isFileHeader, joinBytes, openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
 import { openJson, sealJson } from '../crypto/seal';
+import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLimits';
+import { ChatLog, type LineOwner } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
 import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
@@ -20,6 +22,7 @@ export interface ChatSession {
 }
 
 export interface ObjectUrls {
+  /** Given only types that are safe to open in the app's origin. */
   create(bytes: Bytes, mime: string): string;
   revoke(url: string): void;
 }
@@ -60,16 +63,47 @@ export interface HistoryRequest {
 const ownName = (s: ChatSession) => s.room.localParticipant.name || 'me';
 const line = (fields: Pick<ChatMessage, 'id' | 'name' | 'ts'> & Partial<ChatMessage>): ChatMessage =>
   ({ text: '', own: false, system: false, ...fields });
+/** The own lines and the system lines have no sender to tell apart. */
+const OWN: LineOwner = null;
+/** A message that came without a participant still has one owner, which no identity can be. */
+const senderOf = (from: { identity?: string } | undefined): string => from?.identity ?? '';
+
+/** What one room's peers have spent of what a receiver does for them. */
+interface PeerBudget {
+  code: string;
+  /** The time of the last effect played, by sender. */
+  lastEffect: Map<string, number>;
+  /** Clip ids already asked of the service. */
+  clipsAsked: Set<string>;
+}
 
 /** Room chat, files and effect messages, sealed with the room's chat key end to end. */
 export class RoomChat {
   /** The time of the last effect sent, for the whole life of the controller. */
   private lastEffect = -Infinity;
+  private budget: PeerBudget = { code: '', lastEffect: new Map(), clipsAsked: new Set() };
+  private readonly log: ChatLog;
 
   constructor(
     private readonly host: ChatHost,
     private readonly deps: ChatDeps,
-  ) {}
+  ) {
+    this.log = new ChatLog({
+      messages: () => host.messages(),
+      setMessages: (messages) => host.setMessages(messages),
+      dropped: (lines) => this.revokeUrls(lines),
+    });
+  }
+
+  /** A line of the controller's own (a member came or went, the message of the day). */
+  addSystemLine(subject: string, event: string): void {
+    this.log.append(systemLine(subject, event, this.deps.now()), OWN);
+  }
+
+  /** Empties the chat and revokes its object URLs, as each join and leave does. */
+  clear(): void {
+    this.log.clear();
+  }
 
   /** Rejects when the message could not be published; then no line is added. */
   async sendChat(text: string): Promise<void> {
@@ -78,10 +112,21 @@ export class RoomChat {
     if (!s || !clean) return;
     const ts = this.deps.now();
     const id = newMessageId(ts);
-    const sealed = await this.publish(s, { t: 'text', id, text: clean, ts });
-    if (this.host.session() !== s) return;
+    // A peer who sees the id on the wire cannot take it before the own line is shown.
+    this.log.reserve(id);
+    let sealed: Bytes;
+    try {
+      sealed = await this.publish(s, { t: 'text', id, text: clean, ts });
+    } catch (e) {
+      this.log.release(id);
+      throw e;
+    }
+    if (this.host.session() !== s) {
+      this.log.release(id);
+      return;
+    }
     const name = ownName(s);
-    this.add(line({ id, name, text: clean, ts, own: true }));
+    this.log.append(line({ id, name, text: clean, ts, own: true }), OWN);
     // The stored copy never holds up the sender; a line the service missed only lacks in the history.
     this.deps.api.chatStore(s.code, s.roomToken, { id, ts, body: toBase64(sealed), name }).catch(() => {});
   }
@@ -109,23 +154,23 @@ export class RoomChat {
       const bytes = new Uint8Array(await file.arrayBuffer());
       if (bytes.length > FILE_SEND_MAX) return 'too_big';
       const header: FileHeader = { id, name: file.name || DEFAULT_FILE_NAME, mime: file.type || DEFAULT_FILE_MIME, size: bytes.length, ts };
-      const url = this.deps.urls.create(bytes, header.mime);
+      const url = this.objectUrl(bytes, header.mime);
       // The sender sees the file at once, while it goes out.
-      this.add(line({ id, name, ts, own: true, progress: 0, file: { ...header, bytes, url } }));
-      added = true;
+      added = this.log.append(line({ id, name, ts, own: true, progress: 0, file: { ...header, bytes, url } }), OWN);
+      if (!added) this.deps.urls.revoke(url);
       const sealed = await sealFileFrame(s.chatKey, header, bytes);
       await s.room.localParticipant.sendFile(new File([sealed], id, { type: DEFAULT_FILE_MIME }), {
         topic: FILE_TOPIC,
         mimeType: DEFAULT_FILE_MIME,
-        onProgress: (progress) => this.patch(id, (m) => ({ ...m, progress })),
+        onProgress: (progress) => this.log.update(id, OWN, (m) => ({ ...m, progress })),
       });
-      this.patch(id, ({ progress: _, ...m }) => m);
+      this.log.update(id, OWN, ({ progress: _, ...m }) => m);
       const meta = toBase64(await sealJson(s.chatKey, header));
       this.deps.api.chatUpload(s.code, s.roomToken, id, meta, name, sealed).catch((e: unknown) => console.warn('chat file store', e));
       return 'ok';
     } catch (e) {
       console.error('file send', e);
-      if (added) this.remove(id);
+      if (added) this.log.remove(id, OWN);
       return 'failed';
     }
   }
@@ -144,8 +189,14 @@ export class RoomChat {
     if (message === null) console.warn('chat message malformed');
     if (message === null || message === 'other' || this.host.session() !== s) return;
     const name = from?.name || from?.identity || '?';
-    if (message.t === 'text') this.add(line({ id: message.id, name, text: message.text, ts: message.ts }));
-    else await this.effectReceived(s, message.sfx, name);
+    const sender = senderOf(from);
+    if (message.t === 'sfx') {
+      await this.effectReceived(s, message.sfx, name, sender);
+      return;
+    }
+    const now = this.deps.now();
+    // An id that names a line already shown, someone else's or a repeat, adds nothing.
+    this.log.append(line({ id: message.id, name, text: receivedText(message.text), ts: plausibleTime(message.ts, now) }), sender);
   }
 
   /** A file stream on the file topic, bounded while it is read. */
@@ -154,7 +205,10 @@ export class RoomChat {
     if (!s) return;
     const { id } = reader.info;
     const name = s.room.remoteParticipants.get(identity)?.name || identity;
-    this.add(line({ id, name, ts: this.deps.now(), progress: 0 }));
+    if (!this.log.append(line({ id, name, ts: this.deps.now(), progress: 0 }), identity)) {
+      console.warn('file receive failed', new Error(`line id in use: ${id}`));
+      return;
+    }
     try {
       const announced = reader.info.size;
       if (announced !== undefined && announced > FILE_RECEIVE_MAX) throw new Error(`file too big: ${announced}`);
@@ -166,12 +220,13 @@ export class RoomChat {
         chunks.push(chunk);
       }
       const { header, bytes } = await openFileFrame(s.chatKey, joinBytes(chunks));
-      if (this.host.session() !== s) return;
-      const url = this.deps.urls.create(bytes, header.mime);
-      this.patch(id, () => line({ id, name, ts: header.ts, file: { name: header.name, mime: header.mime, size: header.size, bytes, url } }));
+      // The line may have left meanwhile: the room, or the bound of the chat.
+      if (this.host.session() !== s || this.log.ownerOf(id) !== identity) return;
+      const file = { name: header.name, mime: header.mime, size: header.size, bytes, url: this.objectUrl(bytes, header.mime) };
+      this.log.update(id, identity, () => line({ id, name, ts: plausibleTime(header.ts, this.deps.now()), file }));
     } catch (e) {
       console.warn('file receive failed', e);
-      this.remove(id);
+      this.log.remove(id, identity);
     }
   }
 
@@ -185,30 +240,29 @@ export class RoomChat {
       console.warn('chat history', e);
       return;
     }
-    const loaded: ChatMessage[] = [];
+    const loaded: Array<{ line: ChatMessage; owner: LineOwner }> = [];
     for (const entry of entries) {
-      const stored = await storedLine(entry, chatKey, identity);
+      const stored = await storedLine(entry, chatKey, identity, this.deps.now());
       if (stored) loaded.push(stored);
     }
     if (this.host.session()?.code !== room) return;
-    const shown = this.host.messages();
-    const ids = new Set(shown.map((m) => m.id));
-    this.host.setMessages([...loaded.filter((m) => !ids.has(m.id)), ...shown]);
+    this.log.prepend(loaded);
   }
 
   /** Fetches the bytes of a stored file line. */
   async loadFile(id: string): Promise<void> {
     const s = this.host.session();
-    const file = this.host.messages().find((m) => m.id === id)?.file;
-    if (!s || !file || file.bytes || file.loading) return;
+    const file = this.log.find(id)?.file;
+    const owner = this.log.ownerOf(id);
+    if (!s || !file || owner === undefined || file.bytes || file.loading) return;
     const setFile = (change: (f: NonNullable<ChatMessage['file']>) => ChatMessage['file']) =>
-      this.patch(id, (m) => (m.file ? { ...m, file: change(m.file) } : m));
+      this.log.update(id, owner, (m) => (m.file ? { ...m, file: change(m.file) } : m));
     setFile((f) => ({ ...f, loading: true }));
     try {
       const frame = await this.deps.api.chatDownload(s.code, s.roomToken, id);
       const { header, bytes } = await openFileFrame(s.chatKey, frame);
-      if (this.host.session() !== s) return;
-      const url = this.deps.urls.create(bytes, header.mime);
+      if (this.host.session() !== s || this.log.ownerOf(id) !== owner) return;
+      const url = this.objectUrl(bytes, header.mime);
       setFile(() => ({ name: header.name, mime: header.mime, size: header.size, bytes, url }));
     } catch (e) {
       console.warn('chat file', e);
@@ -217,8 +271,13 @@ export class RoomChat {
   }
 
   /** The object URLs of file lines that are about to go. */
-  revokeUrls(messages: readonly ChatMessage[]): void {
+  private revokeUrls(messages: readonly ChatMessage[]): void {
     for (const m of messages) if (m.file?.url) this.deps.urls.revoke(m.file.url);
+  }
+
+  /** The file keeps its own type for display; the URL gets one that cannot run in the app's origin. */
+  private objectUrl(bytes: Bytes, mime: string): string {
+    return this.deps.urls.create(bytes, objectUrlType(mime));
   }
 
   private async publish(s: ChatSession, message: ChatWire): Promise<Bytes> {
@@ -227,10 +286,26 @@ export class RoomChat {
     return sealed;
   }
 
-  /** A clip neither built in nor known for the room sends for the room's list once. */
-  private async effectReceived(s: ChatSession, clipId: string, name: string): Promise<void> {
+  /** The budget of the current room; a new room starts with none spent. */
+  private budgetOf(s: ChatSession): PeerBudget {
+    if (this.budget.code !== s.code) this.budget = { code: s.code, lastEffect: new Map(), clipsAsked: new Set() };
+    return this.budget;
+  }
+
+  /**
+   * One effect per sender per gap, as sending allows. A clip neither built in nor known for the
+   * room sends for the room's list, once per clip id and room: that is how a member learns of
+   * clips uploaded after the join, and no flood of made-up ids makes more requests.
+   */
+  private async effectReceived(s: ChatSession, clipId: string, name: string, sender: string): Promise<void> {
+    const budget = this.budgetOf(s);
+    const now = this.deps.now();
+    if (now - (budget.lastEffect.get(sender) ?? -Infinity) < EFFECT_GAP_MS) return;
+    budget.lastEffect.set(sender, now);
     let clip = this.deps.sounds.findClip(clipId);
     if (!clip) {
+      if (budget.clipsAsked.has(clipId)) return;
+      budget.clipsAsked.add(clipId);
       try {
         const { sfx } = await this.deps.api.roomSfx(s.code);
         if (this.host.session() !== s) return;
@@ -246,29 +321,12 @@ export class RoomChat {
 
   private effectLine(clipId: string, name: string, label: string): void {
     if (!this.host.deafened()) this.deps.sounds.playClip(clipId);
-    this.add(systemLine(name, `sfx ${label}`, this.deps.now()));
-  }
-
-  private add(message: ChatMessage): void {
-    this.host.setMessages([...this.host.messages(), message]);
-  }
-
-  /** Lines are found by id, so several files on their way at once update their own lines. */
-  private patch(id: string, change: (m: ChatMessage) => ChatMessage): void {
-    const messages = this.host.messages();
-    if (!messages.some((m) => m.id === id)) return;
-    this.host.setMessages(messages.map((m) => (m.id === id ? change(m) : m)));
-  }
-
-  private remove(id: string): void {
-    const messages = this.host.messages();
-    this.revokeUrls(messages.filter((m) => m.id === id));
-    this.host.setMessages(messages.filter((m) => m.id !== id));
+    this.addSystemLine(name, `sfx ${label}`);
   }
 }
 
-/** A line of the stored history, or null for an entry that does not open. */
-async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string): Promise<ChatMessage | null> {
+/** A line of the stored history and its owner, or null for an entry that does not open. */
+async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string, now: number): Promise<{ line: ChatMessage; owner: LineOwner } | null> {
   const e = entry as Partial<StoredChatEntry> | null;
   if (typeof e !== 'object' || e === null || typeof e.id !== 'string' || typeof e.payload !== 'string' || typeof e.ts !== 'number') return null;
   let opened: unknown;
@@ -277,10 +335,13 @@ async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string):
   } catch {
     return null;
   }
-  const fields = { id: e.id, name: (typeof e.from === 'string' && e.from) || '?', ts: e.ts, own: e.fromId === identity };
+  const own = e.fromId === identity;
+  const owner = own ? OWN : typeof e.fromId === 'string' ? e.fromId : '';
+  const fields = { id: e.id, name: (typeof e.from === 'string' && e.from) || '?', ts: storedTime(e.ts, now), own };
   if (e.kind === 'text') {
     const message = readChatWire(opened);
-    return message !== null && message !== 'other' && message.t === 'text' ? line({ ...fields, text: message.text }) : null;
+    if (message === null || message === 'other' || message.t !== 'text') return null;
+    return { line: line({ ...fields, text: receivedText(message.text) }), owner };
   }
-  return isFileHeader(opened) ? line({ ...fields, file: { name: opened.name, mime: opened.mime, size: opened.size } }) : null;
+  return isFileHeader(opened) ? { line: line({ ...fields, file: { name: opened.name, mime: opened.mime, size: opened.size } }), owner } : null;
 }

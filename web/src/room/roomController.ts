@@ -27,7 +27,7 @@ import { choiceGone, type AudioDevices } from './devices';
 import { joinErrorKey } from './joinError';
 import { LevelMeter, levelStep, type TrackAnalyser } from './levelMeter';
 import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare, type VoiceSeams } from './localMedia';
-import { systemLine, type ChatMessage } from './messages';
+import type { ChatMessage } from './messages';
 import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerRow, type PeerStats, type ShareTile } from './peerRows';
 import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
 import { createRoomAdmin, type AdminApi, type RoomAdmin } from './roomAdmin';
@@ -275,9 +275,9 @@ export class RoomController {
     await this.tearDown();
     this.media.held = false;
     this.deps.sounds.setRoomClips([]);
-    this.chat.revokeUrls(this.view.messages);
+    this.chat.clear();
     this.update({
-      messages: [], status: 'idle', invite: null, roomInfo: null, title: '', encrypted: false,
+      status: 'idle', invite: null, roomInfo: null, title: '', encrypted: false,
       myRole: 'member', media: { ...this.media }, peers: [], shares: [],
     });
   }
@@ -291,10 +291,6 @@ export class RoomController {
 
   private renderMedia(): void {
     this.update({ media: { ...this.media } });
-  }
-
-  private addSystemLine(subject: string, event: string): void {
-    this.update({ messages: [...this.view.messages, systemLine(subject, event, this.deps.now())] });
   }
 
   private async runJoin(options: JoinOptions, rejoin: boolean): Promise<JoinResult | null> {
@@ -353,11 +349,11 @@ export class RoomController {
 
       const title = reply.title || options.title || DEFAULT_TITLE;
       this.rejoinInfo = { ...options, invite: formatInviteCode(invite), title };
-      this.chat.revokeUrls(this.view.messages);
-      this.update({ myRole: reply.role, invite, encrypted, title, status: 'connected', messages: [] });
+      this.chat.clear();
+      this.update({ myRole: reply.role, invite, encrypted, title, status: 'connected' });
       const identity = room.localParticipant.identity;
       void this.chat.loadHistory({ room: invite.room, token: reply.token, chatKey, identity });
-      if (reply.roomInfo.motd) this.addSystemLine('📌', `motd ${reply.roomInfo.motd}`);
+      if (reply.roomInfo.motd) this.chat.addSystemLine('📌', `motd ${reply.roomInfo.motd}`);
       await this.applyMicState();
       stillOurs();
       this.sendState();
@@ -407,7 +403,7 @@ export class RoomController {
       .on(RoomEvent.ParticipantConnected, (p) => {
         if (!current()) return;
         this.applyPeerVolume(p);
-        this.addSystemLine(nameOf(p), 'joined');
+        this.chat.addSystemLine(nameOf(p), 'joined');
         if (!this.media.deafened) this.deps.sounds.playJoinLeave('join');
         this.rebuildPeers();
         // The newcomer learns the own state.
@@ -417,7 +413,7 @@ export class RoomController {
         if (!current()) return;
         this.stats.delete(p.identity);
         this.broadcasts.delete(p.identity);
-        this.addSystemLine(nameOf(p), 'left');
+        this.chat.addSystemLine(nameOf(p), 'left');
         if (!this.media.deafened) this.deps.sounds.playJoinLeave('leave');
         this.rebuildPeers();
       })

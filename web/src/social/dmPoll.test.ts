@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startDmPoll, type PollReply } from './dmPoll';
+import { POLL_BACKOFF, POLL_DEADLINE_MS, startDmPoll, type PollReply } from './dmPoll';
 
 interface Call {
   since: number;
@@ -104,6 +104,22 @@ describe('the direct-message poll', () => {
     await settle();
     expect(p.calls.map((c) => c.since)).toEqual([START, START + 30, START + 30, START + 99]);
     expect(p.handled).toHaveLength(3);
+    stop();
+  });
+
+  it('cuts a request that is still open after 60 s and goes on as after a failure, one at a time', async () => {
+    const p = scriptedPoll();
+    const stop = startDmPoll(p.deps);
+    await settle();
+    await vi.advanceTimersByTimeAsync(POLL_DEADLINE_MS - 1);
+    expect([p.calls.length, p.calls[0]!.signal.aborted], 'a long poll the service still holds stays open').toEqual([1, false]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(p.calls[0]!.signal.aborted).toBe(true);
+    await vi.advanceTimersByTimeAsync(POLL_BACKOFF.firstMs);
+    expect(p.calls).toHaveLength(2);
+    p.calls[1]!.answer({ now: START + 5 });
+    await settle();
+    expect([p.calls.length, p.handled.length, p.maxInFlight()]).toEqual([3, 1, 1]);
     stop();
   });
 

@@ -18,6 +18,11 @@ export interface DmPollDeps {
 }
 
 export const POLL_BACKOFF = { firstMs: 3_000, maxMs: 30_000 } as const;
+/**
+ * The service holds a poll until it has something or its own time runs out; a request still
+ * open after this long (more than twice that time) will never answer and is cut, as a failure.
+ */
+export const POLL_DEADLINE_MS = 60_000;
 
 /** The wait after a failure: 3 s, then doubling up to 30 s. */
 export const nextDelay = (delay: number): number =>
@@ -29,8 +34,9 @@ export function nextSince(since: number, reply: PollReply): number {
 }
 
 /**
- * One poll request at a time until stopped. Failures only lengthen the wait; stopping aborts
- * the request in flight, and a loop waiting out a delay ends before sending another.
+ * One poll request at a time until stopped. Failures, and a request past its deadline, only
+ * lengthen the wait; stopping aborts the request in flight, and a loop waiting out a delay ends
+ * before sending another.
  */
 export function startDmPoll(deps: DmPollDeps): () => void {
   const abort = new AbortController();
@@ -44,12 +50,20 @@ export function startDmPoll(deps: DmPollDeps): () => void {
       if (delay > 0) await wait(delay);
       if (signal.aborted) return;
       let reply: PollReply;
+      const request = new AbortController();
+      const cut = () => request.abort();
+      signal.addEventListener('abort', cut);
+      let open = true;
+      deps.setTimeout(() => open && cut(), POLL_DEADLINE_MS);
       try {
-        reply = await deps.poll(since, signal);
+        reply = await deps.poll(since, request.signal);
       } catch {
         if (signal.aborted) return;
         delay = nextDelay(delay);
         continue;
+      } finally {
+        open = false;
+        signal.removeEventListener('abort', cut);
       }
       delay = 0;
       since = nextSince(since, reply);

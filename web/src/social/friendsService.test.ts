@@ -68,7 +68,7 @@ describe('friends loop', () => {
     const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS] });
     world.hold = (route) => route === 'GET /api/friends';
     world.service.setUser(ADA, noStoreKeys);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 5);
+    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
     expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends']);
 
     world.held[0]!.release();
@@ -76,6 +76,27 @@ describe('friends loop', () => {
     expect(world.service.state().friends).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS);
     expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends', 'POST /api/me/presence', 'GET /api/friends']);
+  });
+
+  it('lets a pass that has waited two periods hold back no more: heartbeats go on at the period', async () => {
+    const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS], 'POST /api/me/presence': () => [200, {}] });
+    // The first heartbeat never answers; the service answers everything after it.
+    world.hold = (route) => route === 'POST /api/me/presence' && world.held.length === 0;
+    world.service.setUser(ADA, noStoreKeys);
+    const beats = () => world.routesSent().filter((r) => r === 'POST /api/me/presence').length;
+    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    expect(beats(), 'no pile-up while the pass has waited up to two periods').toBe(1);
+    for (let period = 3; period <= 6; period++) {
+      await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS);
+      expect(beats(), `after ${period} periods`).toBe(period - 1);
+    }
+    expect(world.service.state().friends).toHaveLength(1);
+
+    // The stalled pass, answered at last, sends no refresh of its own.
+    const sent = world.sent.length;
+    world.held[0]!.release([200, {}]);
+    await flush();
+    expect(world.sent).toHaveLength(sent);
   });
 
   it('keeps its lists when a refresh fails and drops replies that come too late', async () => {

@@ -6,6 +6,8 @@ import { NO_FRIENDS, readCard, readFriendLists, type Friend, type FriendLists, t
 import type { StoreKeys } from './keyPair';
 
 export const FRIENDS_PASS_MS = 20_000;
+/** Timer ticks a pass still waiting may hold back; at the next one a new pass goes out beside it. */
+const PASS_HOLD_TICKS = 2;
 
 export interface FriendsDeps {
   client: ApiClient;
@@ -21,8 +23,10 @@ const withCount = (lists: FriendLists): FriendsState => ({ ...lists, pendingCoun
 /**
  * The friends state of the signed-in user, every friend action, and the loop that beats
  * presence and refreshes the lists. A timer pass is skipped while the previous one is still
- * under way, so a slow service never has passes piling up; an action's own refresh may
- * still run beside a pass, and of overlapping refreshes the one sent last wins.
+ * under way, so a slow service never has passes piling up; but a pass that has waited longer
+ * than two periods holds back no more, so one request that never answers cannot end the
+ * heartbeats. An action's own refresh may still run beside a pass, and of overlapping
+ * refreshes the one sent last wins.
  */
 export function createFriendsService({ client, keyHolder, ensureKeyPair, sealForUser }: FriendsDeps) {
   const listeners = new Set<() => void>();
@@ -33,6 +37,9 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
   let generation = 0;
   let timer: ReturnType<typeof setInterval> | undefined;
   let passRunning = false;
+  /** Counts passes: only the newest one goes on to its refresh and ends the wait. */
+  let passes = 0;
+  let heldTicks = 0;
   let refreshesSent = 0;
   let newestApplied = 0;
 
@@ -65,13 +72,24 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
 
   async function pass(): Promise<void> {
     const started = generation;
+    const mine = (passes += 1);
+    const newest = () => started === generation && mine === passes;
     passRunning = true;
+    heldTicks = 0;
     try {
       await beat();
-      if (started === generation) await refresh();
+      if (newest()) await refresh();
     } finally {
-      if (started === generation) passRunning = false;
+      if (newest()) passRunning = false;
     }
+  }
+
+  function tick(): void {
+    if (passRunning && heldTicks < PASS_HOLD_TICKS) {
+      heldTicks += 1;
+      return;
+    }
+    void pass();
   }
 
   function stopLoop(): void {
@@ -96,22 +114,22 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
       return () => listeners.delete(listener);
     },
 
-    /** Follows the signed-in user: a new id starts the loop afresh, nobody empties everything. */
+    /**
+     * Follows the signed-in user. Any change of id, to nobody or to another account, first
+     * empties the lists and the held private key: nothing of the former user reaches a request
+     * of the next one. A new user then starts the loop afresh.
+     */
     setUser(user: User | null, storeKeys: StoreKeys): void {
       const id = user?.id ?? null;
       if (id === userId) return;
       userId = id;
       stopLoop();
-      if (!user) {
-        setLists(NO_FRIENDS);
-        keyHolder.clear();
-        return;
-      }
+      keyHolder.clear();
+      setLists(NO_FRIENDS);
+      if (!user) return;
       ensureKeyPair(user, storeKeys).catch(() => undefined);
       void pass();
-      timer = setInterval(() => {
-        if (!passRunning) void pass();
-      }, FRIENDS_PASS_MS);
+      timer = setInterval(tick, FRIENDS_PASS_MS);
     },
 
     /** The open room, read by every beat; a new room code beats at once, a new title waits for the next pass. */

@@ -113,7 +113,10 @@ export function createKeyPair({ client, loadSyncKey, keyHolder }: KeyPairDeps) {
     const pair = await generatePair();
     const [pub, priv] = await Promise.all([crypto.subtle.exportKey('jwk', pair.publicKey), crypto.subtle.exportKey('jwk', pair.privateKey)]);
     const privateText = JSON.stringify(priv);
-    await storeKeys(JSON.stringify(pub), await sealText(key, privateText));
+    const sealed = await sealText(key, privateText);
+    // Another sign-in meanwhile: the pair and the account key read here belong to no current account.
+    if (client.sessionToken() !== token) return false;
+    await storeKeys(JSON.stringify(pub), sealed);
     return holdFor(token, privateText);
   }
 
