@@ -52,7 +52,7 @@ describe('the interface starting in Chromium', () => {
   const view = (page: Page) => page.locator('.shell').getAttribute('data-view');
 
   it('writes its choices as JSON on a Turkish first start, and rewrites a language stored without quotes', async () => {
-    for (const stored of [{}, { 'tw.lang': 'tr' }]) {
+    for (const stored of [{}, { 'tw.lang': 'tr' }] as Record<string, string>[]) {
       const { page, errors } = await start({ setup: turkish, stored });
       assert.equal(await page.evaluate(() => navigator.language), 'tr-TR');
       assert.deepEqual(await storedShellKeys(page), { 'tw.lang': '"tr"', 'tw.guest': 'false', 'tw.guestName': null, 'tw.pttKey': '"F8"', 'tw.noise': 'true' });
