@@ -83,4 +83,25 @@ describe('desktop window', () => {
     assert.equal(result.own, 200);
     assert.deepEqual(result.violations.sort(), ['connect-src', 'script-src', 'script-src-elem'].sort());
   });
+
+  it('shows the main frame to a guest after a reload', async () => {
+    const id = await waitForWindow(display, 'Parlune');
+    let page = await connectToApp(shell.debugPort);
+    await page.evaluate(`(localStorage.setItem('tw.guest', 'true'), setTimeout(() => location.reload(), 0), null)`);
+    page.close();
+    const until = Date.now() + 60_000;
+    let shown: unknown = null;
+    while (shown !== 'home') {
+      assert.ok(Date.now() < until, `the main frame never showed (${String(shown)})`);
+      await new Promise((r) => setTimeout(r, 200));
+      page = await connectToApp(shell.debugPort);
+      shown = await page.evaluate(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`).catch(() => null);
+      page.close();
+    }
+    page = await connectToApp(shell.debugPort);
+    const frame = await page.evaluate(`[...document.querySelectorAll('.shell > .main > main.content, .shell > .main > footer.foot')].length`);
+    page.close();
+    assert.equal(frame, 2);
+    await screenshot(display, id, join(ARTIFACTS, 'desktop-home.png'));
+  });
 });
