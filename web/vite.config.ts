@@ -28,11 +28,15 @@ export default defineConfig({
   // Audio worklets load as module scripts; LiveKit's encryption worker runs as a module worker.
   worker: { format: 'es' },
   test: {
-    environment: 'happy-dom',
     // A busy machine is slow, not broken: deadlines only decide how long a real failure takes to show.
     testTimeout: 60_000,
     hookTimeout: 60_000,
     setupFiles: ['src/testPatience.ts'],
-    include: ['src/**/*.test.{ts,tsx}', 'worklets/**/*.test.ts'],
+    // A DOM costs seconds per file: the interface's tests get one, the logic runs in plain Node
+    // (a logic test that needs a DOM says so with a `@vitest-environment happy-dom` comment).
+    projects: [
+      { extends: true, test: { name: 'interface', environment: 'happy-dom', include: ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'] } },
+      { extends: true, test: { name: 'logic', environment: 'node', include: ['src/**/*.test.ts', 'worklets/**/*.test.ts'], exclude: ['src/ui/**'] } },
+    ],
   },
 });

@@ -1,11 +1,8 @@
 // Test setup: waits that poll for a condition give a busy machine time. A passing wait returns as
 // soon as its condition holds, so a long deadline costs nothing; a short one fails under load.
-import { configure } from '@testing-library/react';
 import { vi } from 'vitest';
 
 const PATIENCE_MS = 30_000;
-
-configure({ asyncUtilTimeout: PATIENCE_MS });
 
 const waitFor = vi.waitFor;
 vi.waitFor = ((callback, options) =>

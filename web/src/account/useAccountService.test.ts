@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { createAccountService } from './accountService';
@@ -21,7 +22,7 @@ describe('useAccountService', () => {
     });
     const { result } = renderHook(() => useAccountService(service));
     expect(result.current.user?.id).toBe('u1');
-    await waitFor(() => expect(result.current.user).toBeNull());
+    await waitFor(() => expect(result.current.user).toBeNull(), { timeout: 30_000 });
     expect(lost).toBe(1);
 
     await act(() => result.current.login('b@c.test', 'pw').then(() => undefined));

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { DisconnectReason, RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { RoomEvent } from 'livekit-client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fromBase64, toBase64 } from '../crypto/base64';
@@ -508,25 +509,23 @@ describe('hostile peers', () => {
   });
 
   it('takes in each received line with the same work however long the chat has grown', async () => {
-    const cost = async (count: number) => {
-      const j = await joined();
-      let spent = 0;
-      // In steps, as a busy room delivers them; only taking them in is timed.
-      for (let at = 0; at < count; at += 100) {
-        const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
-        const arrived = received(j, sealed.length);
-        const started = performance.now();
-        for (const payload of sealed) void j.receive(payload);
-        await arrived;
-        spent += performance.now() - started;
-      }
-      await j.controller.leave();
-      return spent;
-    };
-    await cost(500);
-    const small = await cost(3_000);
-    const large = await cost(12_000);
-    // Four times the lines; a copy of the whole list per line made it about thirteen times.
-    expect(large / small).toBeLessThan(6);
+    const j = await joined();
+    const steps: number[] = [];
+    // In steps of 100, as a busy room delivers them; only taking them in is timed.
+    for (let at = 0; at < 12_000; at += 100) {
+      const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
+      const arrived = received(j, sealed.length);
+      const started = performance.now();
+      for (const payload of sealed) void j.receive(payload);
+      await arrived;
+      steps.push(performance.now() - started);
+    }
+    await j.controller.leave();
+    // The quickest of ten steps is what the step costs without the machine's other work in it.
+    const quickest = (from: number) => Math.min(...steps.slice(from, from + 10));
+    const atThreeThousand = quickest(20);
+    const atTwelveThousand = quickest(110);
+    // Constant work gives about 1; a copy of the whole list per line gives about 4.
+    expect(atTwelveThousand / atThreeThousand).toBeLessThan(2.5);
   }, 120_000);
 });

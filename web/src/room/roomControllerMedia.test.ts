@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { RoomEvent, Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RoomController, type JoinOptions } from './roomController';

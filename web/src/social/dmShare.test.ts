@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { RoomEvent, Track } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';

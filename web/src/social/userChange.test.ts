@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
 import { createAccountService } from '../account/accountService';
 import { createKeyHolder } from '../account/keyHolder';

@@ -1,3 +1,4 @@
+// @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SHELL_BRIDGE_GLOBAL } from '../api/isDesktop';
 import { adaptBridge, shellBridge } from '../desktop/bridge';
