@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { keepAsFile } from './assetRules.ts';
 
 // The service endpoint is compiled in; the default build talks to the local devserver.
 const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
@@ -21,9 +22,7 @@ export default defineConfig({
     emptyOutDir: true,
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
-    // Worklets and WebAssembly must stay files of their own: the shell serves each asset by its
-    // path, and the content policy admits no data: scripts.
-    assetsInlineLimit: (file) => (/\.(js|wasm)$/.test(file) ? false : undefined),
+    assetsInlineLimit: keepAsFile,
   },
   // Audio worklets load as module scripts; LiveKit's encryption worker runs as a module worker.
   worker: { format: 'es' },

@@ -17,8 +17,9 @@ namespace parlune::crash {
 
 namespace {
 
-// Fixed at install time and never freed, so a crash during static destruction still finds it.
-const std::filesystem::path* g_folder = nullptr;
+// Where the crash folder's chain starts. Fixed at install time and never freed, so a crash during
+// static destruction still finds it.
+const std::filesystem::path* g_base = nullptr;
 std::terminate_handler g_previous_terminate = nullptr;
 
 std::atomic<std::thread::id> g_crashing_thread{};
@@ -36,8 +37,8 @@ bool claim_first_crash() noexcept {
 }
 
 void record_crash(const CrashInfo& info) noexcept {
-  if (g_folder != nullptr && claim_first_crash())
-    write_crash_report(*g_folder, info, std::chrono::system_clock::now());
+  if (g_base != nullptr && claim_first_crash())
+    write_crash_report(*g_base, info, std::chrono::system_clock::now());
 }
 
 [[noreturn]] void end_by_previous_terminate() noexcept {
@@ -66,7 +67,7 @@ void record_crash(const CrashInfo& info) noexcept {
 }  // namespace
 
 void install_crash_hook() {
-  g_folder = new std::filesystem::path(crash_dir());
+  g_base = new std::filesystem::path(crash_base());
   g_previous_terminate = std::set_terminate(on_terminate);
   os::install_fatal_handlers(record_crash);
 }

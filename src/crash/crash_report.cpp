@@ -5,9 +5,9 @@
 
 namespace parlune::crash {
 
-void write_crash_report(const std::filesystem::path& folder, const CrashInfo& info,
+void write_crash_report(const std::filesystem::path& base, const CrashInfo& info,
                         std::chrono::system_clock::time_point now) noexcept {
-  os::create_folders(folder);
+  const os::CrashFolder folder(base, os::CrashFolder::kCreate);
   os::CrashFile file(folder, CrashFileName(now).view());
   if (!file.is_open()) return;
   emit_crash_text(info, [&file](std::string_view piece) { return file.write(piece); });

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <source_location>
 
+#include "crash/crash_dir.h"
 #include "crash/os_crash.h"
 
 namespace parlune::crash::os {
@@ -42,7 +44,6 @@ class PathBuffer {
     return true;
   }
   const char* c_str() const noexcept { return failed_ ? "" : text_; }
-  char* data() noexcept { return text_; }
   std::size_t size() const noexcept { return failed_ ? 0 : size_; }
 
  private:
@@ -55,34 +56,6 @@ class PathBuffer {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
-}  // namespace
-
-void create_folders(const std::filesystem::path& folder) noexcept {
-  PathBuffer path;
-  if (!path.append(folder.native())) return;
-  char* text = path.data();
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    if (text[i] != '/') continue;
-    text[i] = '\0';
-    ::mkdir(text, kFolderMode);
-    text[i] = '/';
-  }
-  ::mkdir(text, kFolderMode);
-}
-
-CrashFile::CrashFile(const std::filesystem::path& folder, std::string_view name) noexcept {
-  PathBuffer path;
-  if (!path.append(folder.native()) || !path.append("/") || !path.append(name)) return;
-  // A link planted in the folder is not followed.
-  handle_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-}
-
-CrashFile::~CrashFile() {
-  if (is_open()) ::close(static_cast<int>(handle_));
-}
-
-namespace {
-
 bool write_all(int fd, std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -93,7 +66,132 @@ bool write_all(int fd, std::string_view text) noexcept {
   return true;
 }
 
+// Only this user may change it: another could swap its crash files for links, or read them.
+bool is_private_folder(const struct stat& st) noexcept {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void refuse_folder(const PathBuffer& path) noexcept {
+  for (std::string_view piece : {std::string_view("crash folder refused: "), std::string_view(path.c_str()),
+                                 std::string_view(" is not a folder of this user that only it can change\n")})
+    write_all(STDERR_FILENO, piece);
+}
+
+// One folder of the chain below the open folder `parent`, opened; -1 when it is missing or refused.
+int open_chain_folder(int parent, const char* name, bool create, const PathBuffer& path) noexcept {
+  const bool made = create && ::mkdirat(parent, name, kFolderMode) == 0;
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) refuse_folder(path);  // a link, a file or a folder we may not enter
+    return -1;
+  }
+  struct stat st {};
+  // A folder we made carries only our own rights, whatever the umask or inherited entries give.
+  if (made) ::fchmod(fd, kFolderMode);
+  if (::fstat(fd, &st) != 0 || !is_private_folder(st)) {
+    refuse_folder(path);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int as_fd(std::intptr_t handle) noexcept { return static_cast<int>(handle); }
+
 }  // namespace
+
+CrashFolder::CrashFolder(const std::filesystem::path& base, bool create) noexcept : base_(base) {
+  PathBuffer path;
+  if (!path.append(base.native())) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const std::string_view part : kCrashFolderChain) {
+    if (fd < 0) return;
+    if (!path.append("/") || !path.append(part)) {
+      ::close(fd);
+      return;
+    }
+    const char* name = path.c_str() + (path.size() - part.size());
+    const int next = open_chain_folder(fd, name, create, path);
+    ::close(fd);
+    fd = next;
+  }
+  handle_ = fd;
+}
+
+CrashFolder::~CrashFolder() {
+  if (is_open()) ::close(as_fd(handle_));
+}
+
+std::vector<std::filesystem::path> CrashFolder::names() const {
+  std::vector<std::filesystem::path> out;
+  if (!is_open()) return out;
+  // A descriptor of its own, so the listing's position is not shared with handle_.
+  const int fd = ::openat(as_fd(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return out;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return out;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") out.emplace_back(name);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::optional<std::string> CrashFolder::read_own_file(const std::filesystem::path& name, std::uintmax_t max_bytes) const {
+  if (!is_open()) return std::nullopt;
+  const int folder = as_fd(handle_);
+  struct stat seen {};
+  if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(seen.st_mode)) return std::nullopt;
+  // Not made by us: taking it would hand the page whatever it points at or holds.
+  if (S_ISLNK(seen.st_mode) || seen.st_uid != ::geteuid() || (S_ISREG(seen.st_mode) && seen.st_nlink != 1)) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return std::nullopt;
+  }
+  if (!S_ISREG(seen.st_mode) || static_cast<std::uintmax_t>(seen.st_size) > max_bytes) return std::nullopt;
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat opened {};
+  // Swapped since it was looked at: left for the next call to judge.
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // One byte more than the size, to see a file that grew meanwhile.
+  std::string bytes(static_cast<std::size_t>(opened.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != static_cast<std::size_t>(opened.st_size)) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+void CrashFolder::remove(const std::filesystem::path& name) const {
+  if (is_open()) ::unlinkat(as_fd(handle_), name.c_str(), 0);
+}
+
+CrashFile::CrashFile(const CrashFolder& folder, std::string_view name) noexcept {
+  PathBuffer file_name;
+  if (!folder.is_open() || !file_name.append(name)) return;
+  const int dir = as_fd(folder.handle_);
+  // Whatever holds the name goes first; the file is then made new, so a link planted in between
+  // (only this user could) makes the open fail instead of being followed.
+  ::unlinkat(dir, file_name.c_str(), 0);
+  handle_ = ::openat(dir, file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+}
+
+CrashFile::~CrashFile() {
+  if (is_open()) ::close(as_fd(handle_));
+}
 
 bool CrashFile::write(std::string_view text) noexcept {
   return is_open() && write_all(static_cast<int>(handle_), text);

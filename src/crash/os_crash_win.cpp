@@ -4,6 +4,7 @@
 #include <source_location>
 #include <type_traits>
 
+#include "crash/crash_dir.h"
 #include "crash/crash_text.h"
 #include "crash/os_crash.h"
 #include "platform/paths.h"
@@ -21,7 +22,8 @@ std::filesystem::path temp_folder() {
 namespace {
 
 // Crash-time paths are built here rather than on the stack, which a stack overflow leaves nearly
-// empty. Only the first crashing thread gets this far (crash_hook.cpp), so one buffer serves.
+// empty. Only the first crashing thread gets this far (crash_hook.cpp), so g_path serves it; the
+// reader, on the main thread, has a buffer of its own.
 class PathBuffer {
  public:
   // Takes wide text, or ASCII (file names), one character each.
@@ -36,7 +38,6 @@ class PathBuffer {
     return true;
   }
   const wchar_t* c_str() const noexcept { return failed_ ? L"" : text_; }
-  wchar_t* data() noexcept { return text_; }
   std::size_t size() const noexcept { return failed_ ? 0 : size_; }
   void clear() noexcept {
     size_ = 0;
@@ -52,8 +53,7 @@ class PathBuffer {
 };
 
 PathBuffer g_path;
-
-bool is_separator(wchar_t c) noexcept { return c == L'\\' || c == L'/'; }
+PathBuffer g_reader_path;
 
 bool write_all(HANDLE handle, std::string_view text) noexcept {
   while (!text.empty()) {
@@ -65,35 +65,125 @@ bool write_all(HANDLE handle, std::string_view text) noexcept {
   return true;
 }
 
-}  // namespace
+HANDLE as_handle(std::intptr_t handle) noexcept { return reinterpret_cast<HANDLE>(handle); }
 
-void create_folders(const std::filesystem::path& folder) noexcept {
-  g_path.clear();
-  if (!g_path.append(std::wstring_view(folder.native()))) return;
-  wchar_t* text = g_path.data();
-  // Each leading part in turn; those that exist or cannot be made (the drive, "\\server") fail quietly.
-  for (std::size_t i = 1; i < g_path.size(); ++i) {
-    if (!is_separator(text[i])) continue;
-    const wchar_t separator = text[i];
-    text[i] = L'\0';
-    CreateDirectoryW(text, nullptr);
-    text[i] = separator;
-  }
-  CreateDirectoryW(text, nullptr);
+void refuse_folder() noexcept {
+  write_error_stream("crash folder refused: a folder on its way is a link or no folder\n");
 }
 
-CrashFile::CrashFile(const std::filesystem::path& folder, std::string_view name) noexcept {
+// The folder `path` names, held open so that it cannot be renamed or replaced meanwhile; a link
+// (a reparse point) or anything that is no folder is refused.
+HANDLE open_chain_folder(const PathBuffer& path, bool create) noexcept {
+  if (create) CreateDirectoryW(path.c_str(), nullptr);
+  HANDLE folder = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) refuse_folder();
+    return folder;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const DWORD kind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (!GetFileInformationByHandle(folder, &info) || (info.dwFileAttributes & kind) != FILE_ATTRIBUTE_DIRECTORY) {
+    refuse_folder();
+    CloseHandle(folder);
+    return INVALID_HANDLE_VALUE;
+  }
+  return folder;
+}
+
+// The crash folder below base, for the reader, which runs on the main thread and must not share
+// g_path with a crash on another one.
+std::filesystem::path folder_path(const std::filesystem::path& base) {
+  std::filesystem::path folder = base;
+  for (const std::string_view part : kCrashFolderChain) folder /= part;
+  return folder;
+}
+
+}  // namespace
+
+CrashFolder::CrashFolder(const std::filesystem::path& base, bool create) noexcept : base_(base) {
+  // Only the writer makes folders, at crash time; the reader checks them from the main thread.
+  PathBuffer& path = create ? g_path : g_reader_path;
+  path.clear();
+  if (!path.append(std::wstring_view(base.native()))) return;
+  HANDLE held = INVALID_HANDLE_VALUE;
+  for (const std::string_view part : kCrashFolderChain) {
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+    if (!path.append(std::wstring_view(L"\\")) || !path.append(part)) return;
+    held = open_chain_folder(path, create);
+    if (held == INVALID_HANDLE_VALUE) return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(held);
+}
+
+CrashFolder::~CrashFolder() {
+  if (is_open()) CloseHandle(as_handle(handle_));
+}
+
+std::vector<std::filesystem::path> CrashFolder::names() const {
+  std::vector<std::filesystem::path> out;
+  if (!is_open()) return out;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder_path(base_), error), end; !error && it != end; it.increment(error))
+    out.push_back(it->path().filename());
+  return out;
+}
+
+std::optional<std::string> CrashFolder::read_own_file(const std::filesystem::path& name, std::uintmax_t max_bytes) const {
+  if (!is_open()) return std::nullopt;
+  const std::filesystem::path path = folder_path(base_) / name;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;  // a subfolder fails here too
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link: removed as itself, never read through.
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return std::nullopt;
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  std::optional<std::string> bytes;
+  if (known && size <= max_bytes) {
+    // One byte more than the size, to see a file that grew meanwhile.
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t got = 0;
+    DWORD n = 0;
+    while (got < text.size() && ReadFile(file, text.data() + got, static_cast<DWORD>(text.size() - got), &n, nullptr) && n > 0)
+      got += n;
+    if (got == size) {
+      text.resize(got);
+      bytes = std::move(text);
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+void CrashFolder::remove(const std::filesystem::path& name) const {
+  if (is_open()) DeleteFileW((folder_path(base_) / name).c_str());
+}
+
+CrashFile::CrashFile(const CrashFolder& folder, std::string_view name) noexcept {
+  if (!folder.is_open()) return;
   g_path.clear();
-  if (!g_path.append(std::wstring_view(folder.native())) || !g_path.append(std::wstring_view(L"\\")) || !g_path.append(name))
-    return;
-  // A link planted in the folder is not followed.
-  HANDLE file = CreateFileW(g_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  if (!g_path.append(std::wstring_view(folder.base_.native()))) return;
+  for (const std::string_view part : kCrashFolderChain) {
+    if (!g_path.append(std::wstring_view(L"\\")) || !g_path.append(part)) return;
+  }
+  if (!g_path.append(std::wstring_view(L"\\")) || !g_path.append(name)) return;
+  // Whatever holds the name goes first (a link as itself); the file is then made new.
+  DeleteFileW(g_path.c_str());
+  HANDLE file = CreateFileW(g_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
 CrashFile::~CrashFile() {
-  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (is_open()) CloseHandle(as_handle(handle_));
 }
 
 bool CrashFile::write(std::string_view text) noexcept {

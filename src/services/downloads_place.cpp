@@ -1,5 +1,9 @@
 #include "services/downloads_place.h"
 
+#include <limits.h>
+
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -10,17 +14,70 @@ namespace parlune::services {
 namespace fs = std::filesystem;
 using platform::FileError;
 
+namespace {
+
+// The next code point of UTF-8 text, advancing `at`; none for a malformed sequence.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+  if (extra < 0 || lead > 0xF4 || at + static_cast<std::size_t>(extra) > text.size()) return std::nullopt;
+  char32_t cp = lead & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[at++]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return cp;
+}
+
+// Control characters end up in listings and logs as line breaks and escapes; bidirectional
+// controls make a name read otherwise than it is ("txt.exe" shown for an ".exe").
+bool is_forbidden_in_names(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string code_point_name(char32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+// Names the file system would take badly, checked before the path is looked at at all.
+std::optional<FileError> name_text_error(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto cp = next_code_point(text, at);
+    if (!cp) return FileError{"not a path: the name is not UTF-8 text"};
+    if (is_forbidden_in_names(*cp)) return FileError{"not allowed in a file name: " + code_point_name(*cp)};
+  }
+  return std::nullopt;
+}
+
+bool too_long(const fs::path& path) {
+  if (path.native().size() >= PATH_MAX) return true;
+  for (const auto& part : path) {
+    if (part.native().size() > NAME_MAX) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::variant<DownloadsPlace, FileError> place_in_downloads(std::string_view path, bool below_downloads,
                                                            const config::Scope& scope,
                                                            const std::optional<fs::path>& download_dir) {
   const std::string text(path);
   if (!download_dir) return FileError{"the Downloads folder is unknown"};
-  if (text.empty() || text.find('\0') != std::string::npos) return FileError{"not a path: " + text};
+  if (text.empty()) return FileError{"not a path: " + text};
+  if (auto error = name_text_error(text)) return std::move(*error);
   fs::path wanted(text);
   if (below_downloads) {
     if (wanted.has_root_path()) return FileError{"path must be relative to the Downloads folder: " + text};
     wanted = *download_dir / wanted;
   }
+  if (too_long(wanted)) return FileError{"name too long"};
   const auto place = config::fs_scope_place(scope, wanted, {*download_dir});
   if (!place) return FileError{"forbidden path: " + text};
   std::error_code ec;

@@ -1,7 +1,9 @@
 #include "services/opener_service.h"
 
 #include <QThreadPool>
+#include <QStringList>
 #include <QUrl>
+#include <QUrlQuery>
 #include <variant>
 
 #include "config/scope_check.h"
@@ -21,13 +23,38 @@ using shell::CommandError;
 using shell::CommandResult;
 using shell::Respond;
 
+// The fields of a mail address the mail program may fill in from a link. Others ("attach",
+// "from", "in-reply-to", ...) could have it attach a local file or write as someone else.
+bool is_plain_mail_field(const QString& name) {
+  static const QStringList kFields{"to", "cc", "bcc", "subject", "body"};
+  return kFields.contains(name);
+}
+
+// The mail address with its recipients and only the plain fields, names in lower case.
+QUrl plain_mail(QUrl url) {
+  QStringList kept;
+  for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+    const QString field = QUrl::fromPercentEncoding(name.toUtf8()).toLower();
+    if (is_plain_mail_field(field)) kept.append(field + '=' + value);
+  }
+  if (kept.isEmpty()) url.setQuery(QString());
+  else url.setQuery(kept.join('&'));
+  return url;
+}
+
 // The address as it will be handed over: parsed strictly and fully encoded, so no space,
 // quote or control character reaches the handler, and checked in that form.
 std::optional<QString> openable(const config::Scope& scope, const std::string& address) {
-  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  QUrl url(QString::fromStdString(address), QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
-  const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-  if (web && url.host().isEmpty()) return std::nullopt;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    if (url.host().isEmpty()) return std::nullopt;
+    // "https://bank.example@evil.example/" reads as the bank and goes elsewhere; a password in
+    // the address would be handed to whatever the system starts.
+    if (url.authority(QUrl::FullyEncoded).contains('@')) return std::nullopt;
+  }
+  if (scheme == QLatin1String("mailto")) url = plain_mail(url);
   const QString encoded = url.toString(QUrl::FullyEncoded);
   if (!config::opener_scope_admits(scope, encoded.toStdString())) return std::nullopt;
   return encoded;

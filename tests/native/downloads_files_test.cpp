@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "config/permission_set.h"
 #include "platform/confined_files.h"
@@ -92,6 +93,44 @@ TEST_F(DownloadsFiles, RefusesPathsThatLeaveTheFolder) {
     EXPECT_TRUE(std::holds_alternative<FileError>(place(path, below))) << path;
   }
   EXPECT_TRUE(std::holds_alternative<FileError>(place_in_downloads("a.txt", true, scope_, std::nullopt)));
+}
+
+TEST_F(DownloadsFiles, RefusesNamesWithControlCharactersOrTooLongForTheFileSystem) {
+  // Names that are each short enough, in a path longer than the system takes.
+  std::string deep_path;
+  while (deep_path.size() < 4200) deep_path += std::string(200, 'd') + "/";
+  deep_path += "x.txt";
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("a\0b", 3), "not allowed in a file name: U+0000"},
+      {"line\nbreak.txt", "not allowed in a file name: U+000A"},
+      {"sub/tab\t.txt", "not allowed in a file name: U+0009"},
+      {"esc\x1b[31m.txt", "not allowed in a file name: U+001B"},
+      {"del\x7f.txt", "not allowed in a file name: U+007F"},
+      {"c1\u0085.txt", "not allowed in a file name: U+0085"},
+      {"c1\u009f.txt", "not allowed in a file name: U+009F"},
+      {"bidi\u202aa.txt", "not allowed in a file name: U+202A"},
+      {"bidi\u202ba.txt", "not allowed in a file name: U+202B"},
+      {"bidi\u202ca.txt", "not allowed in a file name: U+202C"},
+      {"bidi\u202da.txt", "not allowed in a file name: U+202D"},
+      {"report\u202etxt.exe", "not allowed in a file name: U+202E"},
+      {"iso\u2066a.txt", "not allowed in a file name: U+2066"},
+      {"iso\u2067a.txt", "not allowed in a file name: U+2067"},
+      {"iso\u2068a.txt", "not allowed in a file name: U+2068"},
+      {"iso\u2069a.txt", "not allowed in a file name: U+2069"},
+      {"latin1 caf\xe9.txt", "not a path: the name is not UTF-8 text"},
+      {std::string(256, 'n'), "name too long"},
+      {"sub/" + std::string(300, 'n') + "/x.txt", "name too long"},
+      {deep_path, "name too long"},
+  };
+  for (const auto& [path, message] : cases) {
+    const auto got = place(path, true);
+    ASSERT_TRUE(std::holds_alternative<FileError>(got)) << path;
+    EXPECT_EQ(std::get<FileError>(got).message, message) << path;
+  }
+  // Letters of any script, and the longest name a folder takes, are fine.
+  for (const std::string& path : std::vector<std::string>{"çıkış ünïcode — ✓.txt", "عربي.txt", std::string(255, 'n')}) {
+    EXPECT_TRUE(std::holds_alternative<DownloadsPlace>(place(path, true))) << path;
+  }
 }
 
 TEST_F(DownloadsFiles, WritesExactBytesAtomicallyAndReplacesWhatWasThere) {

@@ -180,6 +180,8 @@ TEST(LegacyCleanup, ALinkNamedLikeTheCrashFolderIsStillJustALink) {
 TEST(LegacyCleanup, ACrashTextWrittenBeforeTheCleanUpIsStillCollected) {
   TempFolder local;
   fs::create_directories(local.path() / "Tarnwick Live" / "old");
+  // As the crash hook would have made it: the folder is read only when it is ours alone.
+  fs::permissions(local.path() / "Tarnwick Live", fs::perms::owner_all);
   const ChildResult child = run_child(PARLUNE_CRASH_CHILD, "exception", local.path());
   ASSERT_FALSE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.output;
 

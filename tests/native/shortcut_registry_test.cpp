@@ -134,8 +134,8 @@ TEST_F(Registry, OpensTheSystemKeysOnceAndReportsWhyNot) {
 }
 
 TEST_F(Registry, RemovedShortcutsStopReporting) {
-  ASSERT_EQ(registry.add({"F8", "F9", "Alt+Q"}, 3), std::nullopt);
-  const GrabId f8 = id_of("F8"), f9 = id_of("F9"), alt_q = id_of("Alt+Q");
+  ASSERT_EQ(registry.add({"F8", "F9"}, 3), std::nullopt);
+  const GrabId f8 = id_of("F8"), f9 = id_of("F9");
   system.press(f8);
   ASSERT_EQ(live_watches, 1);
   // Unknown ones are skipped; removing a held shortcut ends its watch without a Released.
@@ -146,6 +146,8 @@ TEST_F(Registry, RemovedShortcutsStopReporting) {
   EXPECT_EQ(events.size(), 1u);
   EXPECT_EQ(system.ungrabbed, (std::set<GrabId>{f8}));
   EXPECT_EQ(registry.remove({"F11", "Nope"}), "shortcut \"Nope\": unknown key \"Nope\"");
+  ASSERT_EQ(registry.add({"Alt+Q"}, 3), std::nullopt);
+  const GrabId alt_q = id_of("Alt+Q");
 
   system.press(f9);
   registry.remove_all();
@@ -155,6 +157,27 @@ TEST_F(Registry, RemovedShortcutsStopReporting) {
   system.press(alt_q);
   EXPECT_EQ(events.size(), 2u);
   EXPECT_EQ(std::get<bool>(registry.contains("F9")), false);
+}
+
+// A page that grabs every key would read what the user types into other programs.
+TEST_F(Registry, HoldsAtMostTwoShortcutsAndRefusesMoreWhole) {
+  const std::string too_many = "too many shortcuts: at most 2 can be registered at a time";
+  EXPECT_EQ(registry.add({"A", "B", "C"}, 1), too_many);
+  EXPECT_EQ(system.opened, 0);
+  ASSERT_EQ(registry.add({"F8"}, 1), std::nullopt);
+  EXPECT_EQ(registry.add({"F9", "Ctrl+F9"}, 2), too_many);
+  EXPECT_EQ(system.grabbed.size(), 1u);
+  EXPECT_EQ(std::get<bool>(registry.contains("F9")), false);
+
+  ASSERT_EQ(registry.add({"Ctrl+F9"}, 2), std::nullopt);
+  EXPECT_EQ(registry.add({"Space"}, 3), too_many);
+  EXPECT_EQ(system.grabbed.size(), 2u);
+  // A removal frees its place, and so does a fresh start after the page reloads.
+  ASSERT_EQ(registry.remove({"F8"}), std::nullopt);
+  EXPECT_EQ(registry.add({"Space"}, 3), std::nullopt);
+  registry.remove_all();
+  EXPECT_EQ(registry.add({"F8", "Shift+Alt+P"}, 4), std::nullopt);
+  EXPECT_EQ(system.grabbed.size(), 2u);
 }
 
 TEST(ReleaseWatchThread, ReportsOnceWhenTheKeyGoesUp) {

@@ -4,6 +4,8 @@ import { installPageErrorReporter } from './api/reporter';
 import { AppShell } from './ui/shell/AppShell';
 import { pageServices } from './ui/shell/services';
 import { loadSfxManifest } from './voice/soundEffects';
+import { applyBackground, applyTheme } from './ui/look/appearance';
+import { startHeroRotation } from './ui/look/heroRotation';
 import './ui/styles.css';
 
 // Before anything is drawn, in this order: the stored theme and background, the background
@@ -11,6 +13,11 @@ import './ui/styles.css';
 installPageErrorReporter();
 // Effects then play from the webview's cache, without a round trip to the service.
 void loadSfxManifest();
+
+// Before the first render, so a stored theme and tint show without a flash.
+applyTheme();
+applyBackground();
+startHeroRotation();
 
 const root = document.getElementById('root');
 if (root) createRoot(root).render(<StrictMode><AppShell services={pageServices()} /></StrictMode>);

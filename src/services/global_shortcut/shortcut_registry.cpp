@@ -1,5 +1,6 @@
 #include "services/global_shortcut/shortcut_registry.h"
 
+#include <string>
 #include <utility>
 
 namespace parlune::services {
@@ -32,6 +33,8 @@ std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>&
     for (std::size_t j = 0; j < i && !twice; ++j) twice = shortcuts[j] == shortcuts[i];
     if (twice) return "shortcut " + quoted(texts[i]) + " is already registered";
   }
+  if (entries_.size() + shortcuts.size() > kMaxShortcuts)
+    return "too many shortcuts: at most " + std::to_string(kMaxShortcuts) + " can be registered at a time";
   if (!keys_) {
     auto opened = open_keys_([this](platform::GrabId id) { activated(id); });
     if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);

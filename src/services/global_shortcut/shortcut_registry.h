@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,10 @@
 namespace parlune::services {
 
 enum class KeyEdge { Pressed, Released };
+
+// Push-to-talk needs one key. Grabbing more would let a script in the page take typing meant for
+// other programs, so the whole program holds at most this many at a time.
+inline constexpr std::size_t kMaxShortcuts = 2;
 
 // The registered global shortcuts and their press state: one Pressed per physical press (the
 // repeats of a held key are dropped) and one Released when the key is seen up. Lives on one
@@ -30,7 +35,8 @@ class ShortcutRegistry {
 
   ShortcutRegistry(OpenKeys open_keys, WatchRelease watch_release, Notify notify);
 
-  // All or nothing: on an error none of `shortcuts` is registered. The error text otherwise.
+  // All or nothing: on an error (a malformed or doubled shortcut, one past kMaxShortcuts, a grab
+  // the system refuses) none of `shortcuts` is registered. The error text otherwise.
   std::optional<std::string> add(const std::vector<std::string>& shortcuts, double channel);
   // Shortcuts that are not registered are skipped; only a malformed one is an error.
   std::optional<std::string> remove(const std::vector<std::string>& shortcuts);

@@ -41,7 +41,7 @@ describe('shell bridge in the real window', () => {
   const localAppData = mkdtempSync(join(tmpdir(), 'parlune-local-'));
   const crashes = join(localAppData, 'Tarnwick Live', 'crashes');
   before(async () => {
-    mkdirSync(crashes, { recursive: true });
+    mkdirSync(crashes, { recursive: true, mode: 0o700 });
     writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst');
     writeFileSync(join(crashes, 'broken.txt'), Buffer.from([0xff, 0xfe, 0x00]));
     display = await startDisplay();

@@ -125,6 +125,24 @@ describe('Downloads files and the opener through the real bridge', () => {
     assert.deepEqual(listing(root), before);
   });
 
+  it('refuses file names with control or bidirectional characters, and names too long, writing nothing', async () => {
+    const before = listing(root);
+    const controls = ['\0', '\n', '\r', '\t', '\x1b', '\x7f', '\x85', '\x9b'];
+    const bidi = ['\u202a', '\u202b', '\u202c', '\u202d', '\u202e', '\u2066', '\u2067', '\u2068', '\u2069'];
+    for (const c of [...controls, ...bidi]) {
+      const code = `U+${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
+      for (const [path, options] of [[`report${c}txt.exe`, `{ baseDir: 'Download' }`], [join(dl, `sub${c}`, 'a.txt'), '{}']]) {
+        const reply = await api(`fs.writeFile(bridge, ${JSON.stringify(path)}, new Uint8Array([1]), ${options})`);
+        assert.deepEqual(reply, { error: `not allowed in a file name: ${code}` }, JSON.stringify(path));
+      }
+    }
+    for (const path of ['n'.repeat(256), `sub/${'n'.repeat(300)}.txt`]) {
+      const reply = await api(`fs.writeFile(bridge, ${JSON.stringify(path)}, new Uint8Array([1]), { baseDir: 'Download' })`);
+      assert.deepEqual(reply, { error: 'name too long' });
+    }
+    assert.deepEqual(listing(root), before);
+  });
+
   it('refuses every read through the permission set, and checks existence only inside', async () => {
     for (const cmd of ['read_file', 'read_text_file', 'read', 'read_text_file_lines']) {
       const reply = await api(`bridge.invoke('plugin:fs|${cmd}', { path: ${JSON.stringify(join(dl, 'hello.txt'))} })`);
@@ -141,18 +159,33 @@ describe('Downloads files and the opener through the real bridge', () => {
   });
 
   it('opens web and mail addresses in the system handler and refuses anything else', async () => {
-    for (const url of ['https://example.com/a?b=c%20d;x', 'mailto:someone@example.com']) {
-      assert.deepEqual(await api(`opener.openUrl(bridge, ${JSON.stringify(url)})`), {});
+    // What was asked for, and what the system handler got.
+    const accepted: Array<[string, string]> = [
+      ['https://example.com/a?b=c%20d;x', 'https://example.com/a?b=c%20d;x'],
+      ['mailto:someone@example.com', 'mailto:someone@example.com'],
+      ['mailto:a@example.com,b@example.com?subject=Hi%20there&body=Line%0D%0Atwo%26more', 'mailto:a@example.com,b@example.com?subject=Hi%20there&body=Line%0D%0Atwo%26more'],
+      ['tel:+15550100', 'tel:+15550100'],
+      // Fields that could attach a local file or speak for someone else are left out.
+      ['mailto:a@example.com?attach=/etc/passwd', 'mailto:a@example.com'],
+      ['mailto:c@example.com?Subject=x&X-Mailer=y&CC=d@example.com&attachment=%2Fetc%2Fshadow&In-Reply-To=%3Cid%3E&BCC=e@example.com&TO=f@example.com', 'mailto:c@example.com?subject=x&cc=d@example.com&bcc=e@example.com&to=f@example.com'],
+    ];
+    for (const [url] of accepted) {
+      assert.deepEqual(await api(`opener.openUrl(bridge, ${JSON.stringify(url)})`), {}, url);
     }
-    // An address that is not strictly well formed is refused rather than guessed at.
-    const refused = ['file:///etc/passwd', 'javascript:alert(1)', '/etc/passwd', join(dl, 'hello.txt'), 'https://', 'https://example.com/a b'];
+    // An address that is not strictly well formed is refused rather than guessed at, and so is
+    // one with a user name in it, which can make it read as another site.
+    const refused = [
+      'file:///etc/passwd', 'javascript:alert(1)', '/etc/passwd', join(dl, 'hello.txt'), 'https://', 'https://example.com/a b',
+      'https://user:pass@example.com/', 'https://example.com@evil.example/', 'http://user@example.com/', 'https://@example.com/',
+      'HTTPS://bank.example%40evil.example@evil.example/',
+    ];
     for (const url of refused) {
       const reply = await api(`opener.openUrl(bridge, ${JSON.stringify(url)})`);
       assert.match(String(reply.error), /not allowed to open/, url);
     }
     const denied = await api(`bridge.invoke('plugin:opener|open_path', { path: '/etc/passwd' })`);
     assert.deepEqual(denied, { error: 'Command plugin:opener|open_path not allowed by ACL' });
-    assert.deepEqual((await waitForOpened(2)).sort(), ['https://example.com/a?b=c%20d;x', 'mailto:someone@example.com']);
+    assert.deepEqual((await waitForOpened(accepted.length)).sort(), accepted.map(([, handed]) => handed).sort());
   });
 
   it('reveals a file of the Downloads folder, and nothing outside it', async () => {

@@ -10,6 +10,10 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 // A key no test registers, typed into the focused window to know when xev has caught up.
 const SENTINEL = 'F12';
 
+async function poll(what: string, check: () => boolean, timeoutMs = 30_000) {
+  for (const until = Date.now() + timeoutMs; !check(); await sleep(50)) assert.ok(Date.now() < until, `timed out waiting until ${what}`);
+}
+
 interface XKey {
   type: 'KeyPress' | 'KeyRelease';
   state: number;
@@ -139,6 +143,23 @@ describe('global shortcuts while another window has the focus', () => {
     assert.deepEqual(await eventsAfter(0), []);
     const pressed = xevKeys(other.output().slice(after)).filter((k) => k.type === 'KeyPress').map((k) => k.key);
     assert.ok(pressed.includes('F8') && pressed.includes('F9'), JSON.stringify(pressed));
+  });
+
+  it('holds at most two shortcuts, and the rest of the typing reaches the focused window', async () => {
+    await register(['E', '1']);
+    const tooMany = { error: 'too many shortcuts: at most 2 can be registered at a time' };
+    for (const more of [['P'], ['P', 'W'], ['Shift+F8']]) {
+      assert.deepEqual(await invoke('register', `{ shortcuts: ${JSON.stringify(more)}, handler: window.__channel }`), tooMany);
+      for (const shortcut of more) assert.deepEqual(await invoke('is_registered', { shortcut }), { value: false }, shortcut);
+    }
+    const mark = other.output().length;
+    await display.x('xdotool', ['type', '--delay', '40', 'secret pw1z']);
+    const events = await eventsAfter(2);
+    assert.deepEqual([...new Set(events.map((e) => e.shortcut))].sort(), ['1', 'E'], JSON.stringify(events));
+    await poll('the typing reached the focused window', () => xevKeys(other.output().slice(mark)).some((k) => k.type === 'KeyRelease' && k.key === 'z'));
+    const typed = xevKeys(other.output().slice(mark)).filter((k) => k.type === 'KeyPress').map((k) => k.key);
+    assert.deepEqual(typed, ['s', 'c', 'r', 't', 'space', 'p', 'w', 'z']);
+    assert.deepEqual(await invoke('unregister_all', {}), { value: null });
   });
 
   it('gives the keys back when the page is loaded again', async () => {

@@ -1,5 +1,6 @@
 import { resolve } from 'node:path';
 import { build } from 'vite';
+import { keepAsFile } from '../../../web/assetRules.ts';
 import { REPO } from './paths.ts';
 
 /**
@@ -13,7 +14,7 @@ export async function buildTestPage(root: string, outDir: string, apiOrigin: str
     logLevel: 'warn',
     resolve: { alias: Object.entries(alias).map(([find, to]) => ({ find, replacement: resolve(REPO, to) })) },
     define: { __API_ORIGIN__: JSON.stringify(apiOrigin), __SITE_ORIGIN__: JSON.stringify('https://site.test') },
-    build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false },
+    build: { outDir, emptyOutDir: true, target: 'chrome102', minify: false, assetsInlineLimit: keepAsFile },
     worker: { format: 'es' },
   });
 }

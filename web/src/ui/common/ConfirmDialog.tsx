@@ -1,0 +1,56 @@
+import { useEffect, useRef } from 'react';
+import type { TextTable } from '../../i18n';
+import type { Confirmation } from './types';
+
+export interface ConfirmDialogProps {
+  t: TextTable;
+  state: Confirmation;
+  onClose: () => void;
+}
+
+export function ConfirmDialog({ t, state, onClose }: ConfirmDialogProps) {
+  const yesButton = useRef<HTMLButtonElement>(null);
+  // The confirmation this dialog already confirmed: one Enter reaches both the focused button
+  // and the window's listener, and a doubled action (leave and join, a deletion) must not run.
+  const confirmed = useRef<Confirmation | null>(null);
+
+  const confirm = () => {
+    if (confirmed.current === state) return;
+    confirmed.current = state;
+    state.onYes();
+    onClose();
+  };
+
+  useEffect(() => {
+    yesButton.current?.focus();
+  }, [state]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+      else if (e.key === 'Enter') {
+        // Keeps the focused button from turning the same press into a click.
+        e.preventDefault();
+        confirm();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  });
+
+  return (
+    <div className="modal-backdrop" onClick={onClose}>
+      <div className="modal confirm" onClick={(e) => e.stopPropagation()}>
+        <p>{state.text}</p>
+        <div className="modal-actions">
+          <button type="button" className="btn" onClick={onClose}>
+            {t.cancel}
+          </button>
+          <button ref={yesButton} type="button" className={state.danger ? 'btn danger' : 'btn primary'} onClick={confirm}>
+            {state.yes}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

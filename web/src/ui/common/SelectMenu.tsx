@@ -1,0 +1,89 @@
+import { CaretDown } from '@phosphor-icons/react';
+import { useEffect, useRef, useState } from 'react';
+import { listenWhileOpen } from './outsideListeners';
+import type { SelectOption } from './types';
+import { windowRect } from './windowRect';
+import { interfaceZoom } from './zoom';
+
+export interface SelectMenuProps {
+  value: string;
+  options: readonly SelectOption[];
+  onChange: (value: string) => void;
+  ariaLabel: string;
+}
+
+interface ListPlace {
+  left: number;
+  top: number;
+  minWidth: number;
+}
+
+export function selectedLabel(value: string, options: readonly SelectOption[]): string {
+  return (options.find((o) => o.value === value) ?? options[0])?.label ?? '';
+}
+
+/** A drop-down choice; the chosen value is the caller's. */
+export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuProps) {
+  const [place, setPlace] = useState<ListPlace | null>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const open = place !== null;
+
+  useEffect(() => {
+    if (!open) return;
+    const close = () => setPlace(null);
+    return listenWhileOpen(window, close, [
+      ['click', close],
+      // Any scroll around the list moves its button away from it; the list's own scroll does not.
+      ['scroll', (e) => !list.current?.contains(e.target as Node) && close(), true],
+    ]);
+  }, [open]);
+
+  const toggle = () => {
+    if (open || !button.current) {
+      setPlace(null);
+      return;
+    }
+    const r = windowRect(button.current);
+    const zoom = interfaceZoom();
+    setPlace({ left: r.left / zoom, top: (r.bottom + 4) / zoom, minWidth: r.width / zoom });
+  };
+
+  const choose = (v: string) => {
+    onChange(v);
+    setPlace(null);
+  };
+
+  return (
+    <div className="select">
+      <button
+        ref={button}
+        type="button"
+        className={open ? 'select-btn open' : 'select-btn'}
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        aria-label={ariaLabel}
+        onClick={toggle}
+      >
+        <span>{selectedLabel(value, options)}</span>
+        <CaretDown weight="bold" className="icon" />
+      </button>
+      {place ? (
+        <div ref={list} className="menu ctx select-menu" role="listbox" style={place} onClick={(e) => e.stopPropagation()}>
+          {options.map((o) => (
+            <button
+              key={o.value}
+              type="button"
+              role="option"
+              aria-selected={o.value === value}
+              className={o.value === value ? 'on' : undefined}
+              onClick={() => choose(o.value)}
+            >
+              {o.label}
+            </button>
+          ))}
+        </div>
+      ) : null}
+    </div>
+  );
+}

@@ -1,0 +1,19 @@
+import type { IconProps } from '@phosphor-icons/react';
+import { ICON_ROLES, type IconRole } from './iconRoles';
+
+export interface RoleIconProps extends Omit<IconProps, 'weight'> {
+  name: IconRole;
+  /** For the paired roles (microphone, headphones, speaker): draw the switched-off icon. */
+  off?: boolean;
+}
+
+/**
+ * Every icon of the interface: bold, with the class `icon` (16 px, the text colour) and any class
+ * the caller adds. A `size` is applied inline so it wins over the stylesheet's 16 px.
+ */
+export function Icon({ name, off = false, className, size, style, ...rest }: RoleIconProps) {
+  const entry = ICON_ROLES[name];
+  const Drawn = Array.isArray(entry) ? entry[off ? 1 : 0] : entry;
+  const sized = size === undefined ? style : { width: size, height: size, ...style };
+  return <Drawn weight="bold" className={className ? `icon ${className}` : 'icon'} style={sized} aria-hidden {...rest} />;
+}
