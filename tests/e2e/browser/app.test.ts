@@ -103,20 +103,23 @@ describe('the interface starting in Chromium', () => {
 
   it('cancels the reload keys and the webview menu outside text, and lets every other listener hear them', async () => {
     const { page } = await start({ stored: { 'tw.guest': 'true' } });
-    await page.evaluate(() => {
+    // Above the frame, so the clicks reach them; the markup is made here, where the compiler's helpers live.
+    const at = (top: number) => `position:fixed;left:300px;top:${top}px;z-index:2147483647;background:#fff;color:#000`;
+    const markup = `<div id="plain" style="${at(200)}">text</div><input id="field" style="${at(260)}"><div class="msg" id="line" style="${at(320)}">a line</div>`;
+    await page.evaluate((html) => {
       const w = window as unknown as { heard: string[] };
       w.heard = [];
-      document.body.insertAdjacentHTML('beforeend', '<input id="field" style="position:fixed;left:10px;top:10px"><div class="msg" id="line" style="position:fixed;left:10px;top:60px">a line</div>');
+      document.body.insertAdjacentHTML('beforeend', html);
       window.addEventListener('keydown', (e) => w.heard.push(`${e.ctrlKey ? 'Ctrl+' : ''}${e.key} ${e.defaultPrevented}`));
       window.addEventListener('contextmenu', (e) => w.heard.push(`menu ${(e.target as Element).id || (e.target as Element).tagName} ${e.defaultPrevented}`));
-    });
+    }, markup);
     for (const key of ['F5', 'Control+r', 'Control+u', 'x']) await page.keyboard.press(key);
-    await page.mouse.click(600, 500, { button: 'right' });
+    await page.click('#plain', { button: 'right' });
     await page.click('#field', { button: 'right' });
     await page.click('#line', { button: 'right' });
     assert.deepEqual(await page.evaluate(() => (window as unknown as { heard: string[] }).heard), [
       'F5 true', 'Ctrl+Control false', 'Ctrl+r true', 'Ctrl+Control false', 'Ctrl+u true', 'x false',
-      'menu root true', 'menu field false', 'menu line false',
+      'menu plain true', 'menu field false', 'menu line false',
     ]);
     await page.close();
   });

@@ -47,7 +47,12 @@ describe('desktop window', () => {
     page.close();
     assert.equal(shown, 'welcome');
     // A blank or error page is one or two flat colours; rendered text brings antialiased shades.
-    const colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'));
+    // The first frame with text may come a little after the first view, so look until it does.
+    const painted = Date.now() + 30_000;
+    let colours = 0;
+    while ((colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'))) <= 20 && Date.now() < painted) {
+      await new Promise((r) => setTimeout(r, 500));
+    }
     assert.ok(colours > 20, `window looks blank (${colours} colours)`);
   });
 

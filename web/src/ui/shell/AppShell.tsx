@@ -13,13 +13,15 @@ import { ConnectingOverlay } from './ConnectingOverlay';
 import { guardDocument } from './documentGuards';
 import { shellFlows, type ShellHandle } from './flows';
 import type { AccountMode, RailFocus } from './panelProps';
+import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } from '../common';
+import { useAccent, useBackground, useTheme } from '../look/useAppearance';
+import { useUiZoom } from '../look/useUiZoom';
 import {
-  AccountDialog, BugReportDialog, ConfirmDialog, ContextMenu, DirectMessageView, FriendsRail, HomeScreen, RoomView,
+  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
   SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
-  useAccent, useAutostart, useContextMenuState, useStartupLinks, useUiZoom, useUpdates,
+  useAutostart, useStartupLinks, useUpdates,
 } from './pending';
 import type { ShellServices } from './services';
-import type { Confirmation } from './shellTypes';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';
 import { useSavedRooms } from './useSavedRooms';
@@ -76,7 +78,9 @@ export function AppShell({ services }: { services: ShellServices }) {
   const inRoom = isInRoom(room.status);
   const update = useUpdates({ enabled: s.isDesktop, inRoom });
   const autostart = useAutostart({ enabled: s.isDesktop });
-  useAccent();
+  const accent = useAccent();
+  const theme = useTheme();
+  const background = useBackground();
 
   useEffect(() => writeStoredJson(LANG_KEY, lang, store), [store, lang]);
   useEffect(() => writeStoredJson(GUEST_KEY, guest, store), [store, guest]);
@@ -305,6 +309,9 @@ export function AppShell({ services }: { services: ShellServices }) {
             t={t}
             room={room}
             autostart={autostart}
+            {...accent}
+            {...theme}
+            {...background}
             onClose={() => setSettingsOpen(false)}
             user={user}
             onAccount={(mode) => {
@@ -330,7 +337,7 @@ export function AppShell({ services }: { services: ShellServices }) {
             onToast={showToast}
           />
         )}
-        {confirmation && <ConfirmDialog confirmation={confirmation} onClose={() => setConfirmation(null)} />}
+        {confirmation && <ConfirmDialog t={t} state={confirmation} onClose={() => setConfirmation(null)} />}
         {overlay && <ConnectingOverlay t={t} />}
         {toast !== null && <div className="toast">{toast}</div>}
       </div>

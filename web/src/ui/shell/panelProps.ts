@@ -8,6 +8,8 @@ import type { PeerRow } from '../../room/peerRows';
 import type { DecodedMessage } from '../../social/dmMessages';
 import type { Friend, RoomInvite } from '../../social/friendLists';
 import type { FriendsState } from '../../social/friendsService';
+import type { MenuItem, MenuSource } from '../common';
+import type { Theme } from '../look/appearance';
 import type { View } from './viewRules';
 
 export type AccountMode =
@@ -15,8 +17,8 @@ export type AccountMode =
 /** The modes whose completion the shell answers. */
 export type AccountDone = 'login' | 'password' | 'email' | 'delete' | 'profile';
 export type RailFocus = 'add' | 'requests';
-/** Where a menu opens: the pointer event that asked for it, or the element it hangs from. */
-export type MenuAnchor = { clientX: number; clientY: number } | Element;
+/** Where a menu opens: the pointer event that asked for it, or its anchor's rectangle. */
+export type MenuAnchor = MenuSource;
 
 export type Account = ReturnType<typeof useAccountService>;
 export type Friends = FriendsState & Record<string, unknown>;
@@ -59,7 +61,7 @@ export interface TopBarProps extends WithTexts {
   onBell: () => void;
   onAccount: (mode: AccountMode) => void;
   onSignOut: () => void;
-  onMenu: (anchor: MenuAnchor, items: readonly unknown[], title?: string) => void;
+  onMenu: (anchor: MenuAnchor, items: readonly MenuItem[], title?: string) => void;
   view: View;
   inRoom: boolean;
   dmTabs: readonly DmTab[];
@@ -144,6 +146,12 @@ export interface HomeScreenProps extends WithTexts {
 export interface SettingsDialogProps extends WithTexts {
   room: RoomSurface;
   autostart: unknown;
+  accent: string;
+  setAccent: (id: string) => void;
+  theme: Theme;
+  setTheme: (theme: Theme) => void;
+  bg: string;
+  setBg: (id: string) => void;
   onClose: () => void;
   user: User | null;
   onAccount: (mode: AccountMode) => void;

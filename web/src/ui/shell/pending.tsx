@@ -1,6 +1,5 @@
 // Stand-ins for the panels, dialogs and hooks that are built on their own: each holds the place
 // and takes the inputs of the real one, and shows or does nothing of its own.
-import type { Confirmation } from './shellTypes';
 import type * as P from './panelProps';
 
 export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
@@ -19,17 +18,7 @@ export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className
 export const SettingsDialog = (_: P.SettingsDialogProps) => null;
 export const AccountDialog = (_: P.AccountDialogProps) => null;
 export const BugReportDialog = (_: P.BugReportDialogProps) => null;
-export const ConfirmDialog = (_: { confirmation: Confirmation; onClose: () => void }) => null;
-export const ContextMenu = (_: { menu: unknown; onClose: () => void }) => null;
 export const UpdateScreen = (_: { t: unknown; update: unknown; install: () => void }) => null;
-
-/** The interface zoom follows the window size. */
-export function useUiZoom(): void {}
-
-/** The context menu the shell's panels open. */
-export function useContextMenuState() {
-  return { menu: null, open: (..._: unknown[]) => {}, close: () => {} };
-}
 
 /** Updates are checked on the desktop; one is due while no room is open. */
 export function useUpdates(_: { enabled: boolean; inRoom: boolean }) {
@@ -38,11 +27,6 @@ export function useUpdates(_: { enabled: boolean; inRoom: boolean }) {
 
 /** The stored start-with-the-system choice, applied on the desktop. */
 export function useAutostart(_: { enabled: boolean }) {
-  return null;
-}
-
-/** The stored accent colour, applied at mount. */
-export function useAccent() {
   return null;
 }
 

@@ -10,8 +10,8 @@ const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, ConfirmDialog, ContextMenu, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
-export const { useUiZoom, useContextMenuState, useUpdates, useAutostart, useAccent, useStartupLinks } = real;
+export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
+export const { useUpdates, useAutostart, useStartupLinks } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
 export const HomeScreen = probe('HomeScreen');
