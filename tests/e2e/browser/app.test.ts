@@ -1,58 +1,153 @@
 import assert from 'node:assert/strict';
-import { describe, it } from 'node:test';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import { ARTIFACTS } from '../lib/paths.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 
-describe('web interface in Chromium', () => {
+/** The shell has drawn its first view. */
+const READY = '.shell[data-view]';
+
+describe('the interface starting in Chromium', () => {
   const suite = useDevserverAndBrowser();
+  before(() => mkdirSync(ARTIFACTS, { recursive: true }));
 
-  it('renders its root and reaches the service', async () => {
-    await suite.dev.clearLog();
-    const page = await suite.browser.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (e) => errors.push(e.message));
-    await page.goto(suite.dev.web);
-    await page.locator('main[data-service="online"]').waitFor({ timeout: 30_000 });
-    assert.match(await page.locator('#root').innerText(), /Parlune/);
-    const health = (await suite.dev.log()).filter((r) => r.path === '/health');
-    assert.equal(health.length, 1);
-    assert.equal(health[0]!.headers.origin, new URL(suite.dev.web).origin);
-    assert.deepEqual(errors, []);
-  });
+  /** The page's language as a Turkish system gives it, the way the browser's own emulation sets it. */
+  async function turkish(page: Page) {
+    const cdp = await page.context().newCDPSession(page);
+    const { userAgent } = (await cdp.send('Browser.getVersion')) as { userAgent: string };
+    await cdp.send('Network.setUserAgentOverride', { userAgent, acceptLanguage: 'tr-TR' });
+    await cdp.send('Emulation.setLocaleOverride', { locale: 'tr-TR' });
+  }
 
-  /** Opens the app; returns what it threw and what it warned about. */
-  async function open(setup: (page: Page) => Promise<unknown> = async () => undefined) {
+  /**
+   * Opens the app with exactly `stored` in its local storage (pages of one browser share it);
+   * returns what it threw and what it warned about.
+   */
+  async function start(options: { stored?: Record<string, string>; setup?: (page: Page) => Promise<unknown> } = {}) {
     const page = await suite.browser.newPage();
     const errors: string[] = [];
     const warnings: string[] = [];
     page.on('pageerror', (e) => errors.push(e.message));
     page.on('console', (m) => m.type() === 'warning' && warnings.push(m.text()));
-    await setup(page);
+    await options.setup?.(page);
+    // A blank page of the app's origin, so the storage is set before the app first reads it.
+    const blank = `${suite.dev.web}/blank-for-storage`;
+    await page.route(blank, (r) => r.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><title>blank</title>' }));
+    await page.goto(blank);
+    await page.evaluate((stored) => {
+      localStorage.clear();
+      sessionStorage.clear();
+      for (const [k, v] of Object.entries(stored)) localStorage.setItem(k, v);
+    }, options.stored ?? {});
+    await suite.dev.clearLog();
     await page.goto(suite.dev.web);
-    await page.locator('main[data-service="online"]').waitFor({ timeout: 30_000 });
+    await page.locator(READY).waitFor({ state: 'attached', timeout: 30_000 });
     return { page, errors, warnings };
   }
 
-  it('fetches the manifest once and prefetches every sound it names', async () => {
+  const storedShellKeys = (page: Page) =>
+    page.evaluate(() => Object.fromEntries(['tw.lang', 'tw.guest', 'tw.guestName', 'tw.pttKey', 'tw.noise'].map((k) => [k, localStorage.getItem(k)])));
+  const view = (page: Page) => page.locator('.shell').getAttribute('data-view');
+
+  it('writes its choices as JSON on a Turkish first start, and rewrites a language stored without quotes', async () => {
+    for (const stored of [{}, { 'tw.lang': 'tr' }] as Record<string, string>[]) {
+      const { page, errors } = await start({ setup: turkish, stored });
+      assert.equal(await page.evaluate(() => navigator.language), 'tr-TR');
+      assert.deepEqual(await storedShellKeys(page), { 'tw.lang': '"tr"', 'tw.guest': 'false', 'tw.guestName': null, 'tw.pttKey': '"F8"', 'tw.noise': 'true' });
+      assert.equal(await view(page), 'welcome');
+      assert.equal(await page.locator('.shell').getAttribute('class'), 'shell welcome-shell');
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
+  it('pings the service before it checks the stored session, and a refused session shows the welcome screen', async () => {
+    const session = JSON.stringify({ token: 'no-such-token', user: { id: 'u-gone', displayName: 'Gone' }, syncVer: 0 });
+    const { page, errors } = await start({ stored: { 'tw.session': session, 'tw.guest': 'true' } });
+    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: 30_000 });
+    const log = (await suite.dev.log()).filter((r) => r.path === '/api/ping' || r.path === '/api/me');
+    assert.deepEqual(log.map((r) => r.path), ['/api/ping', '/api/me']);
+    const ping = JSON.parse(log[0]!.body) as Record<string, unknown>;
+    assert.equal(ping.session, 'no-such-token');
+    assert.equal(log[0]!.headers.origin, new URL(suite.dev.web).origin);
+    assert.deepEqual(await page.evaluate(() => [localStorage.getItem('tw.session'), localStorage.getItem('tw.guest')]), [null, 'false']);
+    await page.screenshot({ path: join(ARTIFACTS, 'shell-welcome-chromium.png') });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('starts with every stored value broken, showing the interface and storing the defaults', async () => {
+    const broken = {
+      'tw.lang': '{"a":', 'tw.guest': '"yes"', 'tw.guestName': '42', 'tw.pttKey': '7', 'tw.noise': 'null',
+      'tw.rooms': '[{"room":1}', 'tw.session': '{"token":', 'tw.theme': '[', 'tw.accent': '{}', 'tw.bg': '0',
+    };
+    const { page, errors } = await start({ stored: broken });
+    assert.equal(await view(page), 'welcome');
+    assert.deepEqual(await storedShellKeys(page), { 'tw.lang': '"en"', 'tw.guest': 'false', 'tw.guestName': '42', 'tw.pttKey': '"F8"', 'tw.noise': 'true' });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('shows the main frame for a guest, with the content area and the footer', async () => {
+    const { page, errors } = await start({ stored: { 'tw.guest': 'true', 'tw.guestName': '"Ada"' } });
+    assert.equal(await view(page), 'home');
+    assert.equal(await page.locator('.shell > .main > main.content').count(), 1);
+    assert.equal(await page.locator('.shell > .main > .hero-bg[aria-hidden="true"]').count(), 1);
+    assert.deepEqual(await page.locator('footer.foot > span').allInnerTexts(), ['Parlune', 'End-to-end encrypted voice rooms']);
+    await page.screenshot({ path: join(ARTIFACTS, 'shell-home-chromium.png') });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('cancels the reload keys and the webview menu outside text, and lets every other listener hear them', async () => {
+    const { page } = await start({ stored: { 'tw.guest': 'true' } });
+    // Above the frame, so the clicks reach them; the markup is made here, where the compiler's helpers live.
+    const at = (top: number) => `position:fixed;left:300px;top:${top}px;z-index:2147483647;background:#fff;color:#000`;
+    const markup = `<div id="plain" style="${at(200)}">text</div><input id="field" style="${at(260)}"><div class="msg" id="line" style="${at(320)}">a line</div>`;
+    await page.evaluate((html) => {
+      const w = window as unknown as { heard: string[] };
+      w.heard = [];
+      document.body.insertAdjacentHTML('beforeend', html);
+      window.addEventListener('keydown', (e) => w.heard.push(`${e.ctrlKey ? 'Ctrl+' : ''}${e.key} ${e.defaultPrevented}`));
+      window.addEventListener('contextmenu', (e) => w.heard.push(`menu ${(e.target as Element).id || (e.target as Element).tagName} ${e.defaultPrevented}`));
+    }, markup);
+    for (const key of ['F5', 'Control+r', 'Control+u', 'x']) await page.keyboard.press(key);
+    await page.click('#plain', { button: 'right' });
+    await page.click('#field', { button: 'right' });
+    await page.click('#line', { button: 'right' });
+    assert.deepEqual(await page.evaluate(() => (window as unknown as { heard: string[] }).heard), [
+      'F5 true', 'Ctrl+Control false', 'Ctrl+r true', 'Ctrl+Control false', 'Ctrl+u true', 'x false',
+      'menu plain true', 'menu field false', 'menu line false',
+    ]);
+    await page.close();
+  });
+
+  it('fetches the sound manifest once and prefetches every sound it names', async () => {
     // An earlier page may have filled the cache, and cached sounds are not asked for again.
     const emptyCache = async (page: Page) => (await page.context().newCDPSession(page)).send('Network.clearBrowserCache');
-    await suite.dev.clearLog();
-    const { page, errors } = await open(emptyCache);
+    const { page, errors } = await start({ setup: emptyCache });
     const sfx = async () => (await suite.dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
     const expected = ['/sfx/boop.wav', '/sfx/ding.wav', '/sfx/join.wav', '/sfx/leave.wav', '/sfx/manifest.json'];
-    for (let i = 0; i < 300 && (await sfx()).length < expected.length; i++) await page.waitForTimeout(100);
+    const until = Date.now() + 30_000;
+    while ((await sfx()).length < expected.length && Date.now() < until) await page.waitForTimeout(100);
     assert.deepEqual(await sfx(), expected);
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   it('keeps working, and only logs, when the manifest is broken or a sound cannot be fetched', async () => {
-    const broken = await open((page) => page.route(/\/sfx\/manifest\.json$/, (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"clips": [' })));
-    const failed = await open((page) => page.route(/\/sfx\/join\.wav$/, (r) => r.abort('connectionfailed')));
-    for (const { page } of [broken, failed]) await page.waitForTimeout(500);
+    const broken = await start({ setup: (page) => page.route(/\/sfx\/manifest\.json$/, (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"clips": [' })) });
+    const failed = await start({ setup: (page) => page.route(/\/sfx\/join\.wav$/, (r) => r.abort('connectionfailed')) });
+    const warned = async (run: typeof broken, prefix: string, part = '') => {
+      const until = Date.now() + 30_000;
+      while (!run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)) && Date.now() < until) await run.page.waitForTimeout(100);
+      assert.ok(run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)), run.warnings.join('\n'));
+    };
+    await warned(broken, 'sfx manifest unavailable');
+    await warned(failed, 'sfx prefetch failed', '/sfx/join.wav');
     assert.deepEqual([...broken.errors, ...failed.errors], []);
-    assert.ok(broken.warnings.some((w) => w.startsWith('sfx manifest unavailable')), broken.warnings.join('\n'));
-    assert.ok(failed.warnings.some((w) => w.startsWith('sfx prefetch failed') && w.includes('/sfx/join.wav')), failed.warnings.join('\n'));
     await broken.page.close();
     await failed.page.close();
   });

@@ -81,10 +81,18 @@ describe('shell bridge in the real window', () => {
     }
   });
 
-  it('hands over stored crash texts once, without a grant, keeping what is not text', async () => {
-    const take = `window.__PARLUNE_BRIDGE__.invoke('take_crash_reports')`;
-    assert.deepEqual(await page.evaluate(take), ['v0.1.0 panicked at src/x.cpp:1:2:\nfirst']);
-    assert.deepEqual(await page.evaluate(take), []);
+  it('reports the stored crash texts once at start, keeping what is not text', async () => {
+    const crashReports = async () =>
+      ((await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string; stack: string; platform: string }> }).reports
+        .filter((r) => r.level === 'crash');
+    const until = Date.now() + 20_000;
+    while ((await crashReports()).length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 200));
+    const text = 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst';
+    const reports = await crashReports();
+    assert.deepEqual(reports.map((r) => [r.message, r.stack]), [[text, text]]);
+    assert.match(reports[0]!.platform, /^desktop /);
+    // The interface took them: the command has nothing left to hand over.
+    assert.deepEqual(await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('take_crash_reports')`), []);
     assert.deepEqual(readdirSync(crashes), ['broken.txt']);
   });
 

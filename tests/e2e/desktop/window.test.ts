@@ -36,15 +36,23 @@ describe('desktop window', () => {
     const normal = await display.x('xprop', ['-id', id, 'WM_NORMAL_HINTS']);
     assert.match(normal, /minimum size: 960 by 640/);
 
-    // The page has painted once the service answered; poll the request log instead of sleeping.
+    // The interface has started once its start ping reached the service; poll the request log instead of sleeping.
     const until = Date.now() + 60_000;
-    while (!(await dev.log()).some((r) => r.path === '/health' && r.headers.origin === 'app://parlune')) {
+    while (!(await dev.log()).some((r) => r.path === '/api/ping' && r.headers.origin === 'app://parlune')) {
       assert.ok(Date.now() < until, `the interface never reached the service:\n${shell.output()}`);
       await new Promise((r) => setTimeout(r, 200));
     }
-    await new Promise((r) => setTimeout(r, 500));
+    const page = await connectToApp(shell.debugPort);
+    const shown = await page.evaluate<string | null>(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`);
+    page.close();
+    assert.equal(shown, 'welcome');
     // A blank or error page is one or two flat colours; rendered text brings antialiased shades.
-    const colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'));
+    // The first frame with text may come a little after the first view, so look until it does.
+    const painted = Date.now() + 30_000;
+    let colours = 0;
+    while ((colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'))) <= 20 && Date.now() < painted) {
+      await new Promise((r) => setTimeout(r, 500));
+    }
     assert.ok(colours > 20, `window looks blank (${colours} colours)`);
   });
 
@@ -79,5 +87,26 @@ describe('desktop window', () => {
     assert.equal(result.inlineRan, false);
     assert.equal(result.own, 200);
     assert.deepEqual(result.violations.sort(), ['connect-src', 'script-src', 'script-src-elem'].sort());
+  });
+
+  it('shows the main frame to a guest after a reload', async () => {
+    const id = await waitForWindow(display, 'Parlune');
+    let page = await connectToApp(shell.debugPort);
+    await page.evaluate(`(localStorage.setItem('tw.guest', 'true'), setTimeout(() => location.reload(), 0), null)`);
+    page.close();
+    const until = Date.now() + 60_000;
+    let shown: unknown = null;
+    while (shown !== 'home') {
+      assert.ok(Date.now() < until, `the main frame never showed (${String(shown)})`);
+      await new Promise((r) => setTimeout(r, 200));
+      page = await connectToApp(shell.debugPort);
+      shown = await page.evaluate(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`).catch(() => null);
+      page.close();
+    }
+    page = await connectToApp(shell.debugPort);
+    const frame = await page.evaluate(`[...document.querySelectorAll('.shell > .main > main.content, .shell > .main > footer.foot')].length`);
+    page.close();
+    assert.equal(frame, 2);
+    await screenshot(display, id, join(ARTIFACTS, 'desktop-home.png'));
   });
 });

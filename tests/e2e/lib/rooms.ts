@@ -39,6 +39,8 @@ export interface RoomHarnessOptions {
   port?: number;
   /** A folder holding the page already built against `port`; `page` is then not built again. */
   built?: string;
+  /** Test modules in place of the page's imports (see buildTestPage). */
+  alias?: Record<string, string>;
 }
 
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
@@ -50,7 +52,7 @@ export async function startRoomHarness(options: RoomHarnessOptions = {}): Promis
   });
   const url = `ws://127.0.0.1:${port}`;
   const pageDir = built ?? mkdtempSync(join(tmpdir(), 'parlune-room-page-'));
-  if (!built) await buildTestPage(root, pageDir, `http://127.0.0.1:${port}`);
+  if (!built) await buildTestPage(root, pageDir, `http://127.0.0.1:${port}`, options.alias);
   const pages = createStaticServer(pageDir);
   const pageOrigin = `http://127.0.0.1:${await listen(pages)}`;
   const browser = await launchBrowser();

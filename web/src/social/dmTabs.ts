@@ -1,20 +1,17 @@
 import { useCallback, useState } from 'react';
-import { readItem, writeItem, type KeyValueStore } from '../api/storage';
+import type { KeyValueStore } from '../api/storage';
+import { readStoredJson, writeStoredJson } from '../api/storedJson';
 
 const TABS_KEY = 'tw.dmTabs.';
 
 /** The user's open conversation tabs as friend ids; anything but a JSON array of ids reads as none. */
 export function readDmTabs(store: KeyValueStore, userId: string): string[] {
-  try {
-    const value: unknown = JSON.parse(readItem(store, TABS_KEY + userId) ?? '[]');
-    return Array.isArray(value) ? [...new Set(value.filter((id): id is string => typeof id === 'string' && id.length > 0))] : [];
-  } catch {
-    return [];
-  }
+  const value = readStoredJson<unknown[]>(TABS_KEY + userId, [], store);
+  return [...new Set(value.filter((id): id is string => typeof id === 'string' && id.length > 0))];
 }
 
 export function writeDmTabs(store: KeyValueStore, userId: string, tabs: readonly string[]): void {
-  writeItem(store, TABS_KEY + userId, JSON.stringify(tabs));
+  writeStoredJson(TABS_KEY + userId, tabs, store);
 }
 
 /**

@@ -1,0 +1,10 @@
+// The real application shell with the page's real services; its panels are the probes of
+// probePanels.ts, which hand the shell's inputs to the tests through window.panels.
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { installPageErrorReporter } from '../../../../../web/src/api/reporter';
+import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
+import { pageServices } from '../../../../../web/src/ui/shell/services';
+
+installPageErrorReporter();
+createRoot(document.getElementById('root')!).render(createElement(AppShell, { services: pageServices() }));

@@ -1,0 +1,174 @@
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createAccountService, SESSION_LOST_EVENT } from '../../account/accountService';
+import { createSavedRooms } from '../../account/savedRooms';
+import { fakeAccountWorld, type Route } from '../../account/testService';
+import { fakeDeps } from '../../room/testing';
+import { DirectMessages } from '../../social/directMessages';
+import { DmShare } from '../../social/dmShare';
+import type { Friend } from '../../social/friendLists';
+import { fakeFriendsWorld } from '../../social/testFriends';
+import { AppShell } from './AppShell';
+import type * as Panels from './panelProps';
+import type { ShellServices } from './services';
+
+// The panels are built on their own; here each one only hands the shell's inputs to the test.
+const seen = vi.hoisted(() => ({ props: {} as Record<string, unknown> }));
+vi.mock('./pending', async (original) => {
+  const real = await original<typeof import('./pending')>();
+  const capture = (name: string) => (props: unknown) => {
+    seen.props[name] = props;
+    return null;
+  };
+  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'RoomView', 'AccountDialog'] as const;
+  return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
+});
+interface Captured {
+  WelcomeScreen: Panels.WelcomeScreenProps;
+  TopBar: Panels.TopBarProps;
+  Sidebar: Panels.SidebarProps;
+  HomeScreen: Panels.HomeScreenProps;
+  RoomView: Panels.RoomViewProps;
+  AccountDialog: Panels.AccountDialogProps;
+}
+/** The inputs a panel was last drawn with. */
+const props = <K extends keyof Captured>(name: K) => seen.props[name] as Captured[K];
+
+const USER = { id: 'u1', displayName: 'Ada', syncSalt: 'salt' };
+
+/** The shell over a fake service, a fake room and the given local storage; `signedIn` stores a session first. */
+function shell(options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string } = {}) {
+  const order: string[] = [];
+  const world = fakeAccountWorld({
+    'GET /api/me': () => [200, { user: USER }],
+    'POST /api/me/logout': () => [200, {}],
+    ...options.routes,
+  });
+  for (const [k, v] of Object.entries(options.stored ?? {})) world.local.setItem(k, v);
+  if (options.signedIn) world.sessions.saveSession({ token: 't1', user: USER, syncVer: 0 });
+  const room = fakeDeps();
+  const never = () => new Promise<never>(() => {});
+  const services: ShellServices = {
+    account: createAccountService({
+      client: world.client,
+      sessions: world.sessions,
+      keyHolder: world.keyHolder,
+      local: world.local,
+      clientId: () => 'c1',
+      lang: () => 'en',
+      sessionLost: () => window.dispatchEvent(new Event(SESSION_LOST_EVENT)),
+      avatars: { square128: never, waitForLoad: never },
+    }),
+    savedRooms: createSavedRooms({ local: world.local, now: () => 1000 }),
+    roomDeps: () => room.deps,
+    friends: fakeFriendsWorld().service,
+    directMessages: new DirectMessages<Friend>({
+      api: { history: never, read: never, remove: never, send: never, poll: never },
+      ownPrivateKey: async () => null,
+      pairKey: never,
+      now: () => 0,
+      setTimeout: () => 0,
+    }),
+    dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
+    ping: () => void order.push('ping'),
+    storage: world.local,
+    systemLanguage: options.language ?? 'en-GB',
+    isDesktop: false,
+    document,
+    window,
+  };
+  const me = world.routes['GET /api/me']!;
+  world.routes['GET /api/me'] = (body) => (order.push('me'), me(body));
+  const view = render(<AppShell services={services} />);
+  const shellDiv = () => view.container.querySelector('.shell')!;
+  const toast = () => view.container.querySelector('.toast')?.textContent ?? null;
+  const settle = () => act(async () => {});
+  return { world, room, order, view, shellDiv, toast, settle };
+}
+
+afterEach(() => {
+  cleanup();
+  seen.props = {};
+});
+
+describe('the application shell', () => {
+  it('writes its choices on the first start in Turkish, but no guest name', async () => {
+    const s = shell({ language: 'tr-TR' });
+    await s.settle();
+    const stored = Object.fromEntries([...s.world.local.data].filter(([k]) => !k.startsWith('tw.rooms')));
+    expect(stored).toEqual({ 'tw.lang': '"tr"', 'tw.guest': 'false', 'tw.pttKey': '"F8"', 'tw.noise': 'true' });
+    expect(s.shellDiv().className).toBe('shell welcome-shell');
+    expect(props('WelcomeScreen').lang).toBe('tr');
+  });
+
+  it('starts with every stored value broken, reading each as its default', async () => {
+    const broken = { 'tw.lang': 'tr', 'tw.guest': '"yes"', 'tw.guestName': '42', 'tw.pttKey': '{"k":1}', 'tw.noise': '[', 'tw.rooms': '{', 'tw.dmTabs.u1': '7' };
+    const s = shell({ stored: broken, signedIn: true });
+    await s.settle();
+    expect(s.shellDiv().getAttribute('data-view')).toBe('home');
+    expect(props('HomeScreen')).toMatchObject({ name: 'Ada', error: null });
+    expect(props('TopBar')).toMatchObject({ lang: 'en', dmTabs: [], name: 'Ada' });
+    expect(s.world.local.getItem('tw.lang')).toBe('"en"');
+    expect([s.world.local.getItem('tw.pttKey'), s.world.local.getItem('tw.noise')]).toEqual(['"F8"', 'true']);
+  });
+
+  it('pings once before the session check, and a rejected session shows the welcome screen', async () => {
+    const s = shell({ signedIn: true, stored: { 'tw.guest': 'true' }, routes: { 'GET /api/me': () => [401, { error: 'unauthorized' }] } });
+    expect(s.shellDiv().getAttribute('data-view')).toBe('home');
+    await s.settle();
+    expect(s.order).toEqual(['ping', 'me']);
+    expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
+    expect(s.world.local.getItem('tw.guest')).toBe('false');
+  });
+
+  it('continues as a guest, and takes the guest name only from the home screen', async () => {
+    const s = shell({ stored: { 'tw.guestName': '"Bo"' } });
+    await s.settle();
+    act(() => props('WelcomeScreen').onGuest());
+    expect(s.shellDiv().getAttribute('data-view')).toBe('home');
+    expect(s.world.local.getItem('tw.guest')).toBe('true');
+    expect(props('HomeScreen').name).toBe('Bo');
+    act(() => props('HomeScreen').setName('Cem'));
+    expect([props('HomeScreen').name, props('TopBar').name, s.world.local.getItem('tw.guestName')]).toEqual(['Cem', 'Cem', '"Cem"']);
+  });
+
+  it('opens the room view for a joined room, and signing out leaves the room before the session ends', async () => {
+    let disconnectsAtLogout = -1;
+    const s = shell({ signedIn: true, routes: { 'POST /api/me/logout': () => ((disconnectsAtLogout = s.room.lastRoom().disconnects), [200, {}]) } });
+    await s.settle();
+    await act(async () => props('HomeScreen').onJoin(null, true, '  '));
+    expect(s.shellDiv().getAttribute('data-view')).toBe('room');
+    expect(props('RoomView').max).toBe(6);
+    // A blank title opens the room under the default one; the list keeps the title the service gave.
+    expect(s.room.log.filter((l) => l.startsWith('create '))).toEqual([expect.stringMatching(/^create Game room /)]);
+    expect(props('Sidebar').rooms.map((r) => [r.room, r.title])).toEqual([['NEWRMX', 'Den']]);
+    await act(async () => props('TopBar').onSignOut());
+    expect(disconnectsAtLogout).toBe(1);
+    expect(s.world.sessions.loadSession()).toBeNull();
+    expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
+  });
+
+  it.each([
+    ['email', 'Your e-mail address was changed.'],
+    ['login', 'Welcome, Ada'],
+    ['password', 'Your password was changed.'],
+    ['delete', 'Your account was deleted.'],
+    ['profile', 'Profile saved.'],
+    ['register', null],
+  ])('answers the account dialog finishing %s', async (mode, toast) => {
+    const s = shell({ signedIn: true });
+    await s.settle();
+    act(() => props('TopBar').onAccount('login'));
+    act(() => props('AccountDialog').onDone(mode));
+    expect(s.toast()).toBe(toast);
+  });
+
+  it('greets a sign-in from the welcome screen without a name, and shows a lost session on the welcome screen', async () => {
+    const s = shell({ stored: { 'tw.guest': 'true' } });
+    await s.settle();
+    act(() => window.dispatchEvent(new Event(SESSION_LOST_EVENT)));
+    expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
+    act(() => props('WelcomeScreen').onSignedIn());
+    expect(s.toast()).toBe('Welcome, ');
+  });
+});

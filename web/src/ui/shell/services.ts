@@ -1,0 +1,62 @@
+import type { AccountService } from '../../account/accountService';
+import type { SavedRooms } from '../../account/savedRooms';
+import { account, savedRooms, sessionStore } from '../../account/service';
+import { isDesktop } from '../../api/isDesktop';
+import { startPing } from '../../api/ping';
+import { reporter } from '../../api/reporter';
+import { clientId } from '../../api/service';
+import { browserStorage, type KeyValueStore } from '../../api/storage';
+import { API_ORIGIN, APP_VERSION } from '../../config';
+import { liveRoomDeps } from '../../room/liveRoom';
+import type { RoomControllerDeps } from '../../room/roomController';
+import type { DirectMessages } from '../../social/directMessages';
+import { directMessages, dmShare } from '../../social/dmService';
+import type { DmShare } from '../../social/dmShare';
+import type { Friend } from '../../social/friendLists';
+import type { FriendsService } from '../../social/friendsService';
+import { friendsService } from '../../social/service';
+import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voice/soundEffects';
+
+/** Everything the shell drives: the page's real services, or fakes in tests. */
+export interface ShellServices {
+  account: AccountService;
+  savedRooms: SavedRooms;
+  roomDeps: () => RoomControllerDeps;
+  friends: FriendsService;
+  directMessages: DirectMessages<Friend>;
+  dmShare: DmShare;
+  /** The one start ping of the page load. */
+  ping: () => void;
+  /** Local storage, where the shell keeps its choices. */
+  storage: KeyValueStore;
+  /** The webview's language tag, for the first start's language. */
+  systemLanguage: string;
+  isDesktop: boolean;
+  document: Document;
+  window: Window;
+}
+
+export function pageServices(): ShellServices {
+  return {
+    account,
+    savedRooms,
+    roomDeps: () => liveRoomDeps({ report: reporter.report, sounds: { setRoomClips, playJoinLeave, beep, findClip, playClip } }),
+    friends: friendsService,
+    directMessages,
+    dmShare,
+    ping: () =>
+      startPing({
+        fetch: (input, init) => fetch(input, init),
+        origin: API_ORIGIN,
+        clientId,
+        version: APP_VERSION,
+        sessionToken: () => sessionStore.sessionToken(),
+        webview: navigator,
+      }),
+    storage: browserStorage('localStorage'),
+    systemLanguage: navigator.language,
+    isDesktop,
+    document,
+    window,
+  };
+}

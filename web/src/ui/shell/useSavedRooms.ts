@@ -1,0 +1,81 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { mergeRooms, type SavedRoom } from '../../account/roomList';
+import type { SavedRooms } from '../../account/savedRooms';
+
+/** What the saved-room list needs of the account. */
+export interface RoomSyncAccount {
+  pullRooms(local: readonly SavedRoom[]): Promise<SavedRoom[] | null>;
+  pushRooms(rooms: SavedRoom[]): Promise<SavedRoom[]>;
+}
+
+/**
+ * The saved rooms of the signed-in user (or of the guest), kept in step with the account. A
+ * list that came back from the account while the local one changed is merged into it, never
+ * put in its place, so a room joined meanwhile stays.
+ */
+export function useSavedRooms(store: SavedRooms, account: RoomSyncAccount, userId: string | null, openRoom: { code: string; title: string } | null) {
+  const [rooms, setShown] = useState<readonly SavedRoom[]>(() => store.loadRooms());
+  const current = useRef(rooms);
+  const user = useRef(userId);
+
+  const show = useCallback((list: readonly SavedRoom[]) => {
+    current.current = list;
+    setShown(list);
+  }, []);
+
+  /** Stores what the account answered for `sent`; a local change since then is kept in it. */
+  const settle = useCallback(
+    (sent: readonly SavedRoom[], answer: readonly SavedRoom[]) => {
+      const merged = current.current === sent ? answer : mergeRooms(current.current, answer);
+      const kept = store.replaceRooms(merged);
+      show(kept);
+      return kept;
+    },
+    [store, show],
+  );
+
+  const push = useCallback(
+    async (list: SavedRoom[]) => {
+      const pushedFor = user.current;
+      const back = await account.pushRooms(list);
+      if (back !== list && user.current === pushedFor) settle(list, back);
+    },
+    [account, settle],
+  );
+
+  const setRooms = useCallback(
+    (list: SavedRoom[]) => {
+      show(list);
+      if (user.current !== null) push(list).catch(() => undefined);
+    },
+    [show, push],
+  );
+
+  useEffect(() => {
+    user.current = userId;
+    store.selectRoomsKey(userId);
+    const local = store.loadRooms();
+    show(local);
+    if (userId === null) return;
+    let live = true;
+    (async () => {
+      const pulled = await account.pullRooms(local);
+      if (!live || !pulled) return;
+      const kept = settle(local, pulled);
+      const back = await account.pushRooms(kept);
+      if (live && back !== kept) settle(kept, back);
+    })().catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [store, account, userId, show, settle]);
+
+  const code = openRoom?.code;
+  const title = openRoom?.title;
+  useEffect(() => {
+    // A rename reaches the account with the next push.
+    if (code && title) show(store.renameRoom(code, title));
+  }, [store, show, code, title]);
+
+  return [rooms, setRooms] as const;
+}
