@@ -50,7 +50,7 @@ function flatHeaders(h: IncomingMessage['headers']): Record<string, string> {
 
 /** The HTTP server that answers from a route table and logs each request but those of the log itself. */
 export function createHttpServer(routes: Routes, log: RequestLog): Server {
-  return createServer(async (req, res) => {
+  const server = createServer(async (req, res) => {
     const cors = corsHeaders(req.headers.origin);
     const url = new URL(req.url ?? '/', 'http://devserver');
     const method = req.method ?? 'GET';
@@ -93,4 +93,9 @@ export function createHttpServer(routes: Routes, log: RequestLog): Server {
       send(res, { status: 500, json: { error: 'server_error' } }, cors);
     }
   });
+  // Node closes an idle kept-alive socket after 5 s; a browser sending its next request on it at
+  // that moment sees a reset. Keep idle sockets open longer than browsers hold them.
+  server.keepAliveTimeout = 120_000;
+  server.headersTimeout = 121_000;
+  return server;
 }

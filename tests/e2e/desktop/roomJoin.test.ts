@@ -77,7 +77,10 @@ describe('the room controller in the desktop window, with a participant in Chrom
   const join = async (who: Participant, micOn: boolean, invite?: string) => {
     const options = { invite, title: 'Den', name: who.name, micOn, noise: false };
     const result = await who.evaluate<Awaited<ReturnType<ControllerPage['join']>>>(`window.room.join(${JSON.stringify(options)})`);
-    assert.ok(result, `${who.name} joined: ${JSON.stringify(await who.evaluate(`(${view})()`))}`);
+    if (!result) {
+      const [seen, warnings] = [await who.evaluate(`(${view})()`), await who.evaluate('window.room.warnings')];
+      assert.fail(`${who.name} did not join: ${JSON.stringify(seen)}\nits warnings: ${JSON.stringify(warnings)}`);
+    }
     return result.invite;
   };
 
