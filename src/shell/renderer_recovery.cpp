@@ -40,7 +40,7 @@ void RendererRecovery::on_death(QWebEnginePage::RenderProcessTerminationStatus s
   if (QCoreApplication::closingDown()) return;
   const std::string message = renderer_death_message(status, exit_code);
   const auto where = std::source_location::current();
-  crash::write_crash_report(crash::crash_dir(),
+  crash::write_crash_report(crash::crash_base(),
                             {.file = where.file_name(), .line = where.line(), .column = where.column(), .message = message},
                             std::chrono::system_clock::now());
   const auto pause = pause_.after_death(RestartPause::Clock::now());

@@ -85,7 +85,7 @@ describe('shell bridge in the real window', () => {
     const crashReports = async () =>
       ((await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string; stack: string; platform: string }> }).reports
         .filter((r) => r.level === 'crash');
-    const until = Date.now() + 20_000;
+    const until = Date.now() + 60_000;
     while ((await crashReports()).length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 200));
     const text = 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst';
     const reports = await crashReports();

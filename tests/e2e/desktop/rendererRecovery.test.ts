@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { ROOM_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
 
@@ -55,13 +56,26 @@ describe('the page comes back when its renderer process dies', () => {
   let shell: Shell;
   let local: string;
   const crashes = () => join(local, 'Tarnwick Live', 'crashes');
-  const crashTexts = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
+  const crashFiles = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
+  /** Renderer crash texts written: those still in the folder and those the reloaded interface took and reported. */
+  const rendererTexts = async () => {
+    const reported = ((await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string }> }).reports
+      .filter((r) => r.level === 'crash')
+      .map((r) => r.message);
+    return [...crashFiles(), ...reported].filter((t) => t.includes("the page's renderer process ended"));
+  };
+  /** Waits until `count` renderer crash texts are written, then a moment for any extra one. */
+  const textsReach = async (count: number) => {
+    await until(`${count} renderer crash texts`, async () => (await rendererTexts()).length >= count);
+    return rendererTexts();
+  };
 
   before(async () => {
     local = mkdtempSync(join(tmpdir(), 'parlune-renderer-'));
     display = await startDisplay();
     dev = await startDevserver();
-    shell = await startShell(display, [], { LOCALAPPDATA: local });
+    // The room test variant: its page takes no crash texts, so each one the shell writes stays to be counted.
+    shell = await startShell(display, [], { LOCALAPPDATA: local }, ROOM_SHELL);
     (await connectToApp(shell.debugPort)).close();
   });
   after(async () => {
@@ -91,22 +105,22 @@ describe('the page comes back when its renderer process dies', () => {
   };
 
   it('reloads the page with a working bridge and writes one crash text naming how the renderer ended', async () => {
-    const before = crashTexts().length;
+    const before = (await rendererTexts()).length;
     const killed = await kill();
     assert.equal(await bridgeWorks(), true);
     assert.ok(!renderers(shell.child.pid!).includes(killed));
-    const texts = crashTexts();
+    const texts = await textsReach(before + 1);
     assert.equal(texts.length, before + 1);
     assert.match(texts.at(-1)!, /^v0\.1\.0 panicked at [^\n]+:\d+:\d+:\nthe page's renderer process ended \((killed|crashed|abnormal), exit code -?\d+\)$/);
     assert.equal(shell.child.exitCode, null, 'the program ended');
   });
 
   it('comes back after three quick deaths in a row, one crash text each', async () => {
-    const before = crashTexts().length;
+    const before = (await rendererTexts()).length;
     for (let death = 0; death < 3; death++) await kill();
     // The pause grows with each quick death (unit-tested); here it ends with the page back.
     assert.equal(await bridgeWorks(), true);
-    assert.equal(crashTexts().length, before + 3);
+    assert.equal((await textsReach(before + 3)).length, before + 3);
     assert.equal(shell.child.exitCode, null, 'the program ended');
   });
 });

@@ -32,9 +32,15 @@ describe('tray icon, tray menu and hiding the window', () => {
   const overIcon = () => xdo('mousemove', icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2));
   const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('${cmd}')`);
 
-  /** Right-clicks the icon and returns the popup menu that opened: a new visible top-level window. */
-  async function openMenu(): Promise<{ id: string; x: number; y: number; height: number }> {
-    const before = new Set((await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n'));
+  const visibleOfProgram = async () => (await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n');
+
+  /**
+   * Right-clicks the icon and returns the popup menu that opened: a new visible top-level window.
+   * The toolkit reuses one window for the menu, so a `previous` menu must be gone first.
+   */
+  async function openMenu(previous?: string): Promise<{ id: string; x: number; y: number; height: number }> {
+    if (previous) await until('the last menu closes', async () => !(await visibleOfProgram()).includes(previous));
+    const before = new Set(await visibleOfProgram());
     await overIcon();
     await xdo('click', 3);
     let id = '';
@@ -110,7 +116,7 @@ describe('tray icon, tray menu and hiding the window', () => {
     await xdo('click', 1);
     await until('"Aç" shows the window', shown);
 
-    menu = await openMenu();
+    menu = await openMenu(menu.id);
     await xdo('mousemove', menu.x + 20, menu.y + Math.floor((menu.height * 3) / 4));
     await xdo('click', 1);
     assert.equal(await exitCodeOf(shell.child), 0);
