@@ -37,10 +37,10 @@ export async function startDisplay(opts: { windowManager?: boolean } = {}): Prom
   const helpers = [await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env })];
   if (opts.windowManager) helpers.push(await startProcess('openbox', ['--sm-disable'], null, { env }));
   const x = async (cmd: string, args: string[]) => (await run(cmd, args, { env, encoding: 'utf8' })).stdout;
-  // A program started before the tray host is up would find no tray: wait for trayer's panel.
-  for (const end = Date.now() + 60_000; !(await x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).trim(); ) {
-    if (Date.now() > end) throw new Error('trayer did not show its panel');
-    await new Promise((r) => setTimeout(r, 50));
+  // A program started before the tray host is up would find no tray: wait for trayer's panel. Most
+  // tests need no tray, so one that never shows is left to the tests that look for the icon.
+  for (const end = Date.now() + 20_000; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
+    if ((await x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).trim()) break;
   }
   return {
     ...xvfb,
