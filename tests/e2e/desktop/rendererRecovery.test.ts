@@ -56,18 +56,11 @@ describe('the page comes back when its renderer process dies', () => {
   let shell: Shell;
   let local: string;
   const crashes = () => join(local, 'Tarnwick Live', 'crashes');
-  const crashFiles = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
-  /** Renderer crash texts written: those still in the folder and those the reloaded interface took and reported. */
-  const rendererTexts = async () => {
-    const reported = ((await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string }> }).reports
-      .filter((r) => r.level === 'crash')
-      .map((r) => r.message);
-    return [...crashFiles(), ...reported].filter((t) => t.includes("the page's renderer process ended"));
-  };
-  /** Waits until `count` renderer crash texts are written, then a moment for any extra one. */
+  const crashTexts = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
+  /** The crash texts once there are `count`: the shell writes them after the renderer has gone. */
   const textsReach = async (count: number) => {
-    await until(`${count} renderer crash texts`, async () => (await rendererTexts()).length >= count);
-    return rendererTexts();
+    await until(`${count} crash texts`, () => crashTexts().length >= count);
+    return crashTexts();
   };
 
   before(async () => {
@@ -105,7 +98,7 @@ describe('the page comes back when its renderer process dies', () => {
   };
 
   it('reloads the page with a working bridge and writes one crash text naming how the renderer ended', async () => {
-    const before = (await rendererTexts()).length;
+    const before = crashTexts().length;
     const killed = await kill();
     assert.equal(await bridgeWorks(), true);
     assert.ok(!renderers(shell.child.pid!).includes(killed));
@@ -116,7 +109,7 @@ describe('the page comes back when its renderer process dies', () => {
   });
 
   it('comes back after three quick deaths in a row, one crash text each', async () => {
-    const before = (await rendererTexts()).length;
+    const before = crashTexts().length;
     for (let death = 0; death < 3; death++) await kill();
     // The pause grows with each quick death (unit-tested); here it ends with the page back.
     assert.equal(await bridgeWorks(), true);
