@@ -97,6 +97,30 @@ describe('receiving on tw.chat', () => {
     ]);
   });
 
+  it('keeps the order of arrival when an earlier message takes longer to open', async () => {
+    const { receive, chatLines } = await joined();
+    const first = await sealJson(key, { t: 'text', id: 'first', text: 'one', ts: 5 });
+    const second = await sealJson(key, { t: 'text', id: 'second', text: 'two', ts: 5 });
+    const decrypt = crypto.subtle.decrypt.bind(crypto.subtle);
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    const opened: Promise<ArrayBuffer>[] = [];
+    vi.spyOn(crypto.subtle, 'decrypt').mockImplementation((...args) => {
+      const plain = opened.length === 0 ? held.then(() => decrypt(...args)) : decrypt(...args);
+      opened.push(plain);
+      return plain;
+    });
+    await receive(first);
+    await receive(second);
+    await vi.waitFor(() => expect(opened).toHaveLength(2));
+    await opened[1];
+    await new Promise((r) => setTimeout(r, 0));
+    expect(chatLines()).toEqual([]);
+    release();
+    await vi.waitFor(() => expect(chatLines()).toHaveLength(2));
+    expect(chatLines().map((m) => m.id)).toEqual(['first', 'second']);
+  });
+
   it.each([
     ['sealed under another room\'s key', async () => sealJson(otherKey, { t: 'text', id: 'x', text: 'secret', ts: 1 }), 'chat decrypt failed'],
     ['truncated', async () => (await sealJson(key, { t: 'text', id: 'x', text: 'cut', ts: 1 })).slice(0, 20), 'chat decrypt failed'],

@@ -83,6 +83,8 @@ export class RoomChat {
   private lastEffect = -Infinity;
   private budget: PeerBudget = { code: '', lastEffect: new Map(), clipsAsked: new Set() };
   private readonly log: ChatLog;
+  /** The last incoming chat message to take effect. */
+  private inbound: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly host: ChatHost,
@@ -175,28 +177,37 @@ export class RoomChat {
     }
   }
 
-  /** A message on the chat topic; one that does not open is dropped with a warning. */
-  async received(payload: Uint8Array, from: { name?: string; identity?: string } | undefined): Promise<void> {
+  /**
+   * A message on the chat topic; one that does not open is dropped with a warning.
+   * Messages open side by side but take effect in the order they arrived; an effect's fetch of
+   * the room's clips holds up no later line.
+   */
+  received(payload: Uint8Array, from: { name?: string; identity?: string } | undefined): Promise<void> {
     const s = this.host.session();
-    if (!s) return;
-    let message: ChatWire | 'other' | null;
-    try {
-      message = readChatWire(await openJson(s.chatKey, new Uint8Array(payload)));
-    } catch (e) {
+    if (!s) return Promise.resolve();
+    const opened = openJson(s.chatKey, new Uint8Array(payload)).then(readChatWire, (e: unknown) => {
       console.warn('chat decrypt failed', e);
-      return;
-    }
+      return undefined;
+    });
+    let effect: Promise<void> | undefined;
+    const applied = this.inbound.then(async () => {
+      effect = this.apply(s, await opened, from);
+    });
+    this.inbound = applied.catch(() => {});
+    return applied.then(() => effect);
+  }
+
+  /** Gives the effect's work when the message is one. */
+  private apply(s: ChatSession, message: ChatWire | 'other' | null | undefined, from: { name?: string; identity?: string } | undefined): Promise<void> | undefined {
     if (message === null) console.warn('chat message malformed');
-    if (message === null || message === 'other' || this.host.session() !== s) return;
+    if (!message || message === 'other' || this.host.session() !== s) return;
     const name = from?.name || from?.identity || '?';
     const sender = senderOf(from);
-    if (message.t === 'sfx') {
-      await this.effectReceived(s, message.sfx, name, sender);
-      return;
-    }
+    if (message.t === 'sfx') return this.effectReceived(s, message.sfx, name, sender);
     const now = this.deps.now();
     // An id that names a line already shown, someone else's or a repeat, adds nothing.
     this.log.append(line({ id: message.id, name, text: receivedText(message.text), ts: plausibleTime(message.ts, now) }), sender);
+    return undefined;
   }
 
   /** A file stream on the file topic, bounded while it is read. */
