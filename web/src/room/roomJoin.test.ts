@@ -84,7 +84,7 @@ describe('joining', () => {
     const clip = { id: 'c1', label: 'Horn', url: 'https://x.test/c1.mp3' };
     deps.api.token.mockResolvedValueOnce({ url: 'ws://r', token: 't', sfx: [clip, { id: 5 }] as never });
     await controller.join(byCode);
-    expect(view().roomInfo).toEqual({ persistent: false, persistentUntil: null, max: 0, motd: '', audio: {}, sfx: [clip] });
+    expect(view().roomInfo).toStrictEqual({ persistent: false, persistentUntil: null, motd: '', audio: {}, sfx: [clip] });
     expect(view()).toMatchObject({ myRole: 'member', title: 'Saved title', messages: [] });
     expect(deps.sounds.setRoomClips).toHaveBeenLastCalledWith([clip]);
     expect(log).toContain('mic true default undefined');

@@ -2,8 +2,11 @@ import type { Role } from '../api/metadata';
 import type { RoomInfo, SfxClip, ShareSettings, TokenReply } from '../api/roomApi';
 import { SHARE_DEFAULTS } from './constants';
 
-/** The room's properties; `banned` stays absent until an administration call loads it. */
-export type RoomInfoState = Omit<RoomInfo, 'banned'> & { banned?: string[] };
+/**
+ * The room's properties; `banned` stays absent until an administration call loads it, and `max`
+ * when the service named no size (0 is a size: no limit).
+ */
+export type RoomInfoState = Omit<RoomInfo, 'banned' | 'max'> & { banned?: string[]; max?: number };
 
 export interface ReadTokenReply {
   url: string;
@@ -33,7 +36,7 @@ export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
     roomInfo: {
       persistent: reply.persistent === true,
       persistentUntil: reply.persistentUntil ?? null,
-      max: typeof reply.max === 'number' ? reply.max : 0,
+      ...(typeof reply.max === 'number' && Number.isFinite(reply.max) ? { max: reply.max } : {}),
       motd: typeof reply.motd === 'string' ? reply.motd : '',
       audio,
       sfx: Array.isArray(reply.sfx) ? reply.sfx.filter(isClip) : [],

@@ -20,9 +20,15 @@ vi.mock('./pending', async (original) => {
     seen.props[name] = props;
     return null;
   };
-  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'RoomView', 'AccountDialog'] as const;
+  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'AccountDialog'] as const;
   return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
 });
+vi.mock('../room/RoomView', () => ({
+  RoomView: (props: unknown) => {
+    seen.props.RoomView = props;
+    return null;
+  },
+}));
 interface Captured {
   WelcomeScreen: Panels.WelcomeScreenProps;
   TopBar: Panels.TopBarProps;

@@ -16,8 +16,9 @@ import type { AccountMode, RailFocus } from './panelProps';
 import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } from '../common';
 import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
+import { RoomView } from '../room/RoomView';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
+  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen,
   SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
   useAutostart, useStartupLinks, useUpdates,
 } from './pending';

@@ -1,0 +1,92 @@
+import { useCallback, useState, type MouseEvent } from 'react';
+import type { TextTable } from '../../i18n';
+import type { RoomSurface } from '../../room/useRoomController';
+import { Icon } from '../look/Icon';
+import { DeviceMenu } from './DeviceMenu';
+import { SoundEffectsMenu } from './pendingFrom35';
+import { usePttKeyCapture } from './usePttKeyCapture';
+import { useWindowClick } from './useWindowClick';
+
+export interface ControlBarProps {
+  t: TextTable;
+  room: RoomSurface;
+  onToast: (text: string) => void;
+}
+
+type DeviceKind = 'mic' | 'spk';
+
+/** Microphone, headphones, push-to-talk, noise suppression, effects, screen share and leave. */
+export function ControlBar({ t, room, onToast }: ControlBarProps) {
+  const [menu, setMenu] = useState<DeviceKind | null>(null);
+  const [waiting, setWaiting] = useState(false);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  useWindowClick(menu !== null, closeMenu);
+  const stopWaiting = useCallback(() => setWaiting(false), []);
+  usePttKeyCapture(waiting, room.setPttKey, stopWaiting);
+
+  const caret = (kind: DeviceKind) => (e: MouseEvent) => {
+    e.stopPropagation();
+    room.refreshDevices();
+    setMenu((open) => (open === kind ? null : kind));
+  };
+  const pick = (choose: (id: string) => unknown) => (id: string) => {
+    setMenu(null);
+    void choose(id);
+  };
+  const micState = room.micOn ? 'on' : 'danger-soft';
+  const spkState = room.deafened ? 'danger-soft' : 'on';
+  const sharing = room.peers.some((p) => p.isLocal && p.sharing);
+  const pttLabel = room.pttEnabled ? t.pttOn : t.pttOff;
+  const noiseLabel = room.noise ? t.noiseOn : t.noiseOff;
+  const shareLabel = sharing ? t.shareStop : t.shareScreen;
+
+  return (
+    <div className="controls">
+      <div className={`ctl-split ${micState}`}>
+        <button type="button" className={`btn ${micState}`} title={room.pttEnabled ? `PTT: ${room.pttKey}` : undefined} onClick={() => void room.toggleMic()}>
+          <Icon name="mic" off={!room.micOn} />
+          <span className="lbl">{room.micOn ? t.micOn : t.micOffLabel}</span>
+        </button>
+        <button type="button" className={`btn caret ${micState}`} title={t.micDevice} onClick={caret('mic')}>
+          <Icon name="caret" />
+        </button>
+        {menu === 'mic' && <DeviceMenu t={t} title={t.micDevice} devices={room.devices.inputs} chosen={room.micId} onPick={pick(room.setMic)} />}
+      </div>
+      <div className={`ctl-split ${spkState}`}>
+        <button type="button" className={`btn ${spkState}`} onClick={() => void room.toggleDeafen()}>
+          <Icon name="headphones" off={room.deafened} />
+          <span className="lbl">{room.deafened ? t.headphonesOff : t.headphonesOn}</span>
+        </button>
+        <button type="button" className={`btn caret ${spkState}`} title={t.speakerDevice} onClick={caret('spk')}>
+          <Icon name="caret" />
+        </button>
+        {menu === 'spk' && <DeviceMenu t={t} title={t.speakerDevice} devices={room.devices.outputs} chosen={room.speakerId} onPick={pick(room.setSpeaker)} />}
+      </div>
+      <button type="button" className={room.pttEnabled ? 'btn compact on' : 'btn compact'} title={pttLabel} onClick={() => void room.setPttEnabled(!room.pttEnabled)}>
+        <Icon name="pushToTalk" />
+        <span className="lbl">{pttLabel}</span>
+        {room.pttEnabled && <span className="kbd">{room.pttHeld ? `● ${room.pttKey}` : room.pttKey}</span>}
+      </button>
+      {room.pttEnabled && (
+        <button type="button" className={waiting ? 'btn listening' : 'btn'} onClick={() => setWaiting(!waiting)}>
+          {waiting ? t.pressKey : t.setKey}
+        </button>
+      )}
+      <button type="button" className={room.noise ? 'btn compact on' : 'btn compact'} title={noiseLabel} onClick={() => void room.setNoise(!room.noise)}>
+        <Icon name="noise" />
+        <span className="lbl">{noiseLabel}</span>
+      </button>
+      <SoundEffectsMenu t={t} room={room} onToast={onToast} />
+      <button type="button" className={sharing ? 'btn compact on' : 'btn compact'} title={shareLabel} onClick={() => void room.toggleShare()}>
+        <Icon name="share" />
+        <span className="lbl">{shareLabel}</span>
+      </button>
+      <span className="spacer" />
+      <span className="ctl-sep" />
+      <button type="button" className="btn danger" onClick={() => void room.leave()}>
+        <Icon name="leave" />
+        <span className="lbl">{t.leave}</span>
+      </button>
+    </div>
+  );
+}

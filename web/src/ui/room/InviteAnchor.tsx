@@ -1,0 +1,63 @@
+import { useCallback, useState } from 'react';
+import type { TextTable } from '../../i18n';
+import type { Friend } from '../../social/friendLists';
+import { Icon } from '../look/Icon';
+import { initials } from './roomValues';
+import { useWindowClick } from './useWindowClick';
+
+export interface InviteAnchorProps {
+  t: TextTable;
+  /** Null while nobody is signed in: the button then copies the link. */
+  friends: readonly Friend[] | null;
+  onInviteFriend: (friend: Friend) => void;
+  onCopyLink: () => void;
+}
+
+/** The head's invite button and its menu of online friends. */
+export function InviteAnchor({ t, friends, onInviteFriend, onCopyLink }: InviteAnchorProps) {
+  const [open, setOpen] = useState(false);
+  const close = useCallback(() => setOpen(false), []);
+  useWindowClick(open, close);
+  const online = friends?.filter((f) => f.online) ?? [];
+
+  return (
+    <div className="invite-anchor" onClick={(e) => e.stopPropagation()}>
+      <button type="button" className={open ? 'btn primary invite-btn open' : 'btn primary invite-btn'} onClick={() => (friends ? setOpen(!open) : onCopyLink())}>
+        <Icon name="invite" />
+        {t.inviteFriend}
+        {friends && <Icon name="caret" className="caret-ic" />}
+      </button>
+      {open && friends && (
+        <div className="menu invite-menu">
+          <div className="menu-title">{t.onlineFriends}</div>
+          {online.length === 0 && <div className="menu-note">{t.noOnlineFriends}</div>}
+          {online.map((f) => (
+            <button
+              key={f.id}
+              type="button"
+              onClick={() => {
+                setOpen(false);
+                onInviteFriend(f);
+              }}
+            >
+              <span className="av sm">{f.avatarUrl ? <img src={f.avatarUrl} alt="" /> : initials(f.displayName)}</span>
+              <span>{f.displayName}</span>
+              {f.room && <small>{f.room.title || f.room.code}</small>}
+            </button>
+          ))}
+          <div className="menu-sep" />
+          <button
+            type="button"
+            onClick={() => {
+              setOpen(false);
+              onCopyLink();
+            }}
+          >
+            <Icon name="link" />
+            {t.copyLinkInstead}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,120 @@
+import { useState, type MouseEvent } from 'react';
+import { fill, type TextTable } from '../../i18n';
+import type { PeerRow } from '../../room/peerRows';
+import type { RoomSurface } from '../../room/useRoomController';
+import { windowRect, type MenuSource } from '../common';
+import { Icon } from '../look/Icon';
+import type { IconRole } from '../look/iconRoles';
+import { initials, toneOf, type TONE_BOUNDS } from './roomValues';
+
+export interface RoomStatsTableProps {
+  t: TextTable;
+  room: RoomSurface;
+  onPeerMenu: (anchor: MenuSource, peer: PeerRow) => void;
+}
+
+const UNMEASURED = '—';
+
+function Measured({ column, icon, value, unit }: { column: keyof typeof TONE_BOUNDS; icon: IconRole; value: number | undefined; unit: string }) {
+  const tone = toneOf(column, value);
+  return (
+    <span className={`v ${tone} ic`}>
+      <Icon name={icon} />
+      {tone === 'dim' ? UNMEASURED : `${value}${unit}`}
+    </span>
+  );
+}
+
+function MicCell({ t, peer }: { t: TextTable; peer: PeerRow }) {
+  if (!peer.canSpeak) {
+    return <span className="v warn ic"><Icon name="mic" off />{t.mutedByAdmin}</span>;
+  }
+  return peer.micOn ? (
+    <span className="v ok ic"><Icon name="mic" />{t.on}</span>
+  ) : (
+    <span className="v bad ic"><Icon name="mic" off />{t.off}</span>
+  );
+}
+
+function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
+  const poor = peer.quality === 'poor' || peer.quality === 'lost';
+  const onContextMenu = (e: MouseEvent) => {
+    e.preventDefault();
+    onPeerMenu(e, peer);
+  };
+  return (
+    <tr className={peer.speaking ? 'speaking' : undefined} onContextMenu={onContextMenu}>
+      <td className="name">
+        <div>
+          <span className="av">{peer.avatar ? <img src={peer.avatar} alt="" /> : initials(peer.name, '?')}</span>
+          <span className="nm">{peer.name}</span>
+          {peer.isLocal && <span className="you">({t.you})</span>}
+          {peer.role !== 'member' && <span className={`role ${peer.role}`}>{t[peer.role]}</span>}
+          {!peer.canSpeak && <span className="badge mod">{t.mutedByAdmin}</span>}
+          {!peer.canChat && <span className="badge mod">{t.chatBlockedTag}</span>}
+        </div>
+      </td>
+      <td><MicCell t={t} peer={peer} /></td>
+      <td><Measured column="rtt" icon="ping" value={peer.rtt} unit=" ms" /></td>
+      <td><Measured column="lossPct" icon="loss" value={peer.lossPct} unit="%" /></td>
+      <td><Measured column="jitterMs" icon="jitter" value={peer.jitterMs} unit=" ms" /></td>
+      <td>
+        <span className={poor ? 'v warn' : 'v ok'}>
+          {poor ? t.poor : t.connected}
+          {peer.encrypted && <Icon name="encryption" size={11} className="st-lock" />}
+        </span>
+      </td>
+      <td className="actions">
+        <button
+          type="button"
+          className="icon-only"
+          title={t.actions}
+          onClick={(e) => {
+            e.stopPropagation();
+            onPeerMenu(windowRect(e.currentTarget), peer);
+          }}
+        >
+          <Icon name="more" />
+        </button>
+      </td>
+    </tr>
+  );
+}
+
+/** Each shown participant's connection; owners and admins may show everyone's. */
+export function RoomStatsTable({ t, room, onPeerMenu }: RoomStatsTableProps) {
+  const [all, setAll] = useState(false);
+  const staff = room.myRole !== 'member';
+  const others = Math.max(0, room.peers.length - 1);
+  const shown = staff && all ? room.peers : room.peers.filter((p) => p.isLocal);
+  return (
+    <>
+      <div className="stats-card">
+        <table className="stats">
+          <thead>
+            <tr>
+              <th>{t.nick}</th>
+              <th>{t.mic}</th>
+              <th>{t.ping}</th>
+              <th>{t.loss}</th>
+              <th>{t.jitter}</th>
+              <th>{t.status}</th>
+              <th className="actions th-actions">{t.actions}</th>
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((peer) => (
+              <Row key={peer.identity} t={t} peer={peer} onPeerMenu={onPeerMenu} />
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {staff && others > 0 && (
+        <button type="button" className={all ? 'stats-toggle open' : 'stats-toggle'} onClick={() => setAll(!all)}>
+          {all ? t.onlyMe : fill(t.allPeers, { n: String(others) })}
+          <Icon name="caret" />
+        </button>
+      )}
+    </>
+  );
+}
