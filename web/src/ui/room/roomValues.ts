@@ -27,14 +27,14 @@ export function initials(name: string, fallback = ''): string {
 /** The size the head shows: the room's own when it reports one, else the shell's; 0 is no limit. */
 export const roomSize = (reported: number | undefined, fallback: number) => (reported === undefined ? fallback : reported);
 
-const ADMIN_ERRORS: Record<string, TextKey> = {
-  account_required: 'errAccountRequired',
-  persistent_required: 'errPersistentRequired',
-  forbidden: 'errForbidden',
-};
+const ADMIN_ERRORS: ReadonlyMap<string, TextKey> = new Map([
+  ['account_required', 'errAccountRequired'],
+  ['persistent_required', 'errPersistentRequired'],
+  ['forbidden', 'errForbidden'],
+]);
 
 /** The text key of a room administration error code. */
-export const adminErrorKey = (code: string): TextKey => ADMIN_ERRORS[code] ?? 'errNetwork';
+export const adminErrorKey = (code: string): TextKey => ADMIN_ERRORS.get(code) ?? 'errNetwork';
 
 /** The local date of the room's persistence end; empty when there is none or it is no date. */
 export function persistentDate(value: number | string | null | undefined): string {
