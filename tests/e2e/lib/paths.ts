@@ -14,6 +14,9 @@ export const DEV_PORT = Number(process.env.PARLUNE_DEV_PORT ?? 8787);
 // The same program serving the room controller's test page (built against DEV_PORT) as its interface.
 export const ROOM_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_room');
 export const ROOM_PAGE = resolve(REPO, 'build/tests/e2e/room_page');
+// The same program serving the application shell with probes in place of its home screen and top bar.
+export const ROOMVIEW_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_roomview');
+export const ROOMVIEW_PAGE = resolve(REPO, 'build/tests/e2e/roomview_page');
 // The same program serving the style gallery, and the gallery it embeds.
 export const LOOK_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_look');
 export const LOOK_PAGE = resolve(REPO, 'build/tests/e2e/look_page');

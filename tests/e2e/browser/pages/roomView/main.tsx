@@ -1,0 +1,42 @@
+// The real application shell with the page's real services and its stylesheet, for the room
+// screen; with `?fixture=stats` the statistics table alone over fixed rows, one per tone.
+import { createRoot } from 'react-dom/client';
+import { installPageErrorReporter } from '../../../../../web/src/api/reporter';
+import { textsFor } from '../../../../../web/src/i18n';
+import type { PeerRow } from '../../../../../web/src/room/peerRows';
+import type { RoomSurface } from '../../../../../web/src/room/useRoomController';
+import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
+import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';
+import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
+import { pageServices } from '../../../../../web/src/ui/shell/services';
+import '../../../../../web/src/ui/styles.css';
+
+const row = (identity: string, name: string, change: Partial<PeerRow>): PeerRow => ({
+  identity, name, isLocal: false, micOn: true, speaking: false, quality: 'good', encrypted: true, canSpeak: true, canChat: true,
+  sharing: false, role: 'member', cid: null, volume: 1, deafened: false, ...change,
+});
+
+/** Rows at each tone's bounds: just below, at the first, at the second, and unmeasured. */
+const TONE_ROWS: PeerRow[] = [
+  row('a', 'Ada', { isLocal: true, role: 'owner', rtt: 79, lossPct: 0.9, jitterMs: 19.9, speaking: true }),
+  row('b', 'Bora', { role: 'admin', rtt: 80, lossPct: 1, jitterMs: 20, micOn: false, canChat: false }),
+  row('c', 'Cem', { rtt: 160, lossPct: 5, jitterMs: 50, canSpeak: false, quality: 'poor', encrypted: false }),
+  row('d', 'Deniz', { quality: 'unknown' }),
+];
+
+function StatsFixture({ lang }: { lang: 'en' | 'tr' }) {
+  const room = { myRole: 'owner', peers: TONE_ROWS } as unknown as RoomSurface;
+  return (
+    <div className="shell" style={{ display: 'block', padding: 24 }}>
+      <RoomStatsTable t={textsFor(lang)} room={room} onPeerMenu={() => {}} />
+    </div>
+  );
+}
+
+applyTheme();
+applyBackground();
+installPageErrorReporter();
+const params = new URLSearchParams(location.search);
+const root = createRoot(document.getElementById('root')!);
+if (params.get('fixture') === 'stats') root.render(<StatsFixture lang={params.get('lang') === 'tr' ? 'tr' : 'en'} />);
+else root.render(<AppShell services={pageServices()} />);
