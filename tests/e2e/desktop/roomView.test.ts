@@ -1,0 +1,99 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { ARTIFACTS, DEV_PORT, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
+import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+
+// The room screen in the desktop window at its default size (the program variant that serves the
+// shell with probes for its home screen and top bar), with a second person in Chromium.
+
+const JOIN = (code: string | null) =>
+  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, false, 'Den'), true`;
+const inviteCode = () => {
+  const text = document.querySelector('.shell[data-view="room"] .invite-code')?.textContent ?? '';
+  return /^\w{6}-\w+$/.test(text) ? text : '';
+};
+const peopleBadge = () => document.querySelector('.room-head .badge.ic')?.textContent ?? '';
+const kbd = () => document.querySelector('.controls .kbd')?.textContent ?? null;
+
+describe('the room screen in the desktop window', () => {
+  let display: Display;
+  let h: RoomHarness;
+  let shell: Shell;
+  let session: PageSession;
+  let desk: Evaluates;
+  let windowId: string;
+
+  before(async () => {
+    assert.ok(existsSync(ROOMVIEW_SHELL), `${ROOMVIEW_SHELL} is missing: build it with \`ninja -C build parlune_e2e_roomview\``);
+    mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
+    display = await startDisplay();
+    // The window's policy admits only the service origin compiled in: the devserver listens there.
+    h = await startRoomHarness({ port: DEV_PORT, built: ROOMVIEW_PAGE, ready: 'panels' });
+    shell = await startShell(display, [], { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }, ROOMVIEW_SHELL);
+    windowId = await waitForWindow(display, 'Parlune');
+    session = await connectToApp(shell.debugPort);
+    desk = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(session, expression) };
+    // A Turkish guest, stored before the shell reads it.
+    await desk.evaluate(`(localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Ada"'),
+      localStorage.setItem('tw.lang', '"tr"'), location.reload(), true)`);
+    await until(desk, () => !!(window as unknown as { panels?: { HomeScreen?: unknown } }).panels?.HomeScreen, Boolean, 'the window drew the shell');
+  });
+  after(async () => {
+    session?.close();
+    await shell?.stop();
+    await h?.stop();
+    await display?.stop();
+  });
+
+  it('opens a live room in the compact form, holds push-to-talk by the global shortcut and copies the invite link to the X clipboard', async () => {
+    // A join is a click in the app, and the webview plays media only after one.
+    await session.evaluate(JOIN(null), { userGesture: true });
+    const code = await until(desk, inviteCode, Boolean, 'the window opened the room');
+    const browser = await h.page('bo');
+    await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
+    await browser.reload();
+    await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: 30_000 });
+    await browser.evaluate(JOIN(code));
+    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+
+    // The window's default size is narrow enough for the compact control bar.
+    const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
+      size: [innerWidth, innerHeight],
+      labels: Array.from(document.querySelectorAll('.controls .btn.compact .lbl')).map((l) => getComputedStyle(l).display),
+      leave: document.querySelector('.controls .btn.danger').textContent,
+    })`);
+    assert.deepEqual(bar.size, [1280, 820]);
+    assert.ok(bar.labels.length >= 3 && bar.labels.every((d) => d === 'none'), JSON.stringify(bar.labels));
+    assert.equal(bar.leave, 'Ayrıl');
+
+    // Push-to-talk on; the key is held through the shell's global shortcut, whichever window has the focus.
+    await desk.evaluate(`(document.querySelector('.controls .btn.compact[title="Bas-konuş kapalı"]').click(), true)`);
+    await until(desk, kbd, (k) => k === 'F8', 'push-to-talk shows its key');
+    await display.x('xdotool', ['keydown', 'F8']);
+    await until(desk, kbd, (k) => k === '● F8', 'the held key shows');
+    await screenshot(display, windowId, join(ARTIFACTS, 'room', 'room-tr-desktop.png'));
+    await display.x('xdotool', ['keyup', 'F8']);
+    await until(desk, kbd, (k) => k === 'F8', 'the released key shows');
+
+    // The invite link reaches the X clipboard.
+    await display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
+    await desk.evaluate(`(document.querySelector('.invite-right .copy-link').click(), true)`);
+    const clipboard = async () => display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
+    const want = `https://site.test/join/#${code.replace(/-/g, '')}`;
+    const end = Date.now() + 30_000;
+    let seen = await clipboard();
+    while (seen !== want && Date.now() < end) {
+      await new Promise((r) => setTimeout(r, 200));
+      seen = await clipboard();
+    }
+    assert.equal(seen, want);
+    await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
+
+    await browser.close();
+  });
+});
