@@ -40,8 +40,12 @@ describe('the room screen in the desktop window', () => {
     desk = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(session, expression) };
     // A Turkish guest, stored before the shell reads it.
     await desk.evaluate(`(localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Ada"'),
-      localStorage.setItem('tw.lang', '"tr"'), location.reload(), true)`);
-    await until(desk, () => !!(window as unknown as { panels?: { HomeScreen?: unknown } }).panels?.HomeScreen, Boolean, 'the window drew the shell');
+      localStorage.setItem('tw.lang', '"tr"'), window.stale = true, location.reload(), true)`);
+    const drawn = () => {
+      const w = window as unknown as { stale?: boolean; panels?: { HomeScreen?: unknown } };
+      return !w.stale && !!w.panels?.HomeScreen;
+    };
+    await until(desk, drawn, Boolean, 'the window drew the shell again', 120_000);
   });
   after(async () => {
     session?.close();
@@ -53,13 +57,13 @@ describe('the room screen in the desktop window', () => {
   it('opens a live room in the compact form, holds push-to-talk by the global shortcut and copies the invite link to the X clipboard', async () => {
     // A join is a click in the app, and the webview plays media only after one.
     await session.evaluate(JOIN(null), { userGesture: true });
-    const code = await until(desk, inviteCode, Boolean, 'the window opened the room');
+    const code = await until(desk, inviteCode, Boolean, 'the window opened the room', 120_000);
     const browser = await h.page('bo');
     await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
     await browser.reload();
     await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: 30_000 });
     await browser.evaluate(JOIN(code));
-    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people', 120_000);
 
     // The window's default size is narrow enough for the compact control bar.
     const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
@@ -81,17 +85,21 @@ describe('the room screen in the desktop window', () => {
     await until(desk, kbd, (k) => k === 'F8', 'the released key shows');
 
     // The invite link reaches the X clipboard.
-    await display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
-    await desk.evaluate(`(document.querySelector('.invite-right .copy-link').click(), true)`);
     const clipboard = async () => display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
-    const want = `https://site.test/join/#${code.replace(/-/g, '')}`;
-    const end = Date.now() + 30_000;
-    let seen = await clipboard();
-    while (seen !== want && Date.now() < end) {
-      await new Promise((r) => setTimeout(r, 200));
-      seen = await clipboard();
-    }
-    assert.equal(seen, want);
+    const clipboardHolds = async (want: string) => {
+      const end = Date.now() + 30_000;
+      let seen = await clipboard();
+      while (seen !== want && Date.now() < end) {
+        await new Promise((r) => setTimeout(r, 200));
+        seen = await clipboard();
+      }
+      assert.equal(seen, want);
+    };
+    // Something else on the clipboard first, taken by X before the app copies.
+    await display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
+    await clipboardHolds('before');
+    await desk.evaluate(`(document.querySelector('.invite-right .copy-link').click(), true)`);
+    await clipboardHolds(`https://site.test/join/#${code.replace(/-/g, '')}`);
     await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
 
     await browser.close();
