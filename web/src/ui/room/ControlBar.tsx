@@ -2,7 +2,7 @@ import { useCallback, useState, type MouseEvent } from 'react';
 import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
-import { DeviceMenu } from './DeviceMenu';
+import { DeviceMenu, type DeviceMenuProps } from './DeviceMenu';
 import { SoundEffectsMenu } from './pendingFrom35';
 import { usePttKeyCapture } from './usePttKeyCapture';
 import { useWindowClick } from './useWindowClick';
@@ -14,6 +14,34 @@ export interface ControlBarProps {
 }
 
 type DeviceKind = 'mic' | 'spk';
+
+interface DeviceSplitProps extends Omit<DeviceMenuProps, 'onPick'> {
+  state: 'on' | 'danger-soft';
+  icon: 'mic' | 'headphones';
+  off: boolean;
+  label: string;
+  tooltip?: string;
+  onMain: () => void;
+  open: boolean;
+  onCaret: (e: MouseEvent) => void;
+  onPick: (deviceId: string) => void;
+}
+
+/** A control with its device menu behind a caret. */
+function DeviceSplit({ state, icon, off, label, tooltip, onMain, open, onCaret, ...menu }: DeviceSplitProps) {
+  return (
+    <div className={`ctl-split ${state}`}>
+      <button type="button" className={`btn ${state}`} title={tooltip} onClick={onMain}>
+        <Icon name={icon} off={off} />
+        <span className="lbl">{label}</span>
+      </button>
+      <button type="button" className={`btn caret ${state}`} title={menu.title} onClick={onCaret}>
+        <Icon name="caret" />
+      </button>
+      {open && <DeviceMenu {...menu} />}
+    </div>
+  );
+}
 
 /** Microphone, headphones, push-to-talk, noise suppression, effects, screen share and leave. */
 export function ControlBar({ t, room, onToast }: ControlBarProps) {
@@ -42,26 +70,35 @@ export function ControlBar({ t, room, onToast }: ControlBarProps) {
 
   return (
     <div className="controls">
-      <div className={`ctl-split ${micState}`}>
-        <button type="button" className={`btn ${micState}`} title={room.pttEnabled ? `PTT: ${room.pttKey}` : undefined} onClick={() => void room.toggleMic()}>
-          <Icon name="mic" off={!room.micOn} />
-          <span className="lbl">{room.micOn ? t.micOn : t.micOffLabel}</span>
-        </button>
-        <button type="button" className={`btn caret ${micState}`} title={t.micDevice} onClick={caret('mic')}>
-          <Icon name="caret" />
-        </button>
-        {menu === 'mic' && <DeviceMenu t={t} title={t.micDevice} devices={room.devices.inputs} chosen={room.micId} onPick={pick(room.setMic)} />}
-      </div>
-      <div className={`ctl-split ${spkState}`}>
-        <button type="button" className={`btn ${spkState}`} onClick={() => void room.toggleDeafen()}>
-          <Icon name="headphones" off={room.deafened} />
-          <span className="lbl">{room.deafened ? t.headphonesOff : t.headphonesOn}</span>
-        </button>
-        <button type="button" className={`btn caret ${spkState}`} title={t.speakerDevice} onClick={caret('spk')}>
-          <Icon name="caret" />
-        </button>
-        {menu === 'spk' && <DeviceMenu t={t} title={t.speakerDevice} devices={room.devices.outputs} chosen={room.speakerId} onPick={pick(room.setSpeaker)} />}
-      </div>
+      <DeviceSplit
+        t={t}
+        state={micState}
+        icon="mic"
+        off={!room.micOn}
+        label={room.micOn ? t.micOn : t.micOffLabel}
+        tooltip={room.pttEnabled ? `PTT: ${room.pttKey}` : undefined}
+        onMain={() => void room.toggleMic()}
+        title={t.micDevice}
+        devices={room.devices.inputs}
+        chosen={room.micId}
+        open={menu === 'mic'}
+        onCaret={caret('mic')}
+        onPick={pick(room.setMic)}
+      />
+      <DeviceSplit
+        t={t}
+        state={spkState}
+        icon="headphones"
+        off={room.deafened}
+        label={room.deafened ? t.headphonesOff : t.headphonesOn}
+        onMain={() => void room.toggleDeafen()}
+        title={t.speakerDevice}
+        devices={room.devices.outputs}
+        chosen={room.speakerId}
+        open={menu === 'spk'}
+        onCaret={caret('spk')}
+        onPick={pick(room.setSpeaker)}
+      />
       <button type="button" className={room.pttEnabled ? 'btn compact on' : 'btn compact'} title={pttLabel} onClick={() => void room.setPttEnabled(!room.pttEnabled)}>
         <Icon name="pushToTalk" />
         <span className="lbl">{pttLabel}</span>
