@@ -16,10 +16,14 @@ import type { AccountMode, RailFocus } from './panelProps';
 import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } from '../common';
 import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
+import { UpdateScreen } from '../update/UpdateScreen';
+import { useUpdateFlow } from '../update/useUpdateFlow';
+import { useAutostartSetting } from '../../desktop/useAutostartSetting';
+import { useStartupLinks } from '../../desktop/useStartupLinks';
+import { useUpdateService } from '../../desktop/useUpdateService';
 import {
   AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
-  useAutostart, useStartupLinks, useUpdates,
+  SettingsDialog, Sidebar, TitleBar, TopBar, WelcomeScreen,
 } from './pending';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
@@ -76,8 +80,9 @@ export function AppShell({ services }: { services: ShellServices }) {
   const [media] = useState(() => ({ pttKey: readStoredJson(PTT_KEY, 'F8', store), noise: readStoredJson(NOISE_KEY, true, store) }));
   const room = useRoomController(media, s.roomDeps);
   const inRoom = isInRoom(room.status);
-  const update = useUpdates({ enabled: s.isDesktop, inRoom });
-  const autostart = useAutostart({ enabled: s.isDesktop });
+  const update = useUpdateService(s.report);
+  const updateDue = useUpdateFlow(update, room.status);
+  const autostart = useAutostartSetting();
   const accent = useAccent();
   const theme = useTheme();
   const background = useBackground();
@@ -130,7 +135,7 @@ export function AppShell({ services }: { services: ShellServices }) {
     };
     return shellFlows(handle);
   }, [s, setRooms, setDmTabs, showToast]);
-  useStartupLinks({ enabled: s.isDesktop, onLink: nothing });
+  useStartupLinks(nothing);
 
   const signOut = useCallback(async () => {
     if (latest.current.inRoom) await latest.current.room.leave();
@@ -303,7 +308,7 @@ export function AppShell({ services }: { services: ShellServices }) {
             />
           </>
         )}
-        {update.due && <UpdateScreen t={t} update={update} install={update.install} />}
+        {updateDue && <UpdateScreen t={t} update={update} install={update.install} />}
         {settingsOpen && (
           <SettingsDialog
             t={t}

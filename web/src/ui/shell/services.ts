@@ -1,6 +1,7 @@
 import type { AccountService } from '../../account/accountService';
 import type { SavedRooms } from '../../account/savedRooms';
 import { account, savedRooms, sessionStore } from '../../account/service';
+import type { ErrorReporter } from '../../api/errorReporter';
 import { isDesktop } from '../../api/isDesktop';
 import { startPing } from '../../api/ping';
 import { reporter } from '../../api/reporter';
@@ -25,6 +26,8 @@ export interface ShellServices {
   friends: FriendsService;
   directMessages: DirectMessages<Friend>;
   dmShare: DmShare;
+  /** Where failures the user does not see are reported. */
+  report: ErrorReporter['report'];
   /** The one start ping of the page load. */
   ping: () => void;
   /** Local storage, where the shell keeps its choices. */
@@ -44,6 +47,7 @@ export function pageServices(): ShellServices {
     friends: friendsService,
     directMessages,
     dmShare,
+    report: reporter.report,
     ping: () =>
       startPing({
         fetch: (input, init) => fetch(input, init),
