@@ -70,6 +70,8 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
       setTimeout: () => 0,
     }),
     dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
+    openForUser: async () => null,
+    copyText: async () => {},
     ping: () => void order.push('ping'),
     storage: world.local,
     systemLanguage: options.language ?? 'en-GB',

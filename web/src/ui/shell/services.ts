@@ -14,7 +14,7 @@ import { directMessages, dmShare } from '../../social/dmService';
 import type { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { FriendsService } from '../../social/friendsService';
-import { friendsService } from '../../social/service';
+import { friendsService, openForUser } from '../../social/service';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voice/soundEffects';
 
 /** Everything the shell drives: the page's real services, or fakes in tests. */
@@ -25,6 +25,9 @@ export interface ShellServices {
   friends: FriendsService;
   directMessages: DirectMessages<Friend>;
   dmShare: DmShare;
+  /** Opens a text sealed for the signed-in account; null when it cannot. */
+  openForUser(envelope: string): Promise<string | null>;
+  copyText(text: string): Promise<void>;
   /** The one start ping of the page load. */
   ping: () => void;
   /** Local storage, where the shell keeps its choices. */
@@ -44,6 +47,9 @@ export function pageServices(): ShellServices {
     friends: friendsService,
     directMessages,
     dmShare,
+    openForUser,
+    // Async, so that a page without a clipboard fails as a rejection, not a throw.
+    copyText: async (text) => navigator.clipboard.writeText(text),
     ping: () =>
       startPing({
         fetch: (input, init) => fetch(input, init),
