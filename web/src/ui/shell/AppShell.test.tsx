@@ -1,4 +1,4 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAccountService, SESSION_LOST_EVENT } from '../../account/accountService';
 import { createSavedRooms } from '../../account/savedRooms';
@@ -39,6 +39,7 @@ const USER = { id: 'u1', displayName: 'Ada', syncSalt: 'salt' };
 /** The shell over a fake service, a fake room and the given local storage; `signedIn` stores a session first. */
 function shell(options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string } = {}) {
   const order: string[] = [];
+  const copies: string[] = [];
   const world = fakeAccountWorld({
     'GET /api/me': () => [200, { user: USER }],
     'POST /api/me/logout': () => [200, {}],
@@ -71,7 +72,7 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
     }),
     dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
     openForUser: async () => null,
-    copyText: async () => {},
+    copyText: async (text) => void copies.push(text),
     ping: () => void order.push('ping'),
     storage: world.local,
     systemLanguage: options.language ?? 'en-GB',
@@ -85,7 +86,7 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
   const shellDiv = () => view.container.querySelector('.shell')!;
   const toast = () => view.container.querySelector('.toast')?.textContent ?? null;
   const settle = () => act(async () => {});
-  return { world, room, order, view, shellDiv, toast, settle };
+  return { world, room, order, copies, view, shellDiv, toast, settle };
 }
 
 afterEach(() => {
@@ -172,5 +173,32 @@ describe('the application shell', () => {
     expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
     act(() => props('WelcomeScreen').onSignedIn());
     expect(s.toast()).toBe('Welcome, ');
+  });
+});
+
+describe('the menus and confirmations of the shell', () => {
+  it("opens a saved room's menu from the sidebar and copies its code", async () => {
+    const s = shell({ stored: { 'tw.guest': 'true' } });
+    await s.settle();
+    act(() => props('Sidebar').onRoomMenu({ clientX: 10, clientY: 10 }, { room: 'AAAAAA', secret: 'SECRETAA', title: 'Den' }));
+    const menu = within(s.view.container.querySelector<HTMLElement>('.menu.ctx')!);
+    expect(menu.getByText('Den').className).toContain('ctx-title');
+    await act(async () => fireEvent.click(menu.getByText('Copy code')));
+    expect(s.copies).toEqual(['AAAAAA-SECRETAA']);
+    expect(s.toast()).toBe('Copied.');
+    expect(s.view.container.querySelector('.menu.ctx')).toBeNull();
+  });
+
+  it('asks before closing a conversation tab, and closes it at once when confirmed', async () => {
+    const s = shell({ signedIn: true, stored: { 'tw.dmTabs.u1': '["f9"]' } });
+    await s.settle();
+    expect(props('TopBar').dmTabs.map((tab) => tab.id)).toEqual(['f9']);
+    act(() => props('TopBar').onCloseDm('f9'));
+    const dialog = within(s.view.container.querySelector<HTMLElement>('.modal.confirm')!);
+    expect(s.view.container.querySelector('.modal.confirm p')?.textContent).toBe('The conversation with  will be deleted on this side. Continue?');
+    act(() => fireEvent.click(dialog.getByText('Delete chat')));
+    expect(props('TopBar').dmTabs).toEqual([]);
+    expect(s.world.local.getItem('tw.dmTabs.u1')).toBe('[]');
+    expect(s.view.container.querySelector('.modal.confirm')).toBeNull();
   });
 });
