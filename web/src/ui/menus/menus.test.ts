@@ -85,7 +85,7 @@ describe('the friend, section and saved-room menus', () => {
     ['friends', true, 2, ['addFriendCtx', 'requests']],
     ['friends', false, 2, ['addFriendCtx']],
   ])('section %s, signed in %s, %s pending', (section, signedIn, pendingCount, items) => {
-    const menu = sectionMenu({ t, signedIn, inRoom: true, pendingCount }, section, { leaveRoom: noop, focusRail: noop, signIn: noop });
+    const menu = sectionMenu({ t, signedIn, pendingCount }, section, { leaveRoom: noop, focusRail: noop, signIn: noop });
     expect([menu.title, shape(menu.items)]).toEqual([undefined, items]);
   });
 

@@ -8,11 +8,11 @@ export const ROOMS_SECTION = 'rooms';
 export interface SectionMenuContext {
   t: TextTable;
   signedIn: boolean;
-  inRoom: boolean;
   pendingCount: number;
 }
 
 export interface SectionMenuActions {
+  /** Leaves the open room, when one is open: the view then turns home, where a room is opened. */
   leaveRoom(): void;
   focusRail(focus: 'add' | 'requests'): void;
   signIn(): void;
@@ -21,8 +21,7 @@ export interface SectionMenuActions {
 /** A section heading's menu, without a title. */
 export function sectionMenu(ctx: SectionMenuContext, section: string, act: SectionMenuActions): BuiltMenu {
   const { t } = ctx;
-  // Leaving turns the view home, where a room is opened; without a room there is nothing to do.
-  if (section === ROOMS_SECTION) return { items: [{ label: t.openRoom, onClick: () => ctx.inRoom && act.leaveRoom() }] };
+  if (section === ROOMS_SECTION) return { items: [{ label: t.openRoom, onClick: act.leaveRoom }] };
   const items: MenuItem[] = [{ label: t.addFriendCtx, onClick: () => (ctx.signedIn ? act.focusRail('add') : act.signIn()) }];
   if (ctx.signedIn && ctx.pendingCount > 0) items.push({ label: t.requests, onClick: () => act.focusRail('requests') });
   return { items };

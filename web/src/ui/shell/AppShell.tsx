@@ -189,7 +189,6 @@ export function AppShell({ services }: { services: ShellServices }) {
   const partnerFriend = partner === null ? undefined : fr.friends.find((f) => f.id === partner);
   const friendsOrNull = user ? fr.friends : null;
   const openAccount = (mode: AccountMode) => setAccountMode(mode);
-  const openRoomCode = inRoom ? room.invite?.room ?? null : null;
 
   return (
     <>
@@ -242,7 +241,7 @@ export function AppShell({ services }: { services: ShellServices }) {
               activeCode={room.invite?.room ?? null}
               inRoom={inRoom}
               busy={room.status === 'connecting'}
-              onSelect={(saved) => (openRoomCode === saved.room ? setView('room') : void flows.openSavedRoom(saved))}
+              onSelect={flows.selectSavedRoom}
               onRemove={(code) => setRooms(s.savedRooms.forgetRoom(code))}
               onAdd={() => void (inRoom && room.leave())}
               peers={inRoom ? room.peers : []}
@@ -263,7 +262,7 @@ export function AppShell({ services }: { services: ShellServices }) {
                     friend={partnerFriend}
                     messages={dm.threads.get(partnerFriend.id) ?? []}
                     onSend={(text) => dm.send(partnerFriend.id, text)}
-                    onInvite={inRoom ? () => void flows.inviteFriend(partnerFriend) : null}
+                    onInvite={inRoom ? flows.invitePartner : null}
                     share={share}
                     friendSharing={isFriendSharing(partnerFriend.id, dm.threads.get(partnerFriend.id) ?? [])}
                     onShareStart={flows.shareStart}

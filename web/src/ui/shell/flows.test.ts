@@ -46,6 +46,17 @@ describe('opening a saved room', () => {
   });
 });
 
+describe('choosing a saved room in the sidebar', () => {
+  it.each([
+    ['shows the open room again', { room: 'BBBBBB', secret: 'SECRETBB' }, 'room', []],
+    ['opens another room', A, 'home', ['leave AAAAAA', 'join BBBBBB-SECRETBB mic=true noise=false name=Ada title=Bee']],
+  ])('%s', async (_, open, view, log) => {
+    const s = setup({ open });
+    await s.flows.selectSavedRoom({ ...B, title: 'Bee' });
+    expect([s.state.view, s.log]).toEqual([view, log]);
+  });
+});
+
 describe('a link', () => {
   it('without a name fills the join card, joins nothing, and turns guest mode on', () => {
     const s = setup({ name: '' });
@@ -102,6 +113,13 @@ describe('accepting an invitation', () => {
 });
 
 describe('inviting a friend', () => {
+  it('from the conversation invites the partner as it is when asked', async () => {
+    const s = setup({ open: A, friends: [friend('f1'), friend('f2')], partner: 'f1' });
+    s.state.partner = 'f2';
+    await s.flows.invitePartner();
+    expect(s.log).toEqual(['invite f2 AAAAAA AAAAAA-SECRETAA', `toast ${t.inviteSent.replace('{n}', 'Name f2')}`]);
+  });
+
   it('does nothing without an open room', async () => {
     const s = setup();
     await s.flows.inviteFriend(friend('f1'));

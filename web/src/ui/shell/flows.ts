@@ -40,6 +40,12 @@ export function roomFlows(shell: ShellHandle) {
     await join(formatInviteCode({ room: saved.room, secret: saved.secret }), true, saved.title);
   }
 
+  /** A saved room chosen in the sidebar: the open one is only shown again. */
+  async function selectSavedRoom(saved: SavedRoom): Promise<void> {
+    if (shell.inRoom() && shell.room().invite?.room === saved.room) shell.setView('room');
+    else await openSavedRoom(saved);
+  }
+
   /** A start-up or second-launch link. */
   function openLink(invite: Invite): void {
     shell.setGuest(true);
@@ -87,7 +93,7 @@ export function roomFlows(shell: ShellHandle) {
     await join(code, true);
   }
 
-  return { join, openSavedRoom, openLink, acceptInvite };
+  return { join, openSavedRoom, selectSavedRoom, openLink, acceptInvite };
 }
 
 /** The operations the panels call on the shell's state. */

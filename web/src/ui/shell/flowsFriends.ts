@@ -17,6 +17,13 @@ export function friendFlows(shell: ShellHandle, openDm: (friend: Friend) => void
     }
   }
 
+  /** The direct-message view's invite: the partner as it is when the button is pressed. */
+  async function invitePartner(): Promise<void> {
+    const partner = shell.partner();
+    const friend = shell.friends().find((f) => f.id === partner);
+    if (friend) await inviteFriend(friend);
+  }
+
   async function requestFriend(uid: string): Promise<void> {
     try {
       const reply = await shell.friendActions.requestUser(uid);
@@ -62,5 +69,5 @@ export function friendFlows(shell: ShellHandle, openDm: (friend: Friend) => void
     });
   }
 
-  return { inviteFriend, requestFriend, peerDm, confirmRemoveFriend, confirmBlock };
+  return { inviteFriend, invitePartner, requestFriend, peerDm, confirmRemoveFriend, confirmBlock };
 }

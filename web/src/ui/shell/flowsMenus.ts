@@ -67,8 +67,8 @@ export function menuFlows(shell: ShellHandle, ops: MenuOps) {
   function sectionMenuAt(source: MenuSource, section: string): void {
     show(
       source,
-      sectionMenu({ t: shell.t(), signedIn: shell.userId() !== null, inRoom: shell.inRoom(), pendingCount: shell.pendingCount() }, section, {
-        leaveRoom: () => void shell.room().leave(),
+      sectionMenu({ t: shell.t(), signedIn: shell.userId() !== null, pendingCount: shell.pendingCount() }, section, {
+        leaveRoom: () => void (shell.inRoom() && shell.room().leave()),
         focusRail: shell.setRailFocus,
         signIn,
       }),
