@@ -5,6 +5,7 @@ import { createSavedRooms } from '../../account/savedRooms';
 import { fakeAccountWorld, type Route } from '../../account/testService';
 import { fakeDeps } from '../../room/testing';
 import { DirectMessages } from '../../social/directMessages';
+import type { WireMessage } from '../../social/dmMessages';
 import { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import { fakeFriendsWorld } from '../../social/testFriends';
@@ -37,9 +38,12 @@ const props = <K extends keyof Captured>(name: K) => seen.props[name] as Capture
 const USER = { id: 'u1', displayName: 'Ada', syncSalt: 'salt' };
 
 /** The shell over a fake service, a fake room and the given local storage; `signedIn` stores a session first. */
-function shell(options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string } = {}) {
+function shell(
+  options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string; polled?: WireMessage[] } = {},
+) {
   const order: string[] = [];
   const copies: string[] = [];
+  let polls = 0;
   const world = fakeAccountWorld({
     'GET /api/me': () => [200, { user: USER }],
     'POST /api/me/logout': () => [200, {}],
@@ -64,7 +68,8 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
     roomDeps: () => room.deps,
     friends: fakeFriendsWorld().service,
     directMessages: new DirectMessages<Friend>({
-      api: { history: never, read: never, remove: never, send: never, poll: never },
+      // The first poll brings the given messages; later ones never answer.
+      api: { history: never, read: never, remove: never, send: never, poll: (since) => (polls++ ? never() : Promise.resolve({ now: since, messages: options.polled ?? [], unread: new Map() })) },
       ownPrivateKey: async () => null,
       pairKey: never,
       now: () => 0,
@@ -177,6 +182,14 @@ describe('the application shell', () => {
 });
 
 describe('the menus and confirmations of the shell', () => {
+  it('adds a tab for a message from someone outside the friend list, without turning to it', async () => {
+    const polled = [{ id: 'm1', from: 'stranger', to: 'u1', ts: 1, read: false, iv: 'AAAA', body: 'AAAA' }];
+    const s = shell({ signedIn: true, polled });
+    await vi.waitFor(() => expect(props('TopBar').dmTabs).toEqual([{ id: 'stranger', name: '…', unread: 0 }]));
+    expect(props('TopBar').view).toBe('home');
+    expect(s.toast()).toBeNull();
+  });
+
   it("opens a saved room's menu from the sidebar and copies its code", async () => {
     const s = shell({ stored: { 'tw.guest': 'true' } });
     await s.settle();
