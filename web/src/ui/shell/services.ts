@@ -15,7 +15,7 @@ import { directMessages, dmShare } from '../../social/dmService';
 import type { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { FriendsService } from '../../social/friendsService';
-import { friendsService } from '../../social/service';
+import { friendsService, openForUser } from '../../social/service';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voice/soundEffects';
 
 /** Everything the shell drives: the page's real services, or fakes in tests. */
@@ -28,6 +28,9 @@ export interface ShellServices {
   dmShare: DmShare;
   /** Where failures the user does not see are reported. */
   report: ErrorReporter['report'];
+  /** Opens a text sealed for the signed-in account; null when it cannot. */
+  openForUser(envelope: string): Promise<string | null>;
+  copyText(text: string): Promise<void>;
   /** The one start ping of the page load. */
   ping: () => void;
   /** Local storage, where the shell keeps its choices. */
@@ -48,6 +51,9 @@ export function pageServices(): ShellServices {
     directMessages,
     dmShare,
     report: reporter.report,
+    openForUser,
+    // Async, so that a page without a clipboard fails as a rejection, not a throw.
+    copyText: async (text) => navigator.clipboard.writeText(text),
     ping: () =>
       startPing({
         fetch: (input, init) => fetch(input, init),
