@@ -18,6 +18,10 @@ const inviteCode = () => {
   return /^\w{6}-\w+$/.test(text) ? text : '';
 };
 const peopleBadge = () => document.querySelector('.room-head .badge.ic')?.textContent ?? '';
+const shellState = () => {
+  const p = (window as unknown as { panels?: Record<string, { name?: string; lang?: string } | undefined> }).panels ?? {};
+  return { welcome: !!p.WelcomeScreen, home: !!p.HomeScreen, top: !!p.TopBar, name: p.HomeScreen?.name, lang: p.TopBar?.lang };
+};
 const kbd = () => document.querySelector('.controls .kbd')?.textContent ?? null;
 
 describe('the room screen in the desktop window', () => {
@@ -38,14 +42,13 @@ describe('the room screen in the desktop window', () => {
     windowId = await waitForWindow(display, 'Parlune');
     session = await connectToApp(shell.debugPort);
     desk = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(session, expression) };
-    // A Turkish guest, stored before the shell reads it.
-    await desk.evaluate(`(localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Ada"'),
-      localStorage.setItem('tw.lang', '"tr"'), window.stale = true, location.reload(), true)`);
-    const drawn = () => {
-      const w = window as unknown as { stale?: boolean; panels?: { HomeScreen?: unknown } };
-      return !w.stale && !!w.panels?.HomeScreen;
-    };
-    await until(desk, drawn, Boolean, 'the window drew the shell again', 120_000);
+    // A Turkish guest named Ada, through the shell's own inputs (a reload may not see storage
+    // written just before it).
+    await until(desk, shellState, (v) => v.welcome || v.home, 'the window drew the shell', 120_000);
+    await desk.evaluate(`(window.panels.HomeScreen || window.panels.WelcomeScreen.onGuest(), true)`);
+    await until(desk, shellState, (v) => v.home && v.top, 'the window shows the home screen', 60_000);
+    await desk.evaluate(`(window.panels.HomeScreen.setName('Ada'), window.panels.TopBar.setLang('tr'), true)`);
+    await until(desk, shellState, (v) => v.name === 'Ada' && v.lang === 'tr', 'the guest is named and Turkish');
   });
   after(async () => {
     session?.close();

@@ -1,5 +1,5 @@
-// Takes the place of the shell's stand-in panels in the room screen's test page: the home screen,
-// the top bar and the settings dialog hand the shell's inputs to the tests through window.panels
+// Takes the place of the shell's stand-in panels in the room screen's test page: the welcome and
+// home screens, the top bar and the settings dialog hand the shell's inputs to the tests through window.panels
 // and draw what their stand-ins draw; every other stand-in stays as it is.
 import * as real from '../../../../../web/src/ui/shell/pending';
 
@@ -12,6 +12,7 @@ const probe = <P>(name: string, draw: (props: P) => unknown) => (props: P) => {
 };
 
 export * from '../../../../../web/src/ui/shell/pending';
+export const WelcomeScreen = probe('WelcomeScreen', real.WelcomeScreen);
 export const HomeScreen = probe('HomeScreen', real.HomeScreen);
 export const TopBar = probe('TopBar', real.TopBar);
 export const SettingsDialog = probe('SettingsDialog', real.SettingsDialog);
