@@ -17,10 +17,12 @@ import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } fr
 import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
+  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, RoomView,
+  SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen,
   useAutostart, useStartupLinks, useUpdates,
 } from './pending';
+import { HomeScreen } from '../home/HomeScreen';
+import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';
