@@ -5,6 +5,7 @@ import { Icon } from '../look/Icon';
 import type { HomeScreenProps } from '../shell/panelProps';
 import { meterBars } from './micLevel';
 import { ProfileCard } from './ProfileCard';
+import './home.css';
 import { useFitToParent } from './useFitToParent';
 import { useMicTest, type MicResult } from './useMicTest';
 
