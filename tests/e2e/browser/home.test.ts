@@ -154,15 +154,18 @@ describe('the home screen in Chromium', () => {
   });
 
   it('a denied microphone says so and shows no result', async () => {
-    const page = await guest();
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Browser.setPermission', { permission: { name: 'microphone' }, setting: 'denied', origin: new URL(suite.dev.web).origin });
-    const card = micCard(page);
-    await card.locator('button.btn').click();
-    await card.locator('p', { hasText: 'Microphone access was denied.' }).waitFor(WAIT);
-    assert.equal(await page.locator('.mic-result').textContent(), '');
-    await cdp.send('Browser.resetPermissions');
-    await page.close();
+    // Without the stand-in permission prompt, headless Chromium refuses the microphone.
+    const browser = await launchBrowser([], ['--use-fake-ui-for-media-stream']);
+    try {
+      const page = await home({ 'tw.guest': 'true', 'tw.guestName': '"Ada"' }, browser);
+      const card = micCard(page);
+      await card.locator('button.btn').click();
+      await card.locator('p', { hasText: 'Microphone access was denied.' }).waitFor(WAIT);
+      assert.equal(await page.locator('.mic-result').textContent(), '');
+      await page.close();
+    } finally {
+      await browser.dispose();
+    }
   });
 
   it('formats a pasted code, refuses a short one, and a blank nickname with a valid code joins nothing but asks for the name', async () => {

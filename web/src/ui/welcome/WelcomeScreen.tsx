@@ -7,6 +7,7 @@ import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
 import { LOGO_PICTURE } from '../look/pictures';
 import type { WelcomeScreenProps } from '../shell/panelProps';
+import './welcome.css';
 
 export const EMAIL_MAX = 120;
 export const PASSWORD_MAX = 200;
