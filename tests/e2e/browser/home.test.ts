@@ -39,12 +39,10 @@ describe('the home screen in Chromium', () => {
   });
   after(() => rmSync(micDir, { recursive: true, force: true }));
 
-  /** The interface with `stored` in local storage, on the home screen. */
-  async function home(stored: Stored, browser = suite.browser): Promise<Page> {
+  /** The interface in a new tab, with only `stored` in local storage when the tab first loads. */
+  async function seeded(stored: Stored, browser = suite.browser): Promise<Page> {
     const page = await browser.newPage();
     await page.setViewportSize({ width: 1280, height: 820 });
-    const errors: string[] = [];
-    page.on('pageerror', (e) => errors.push(e.message));
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('seeded')) return;
       sessionStorage.setItem('seeded', '1');
@@ -52,24 +50,21 @@ describe('the home screen in Chromium', () => {
       for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
     }, stored);
     await page.goto(suite.dev.web);
+    return page;
+  }
+
+  /** The interface with `stored` in local storage, on the home screen. */
+  async function home(stored: Stored, browser = suite.browser): Promise<Page> {
+    const page = await seeded(stored, browser);
     await page.locator('.home .home-cards').waitFor(WAIT);
     await page.evaluate(() => document.fonts.ready);
-    (page as Page & { errors?: string[] }).errors = errors;
     return page;
   }
   const guest = (name = 'Ada', more: Stored = {}) => home({ 'tw.guest': 'true', 'tw.guestName': JSON.stringify(name), ...more });
 
   /** Signed in through the welcome screen, on the home screen. */
   async function signedIn(more: Stored = {}, who = account): Promise<Page> {
-    const page = await suite.browser.newPage();
-    await page.setViewportSize({ width: 1280, height: 820 });
-    await page.addInitScript((entries) => {
-      if (sessionStorage.getItem('seeded')) return;
-      sessionStorage.setItem('seeded', '1');
-      localStorage.clear();
-      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
-    }, more);
-    await page.goto(suite.dev.web);
+    const page = await seeded(more);
     await page.locator('.welcome input[type=email]').fill(who.email);
     await page.locator('.welcome input[type=password]').fill(who.password);
     await page.locator('.welcome button[type=submit]').click();

@@ -7,6 +7,7 @@ import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
@@ -134,11 +135,17 @@ describe('the home and welcome screens in the desktop window', () => {
     assert.ok(result.unmoved > 15, JSON.stringify(result));
     await reloadWith(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card:not(.locked) .avatar-lg img')`);
     await shot(page, join(dir, 'window-signed-in-light.png'));
+    // Quit as the tray's item does (a killed process may not have written its storage yet).
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);
+    assert.equal(await exitCodeOf(shell!.child), 0);
     page.close();
 
-    await shell!.stop();
     const again = await start();
-    await until(again, `document.querySelector('.home .profile-card:not(.locked)')`);
+    await until(again, `document.querySelector('.home .profile-card:not(.locked)')`).catch(async (e: Error) => {
+      const seen = await again.evaluate(`JSON.stringify({ shell: document.querySelector('.shell')?.className, keys: Object.keys(localStorage), session: Object.keys(sessionStorage) })`);
+      await shot(again, join(dir, 'window-after-restart.png'));
+      throw new Error(`${e.message}; the window shows ${seen}`);
+    });
     assert.equal(await again.evaluate(`document.querySelector('.home-head h1').textContent`), 'Welcome, Win Dow');
     again.close();
   });
