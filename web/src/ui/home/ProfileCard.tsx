@@ -121,21 +121,16 @@ function SignedInCard({ t, user, account, nameMissing, onAccount, onToast }: Pro
   const photo = usePhotoFlow({ t, account, onToast, onError: setError });
 
   // A new record resets the form, but not one that our own save brings in part way: a handle
-  // refused after the name was saved must stay as typed.
+  // refused after the name was saved must stay as typed. Another person's record always does.
+  const shownId = useRef(user.id);
   useEffect(() => {
-    if (savingNow.current) return;
+    const otherPerson = shownId.current !== user.id;
+    shownId.current = user.id;
+    if (savingNow.current && !otherPerson) return;
     setEditedName(user.displayName ?? '');
     setEditedHandle(user.handle ?? '');
     setError(null);
-  }, [user.displayName, user.handle]);
-  useEffect(() => {
-    savingNow.current = false;
-    setSaving(false);
-    setEditedName(user.displayName ?? '');
-    setEditedHandle(user.handle ?? '');
-    setError(null);
-    // Another person's record: nothing typed for the last one carries over.
-  }, [user.id]);
+  }, [user.id, user.displayName, user.handle]);
 
   const changed = profileChanged(user, editedName, editedHandle);
 
