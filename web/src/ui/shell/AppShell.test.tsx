@@ -21,9 +21,15 @@ vi.mock('./pending', async (original) => {
     seen.props[name] = props;
     return null;
   };
-  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'RoomView', 'AccountDialog'] as const;
+  const names = ['TopBar', 'Sidebar', 'RoomView', 'AccountDialog'] as const;
   return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
 });
+vi.mock('../home/HomeScreen', () => ({
+  HomeScreen: (p: unknown) => ((seen.props.HomeScreen = p), null),
+}));
+vi.mock('../welcome/WelcomeScreen', () => ({
+  WelcomeScreen: (p: unknown) => ((seen.props.WelcomeScreen = p), null),
+}));
 interface Captured {
   WelcomeScreen: Panels.WelcomeScreenProps;
   TopBar: Panels.TopBarProps;

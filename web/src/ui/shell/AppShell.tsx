@@ -23,9 +23,10 @@ import { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import { useStartupLinks } from '../../desktop/useStartupLinks';
 import { useUpdateService } from '../../desktop/useUpdateService';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, Sidebar, TitleBar, TopBar, WelcomeScreen,
+  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, RoomView, SettingsDialog, Sidebar, TitleBar, TopBar,
 } from './pending';
+import { HomeScreen } from '../home/HomeScreen';
+import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';

@@ -3,16 +3,9 @@
 import type * as P from './panelProps';
 
 export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
-export const WelcomeScreen = ({ t }: P.WelcomeScreenProps) => (
-  <div className="welcome">
-    <h1>{t.welcomeTitle}</h1>
-    <p>{t.welcomeSub}</p>
-  </div>
-);
 export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
 export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
 export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
-export const HomeScreen = (_: P.HomeScreenProps) => <div className="home" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
 export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className="dm" />;
 export const SettingsDialog = (_: P.SettingsDialogProps) => null;

@@ -5,13 +5,12 @@ import * as real from '../../../../../web/src/ui/shell/pending';
 const panels: Record<string, unknown> = {};
 (window as unknown as { panels: typeof panels }).panels = panels;
 
-const probe = (name: string) => (props: unknown) => {
+export const probe = (name: string) => (props: unknown) => {
   panels[name] = props;
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
+export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, FriendsRail, RoomView, DirectMessageView } = real;
 export const { useUpdates, useAutostart, useStartupLinks } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
-export const HomeScreen = probe('HomeScreen');
