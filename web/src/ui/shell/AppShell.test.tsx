@@ -20,9 +20,15 @@ vi.mock('./pending', async (original) => {
     seen.props[name] = props;
     return null;
   };
-  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'RoomView', 'AccountDialog'] as const;
+  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'RoomView'] as const;
   return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
 });
+vi.mock('../account/AccountDialog', () => ({
+  AccountDialog: (props: unknown) => {
+    seen.props.AccountDialog = props;
+    return null;
+  },
+}));
 interface Captured {
   WelcomeScreen: Panels.WelcomeScreenProps;
   TopBar: Panels.TopBarProps;

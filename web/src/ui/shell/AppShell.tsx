@@ -21,9 +21,11 @@ import { useUpdateFlow } from '../update/useUpdateFlow';
 import { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import { useStartupLinks } from '../../desktop/useStartupLinks';
 import { useUpdateService } from '../../desktop/useUpdateService';
+import { AccountDialog } from '../account/AccountDialog';
+import { BugReportDialog } from '../feedback/BugReportDialog';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, Sidebar, TitleBar, TopBar, WelcomeScreen,
+  DirectMessageView, FriendsRail, HomeScreen, RoomView, Sidebar, TitleBar, TopBar, WelcomeScreen,
 } from './pending';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
