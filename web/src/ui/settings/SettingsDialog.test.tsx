@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ACCENTS } from '../look/tints';
