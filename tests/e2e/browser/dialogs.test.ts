@@ -29,11 +29,14 @@ declare global {
 
 const PASSWORD = 'dialog e2e passphrase';
 const SHOTS = join(ARTIFACTS, 'dialogs');
+/** The desktop window's size. */
+const WINDOW = { width: 1280, height: 820 };
 let h: RoomHarness;
 
 /** A fresh page of the dialogs host with `stored` in its local storage (pages of one browser share it). */
 async function fresh(stored: Record<string, string> = {}): Promise<Page> {
   const page = await h.page('dialogs');
+  await page.setViewportSize(WINDOW);
   await page.evaluate((entries) => {
     localStorage.clear();
     sessionStorage.clear();
@@ -102,6 +105,7 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
     try {
       for (const theme of ['dark', 'light']) {
         const page = await asking.newPage();
+        await page.setViewportSize(WINDOW);
         await page.goto(url);
         await page.evaluate((th) => {
           localStorage.clear();
@@ -120,6 +124,8 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
         assert.ok(unnamed.slice(1).every((l, i) => l === `Microphone ${i + 1}`), JSON.stringify(unnamed));
         await mic.click();
         await shot(page, `settings-${theme}-device-hint`);
+        await page.locator('.set-body').evaluate((body) => (body.scrollTop = 1e6));
+        await shot(page, `settings-${theme}-appearance`);
         if (theme === 'light') {
           await asking.grantPermissions(['microphone'], { origin: new URL(url).origin });
           await page.evaluate(() => window.dialogs.open('report'));

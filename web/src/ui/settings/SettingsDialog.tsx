@@ -14,7 +14,7 @@ import { cardInitials, deviceOptions } from './settingsRules';
 function Row({ icon, label, hint, children }: { icon?: IconRole; label: string; hint?: string; children: ReactNode }) {
   return (
     <div className="set-row">
-      <div className="set-label">
+      <div className={icon ? 'set-label' : 'set-label plain'}>
         <span>
           {icon && <Icon name={icon} />}
           {label}
