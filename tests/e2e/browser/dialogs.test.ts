@@ -276,6 +276,23 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
     await open(page, 'account', 'profile');
     await page.locator('.modal .photo-row').waitFor();
     await shot(page, 'account-profile-en');
+    // A picture through the crop dialog: saved, it shows at once and the info line says so.
+    const png = Buffer.from(
+      await page.evaluate(() => {
+        const canvas = Object.assign(document.createElement('canvas'), { width: 300, height: 200 });
+        const g = canvas.getContext('2d')!;
+        g.fillStyle = '#3a7';
+        g.fillRect(0, 0, 300, 200);
+        return canvas.toDataURL('image/png').split(',')[1]!;
+      }),
+      'base64',
+    );
+    await page.locator('.modal input[type="file"]').setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
+    await page.getByRole('button', { name: 'Use photo' }).click();
+    await page.locator('.modal .hint.info').waitFor({ timeout: 30_000 });
+    assert.equal(await page.locator('.modal .hint.info').textContent(), 'Photo saved.');
+    assert.equal(await page.locator('.modal .photo-row .avatar-lg img').count(), 1);
+    assert.equal(await page.getByRole('button', { name: 'Remove photo' }).count(), 1);
     await open(page, 'account', 'delete');
     await field(page, 'Password').fill(PASSWORD);
     await submit(page);

@@ -203,12 +203,4 @@ describe('the account dialog', () => {
       cleanup();
     }
   });
-
-  it('shows a saved photo as the info line', async () => {
-    const { account } = mount('profile', {}, USER);
-    fireEvent.change(document.querySelector('input[type="file"]')!, { target: { files: [new File(['x'], 'me.png')] } });
-    await act(async () => fireEvent.click(screen.getByRole('button', { name: t.usePhoto })));
-    expect(account.uploadAvatar).toHaveBeenCalledTimes(1);
-    expect(text('.hint.info')).toBe(t.photoSaved);
-  });
 });

@@ -40,8 +40,9 @@ function mount(over: Partial<SettingsDialogProps> = {}, room: Partial<RoomSurfac
     onReport: log('report'),
     ...over,
   };
-  render(<SettingsDialog {...props} />);
-  return calls;
+  const view = render(<SettingsDialog {...props} />);
+  const redraw = (changed: Partial<RoomSurface>) => view.rerender(<SettingsDialog {...props} room={{ ...props.room, ...changed }} />);
+  return Object.assign(calls, { redraw });
 }
 
 const buttons = (selector: string) => [...document.querySelectorAll<HTMLButtonElement>(selector)];
@@ -49,7 +50,9 @@ const buttons = (selector: string) => [...document.querySelectorAll<HTMLButtonEl
 describe('the settings dialog', () => {
   it('reads the devices again when it opens and shows the chosen ones, an unknown choice as the system default', () => {
     const calls = mount({}, { micId: 'gone' });
-    expect(calls).toEqual(['refreshDevices']);
+    // The room changes while the dialog is open: its functions are new, the reading is not repeated.
+    calls.redraw({ refreshDevices: () => void calls.push('again') });
+    expect([...calls]).toEqual(['refreshDevices']);
     expect(screen.getByRole('button', { name: t.micDevice }).textContent).toBe(t.systemDefault);
     expect(screen.getByRole('button', { name: t.speakerDevice }).textContent).toBe(t.systemDefault);
     expect(document.querySelector('.set-note')).toBeNull();
@@ -111,7 +114,7 @@ describe('the settings dialog', () => {
     expect(document.querySelector('.set-value')?.textContent).toBe('v0.1.63');
     fireEvent.click(screen.getByRole('button', { name: t.reportBug }));
     fireEvent.click(document.querySelector('.modal.settings h3')!);
-    expect(calls).toEqual(['refreshDevices', 'report']);
+    expect([...calls]).toEqual(['refreshDevices', 'report']);
     fireEvent.keyDown(window, { key: 'Escape' });
     fireEvent.click(screen.getByRole('button', { name: t.close }));
     fireEvent.click(document.querySelector('.modal-backdrop')!);

@@ -1,4 +1,4 @@
-import { useEffect, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { APP_VERSION } from '../../config';
 import type { AutostartSurface } from '../../desktop/useAutostartSetting';
 import type { TextTable } from '../../i18n';
@@ -81,8 +81,9 @@ function AutostartSwitch({ autostart }: { autostart: AutostartSurface }) {
 /** Account, audio devices and the noise gate, appearance, and the application; every choice takes effect at once. */
 export function SettingsDialog(props: SettingsDialogProps) {
   const { t, room, autostart, user, onClose, onAccount } = props;
-  const { refreshDevices } = room;
-  useEffect(() => refreshDevices(), [refreshDevices]);
+  // Once per opening: the surface's functions are new with every change of the room.
+  const refresh = useRef(room.refreshDevices);
+  useEffect(() => refresh.current(), []);
   useEscapeKey(onClose);
 
   const unlabelled = room.devices.inputs.some((d) => !d.label);
