@@ -2,7 +2,7 @@ import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { ApiError } from '../../api/apiError';
 import { fill, type TextKey } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
-import { Icon } from '../look/Icon';
+import { ModalFrame } from '../common/ModalFrame';
 import type { AccountDialogProps, AccountMode } from '../shell/panelProps';
 import {
   CodeField,
@@ -189,10 +189,15 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
 
   const lead = (text: string | null) => (text ? <p className="lead">{text}</p> : null);
   const sentLead = info ?? (codeTo !== null && codeTo === typedEmail ? codeSentTo(typedEmail) : null);
-  const resendLink = (
-    <button type="button" className="link" disabled={busy} onClick={() => void resend()}>
-      {t.resendCode}
-    </button>
+  /** A code mode: where the code went, the code, and the link that asks for another. */
+  const codeStep = (leadText: string | null) => (
+    <>
+      {lead(leadText)}
+      <CodeField t={t} value={code} onChange={setCode} />
+      <button type="button" className="link" disabled={busy} onClick={() => void resend()}>
+        {t.resendCode}
+      </button>
+    </>
   );
   const link = (key: TextKey, next: AccountMode) => (
     <button type="button" className="link" onClick={() => go(next)}>
@@ -226,13 +231,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
         {newPasswords(t.password)}
       </>
     ),
-    verify: () => (
-      <>
-        {lead(sentLead)}
-        <CodeField t={t} value={code} onChange={setCode} />
-        {resendLink}
-      </>
-    ),
+    verify: () => codeStep(sentLead),
     forgot: () => (
       <>
         {lead(t.resetHint)}
@@ -254,13 +253,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
         <p className="hint">{t.passwordCodeHint}</p>
       </>
     ),
-    passwordCode: () => (
-      <>
-        {lead(info)}
-        <CodeField t={t} value={code} onChange={setCode} />
-        {resendLink}
-      </>
-    ),
+    passwordCode: () => codeStep(info),
     email: () => (
       <>
         {lead(t.changeEmailHint)}
@@ -268,13 +261,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
         <CurrentPasswordField label={t.password} value={current} onChange={setCurrent} />
       </>
     ),
-    emailCode: () => (
-      <>
-        {lead(info)}
-        <CodeField t={t} value={code} onChange={setCode} />
-        {resendLink}
-      </>
-    ),
+    emailCode: () => codeStep(info),
     delete: () => (
       <>
         {lead(t.deleteConfirm)}
@@ -319,40 +306,35 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
   };
 
   return (
-    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal account-modal" onClick={(e) => e.stopPropagation()}>
-        <button type="button" className="modal-x" title={t.close} aria-label={t.close} onClick={onClose}>
-          <Icon name="close" />
-        </button>
-        {(mode === 'login' || mode === 'register') && (
-          <div className="tabs">
-            <button type="button" className={mode === 'login' ? 'on' : undefined} onClick={() => go('login')}>
-              {t.signIn}
-            </button>
-            <button type="button" className={mode === 'register' ? 'on' : undefined} onClick={() => go('register')}>
-              {t.signUp}
-            </button>
-          </div>
-        )}
-        <h2>{t[HEADINGS[mode]]}</h2>
-        {mode === 'register' && <p className="lead">{t.accountLead}</p>}
-        {/* A new key per mode: the mode's first field takes the focus as it is shown. */}
-        <form key={mode} onSubmit={submit}>
-          {fields[mode]()}
-          {error && <div className="error">{t[error]}</div>}
-          {info && !CODE_MODES.has(mode) && <div className="hint info">{info}</div>}
-          <button type="submit" className={mode === 'delete' ? 'btn primary danger' : 'btn primary'} disabled={busy}>
-            {busy ? '…' : t[SUBMIT_LABELS[mode]]}
+    <ModalFrame t={t} className="account-modal" onClose={onClose}>
+      {(mode === 'login' || mode === 'register') && (
+        <div className="tabs">
+          <button type="button" className={mode === 'login' ? 'on' : undefined} onClick={() => go('login')}>
+            {t.signIn}
           </button>
-        </form>
-        {mode === 'register' && <p className="hint">{t.accountNote}</p>}
-        <div className="modal-actions">
-          <button type="button" className="btn" onClick={onClose}>
-            {t.close}
+          <button type="button" className={mode === 'register' ? 'on' : undefined} onClick={() => go('register')}>
+            {t.signUp}
           </button>
         </div>
-        {photo.cropDialog}
+      )}
+      <h2>{t[HEADINGS[mode]]}</h2>
+      {mode === 'register' && <p className="lead">{t.accountLead}</p>}
+      {/* A new key per mode: the mode's first field takes the focus as it is shown. */}
+      <form key={mode} onSubmit={submit}>
+        {fields[mode]()}
+        {error && <div className="error">{t[error]}</div>}
+        {info && !CODE_MODES.has(mode) && <div className="hint info">{info}</div>}
+        <button type="submit" className={mode === 'delete' ? 'btn primary danger' : 'btn primary'} disabled={busy}>
+          {busy ? '…' : t[SUBMIT_LABELS[mode]]}
+        </button>
+      </form>
+      {mode === 'register' && <p className="hint">{t.accountNote}</p>}
+      <div className="modal-actions">
+        <button type="button" className="btn" onClick={onClose}>
+          {t.close}
+        </button>
       </div>
-    </div>
+      {photo.cropDialog}
+    </ModalFrame>
   );
 }

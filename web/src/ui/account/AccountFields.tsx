@@ -22,15 +22,15 @@ export function TextField({ label, value, onChange, type = 'text', maxLength, au
     <div className="field">
       <label htmlFor={id}>{label}</label>
       <input
-          id={id}
-          type={type}
-          value={value}
-          maxLength={maxLength}
-          autoComplete={autoComplete}
-          placeholder={placeholder}
-          autoFocus={focus}
-          onChange={(e) => onChange(e.target.value)}
-        />
+        id={id}
+        type={type}
+        value={value}
+        maxLength={maxLength}
+        autoComplete={autoComplete}
+        placeholder={placeholder}
+        autoFocus={focus}
+        onChange={(e) => onChange(e.target.value)}
+      />
       {children}
     </div>
   );
@@ -76,16 +76,16 @@ export function CodeField({ t, value, onChange }: { t: TextTable; value: string;
     <div className="field">
       <label htmlFor={id}>{t.verifyCode}</label>
       <input
-          id={id}
-          className="code"
-          type="text"
-          inputMode="numeric"
-          autoComplete="one-time-code"
-          maxLength={6}
-          value={value}
-          autoFocus
-          onChange={(e) => onChange(codeInput(e.target.value))}
-        />
+        id={id}
+        className="code"
+        type="text"
+        inputMode="numeric"
+        autoComplete="one-time-code"
+        maxLength={6}
+        value={value}
+        autoFocus
+        onChange={(e) => onChange(codeInput(e.target.value))}
+      />
     </div>
   );
 }
@@ -96,17 +96,17 @@ export function HandleField({ t, value, onChange }: { t: TextTable; value: strin
     <div className="field">
       <label htmlFor={id}>{t.yourHandle}</label>
       <div className="handle-row">
-          <span className="at">@</span>
-          <input
-            id={id}
-            type="text"
-            value={value}
-            maxLength={HANDLE_MAX}
-            placeholder="kullanici_adi"
-            autoComplete="off"
-            spellCheck={false}
-            onChange={(e) => onChange(handleInput(e.target.value))}
-          />
+        <span className="at">@</span>
+        <input
+          id={id}
+          type="text"
+          value={value}
+          maxLength={HANDLE_MAX}
+          placeholder="kullanici_adi"
+          autoComplete="off"
+          spellCheck={false}
+          onChange={(e) => onChange(handleInput(e.target.value))}
+        />
       </div>
       <small>{t.handleHint}</small>
     </div>

@@ -6,7 +6,7 @@ import { roomApi } from '../../api/service';
 import { APP_VERSION } from '../../config';
 import type { TextKey } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
-import { Icon } from '../look/Icon';
+import { ModalFrame } from '../common/ModalFrame';
 import type { BugReportDialogProps } from '../shell/panelProps';
 
 /** The longest report, in UTF-16 code units as the webview's input counts them. */
@@ -37,36 +37,31 @@ export function BugReportDialog({ t, context, onClose, onToast }: BugReportDialo
   };
 
   return (
-    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal report-modal" onClick={(e) => e.stopPropagation()}>
-        <button type="button" className="modal-x" title={t.close} aria-label={t.close} onClick={onClose}>
-          <Icon name="close" />
-        </button>
-        <h2>{t.reportBug}</h2>
-        <p className="lead">{t.reportBugLead}</p>
-        <form onSubmit={(e) => void send(e)}>
-          <div className="field">
-            <textarea
-              rows={6}
-              maxLength={REPORT_MAX}
-              autoFocus
-              placeholder={t.reportPlaceholder}
-              aria-label={t.reportBug}
-              value={text}
-              onChange={(e) => setText(e.target.value)}
-            />
-          </div>
-          {error && <div className="error">{t[error]}</div>}
-          <button type="submit" className="btn primary" disabled={sending || !text.trim()}>
-            {sending ? '…' : t.reportSend}
-          </button>
-        </form>
-        <div className="modal-actions center">
-          <button type="button" className="btn" onClick={onClose}>
-            {t.close}
-          </button>
+    <ModalFrame t={t} className="report-modal" onClose={onClose}>
+      <h2>{t.reportBug}</h2>
+      <p className="lead">{t.reportBugLead}</p>
+      <form onSubmit={(e) => void send(e)}>
+        <div className="field">
+          <textarea
+            rows={6}
+            maxLength={REPORT_MAX}
+            autoFocus
+            placeholder={t.reportPlaceholder}
+            aria-label={t.reportBug}
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+          />
         </div>
+        {error && <div className="error">{t[error]}</div>}
+        <button type="submit" className="btn primary" disabled={sending || !text.trim()}>
+          {sending ? '…' : t.reportSend}
+        </button>
+      </form>
+      <div className="modal-actions center">
+        <button type="button" className="btn" onClick={onClose}>
+          {t.close}
+        </button>
       </div>
-    </div>
+    </ModalFrame>
   );
 }
