@@ -20,3 +20,5 @@ export const LOOK_PAGE = resolve(REPO, 'build/tests/e2e/look_page');
 // The same program (update key from PARLUNE_TEST_UPDATE_KEY) serving the desktop integration's test page.
 export const DESKTOP_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_desktop');
 export const DESKTOP_PAGE = resolve(REPO, 'build/tests/e2e/desktop_page');
+// The same program serving the account, settings and bug-report dialogs over the real services.
+export const DIALOGS_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_dialogs');

@@ -7,12 +7,15 @@ import { MAX_PHOTO_BYTES, usePhotoFlow } from './usePhotoFlow';
 
 const en = textsFor('en');
 
-function mount(account = { uploadAvatar: vi.fn(async (_: Blob) => {}), removeAvatar: vi.fn(async () => {}) }) {
+function mount(
+  account = { uploadAvatar: vi.fn(async (_: Blob) => {}), removeAvatar: vi.fn(async () => {}) },
+  errorKey?: (error: unknown) => TextKey,
+) {
   const errors: (TextKey | null)[] = [];
   const toasts: string[] = [];
   let flow!: ReturnType<typeof usePhotoFlow>;
   function Owner() {
-    flow = usePhotoFlow({ t: en, account, onToast: (s) => toasts.push(s), onError: (k) => errors.push(k) });
+    flow = usePhotoFlow({ t: en, account, onToast: (s) => toasts.push(s), onError: (k) => errors.push(k), errorKey });
     return (
       <div>
         {flow.fileInput}
@@ -89,5 +92,17 @@ describe('the photo flow', () => {
     await act(async () => owner.flow().remove());
     expect(removeAvatar).toHaveBeenCalledTimes(1);
     expect(owner.errors).toEqual(['errNetwork']);
+  });
+
+  it.each([
+    ['the profile card\'s table', undefined, 'errNetwork'],
+    ['the host\'s own table', (e: unknown) => (e instanceof ApiError && e.code === 'rate_limited' ? 'errTooMany' : 'errNetwork') as TextKey, 'errTooMany'],
+  ])('tells a refused removal by %s', async (_table, errorKey, shown) => {
+    const removeAvatar = vi.fn(async () => {
+      throw new ApiError('rate_limited', 429);
+    });
+    const owner = mount({ uploadAvatar: vi.fn(async () => {}), removeAvatar }, errorKey);
+    await act(async () => owner.flow().remove());
+    expect(owner.errors).toEqual([shown]);
   });
 });

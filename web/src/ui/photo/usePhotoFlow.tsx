@@ -15,6 +15,8 @@ export interface PhotoFlowOptions {
   onToast: (text: string) => void;
   /** The owner's error line: a text key, or null to clear it. */
   onError: (key: TextKey | null) => void;
+  /** How a failed upload or removal is told; the profile card's table unless the host has its own. */
+  errorKey?: (error: unknown) => TextKey;
 }
 
 export interface PhotoFlow {
@@ -31,7 +33,7 @@ export interface PhotoFlow {
 }
 
 /** Pick a picture, crop it square, upload it; or remove the photo. */
-export function usePhotoFlow({ t, account, onToast, onError }: PhotoFlowOptions): PhotoFlow {
+export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileErrorKey }: PhotoFlowOptions): PhotoFlow {
   const input = useRef<HTMLInputElement>(null);
   const [file, setFile] = useState<File | null>(null);
   const [uploading, setUploading] = useState(false);
@@ -56,14 +58,14 @@ export function usePhotoFlow({ t, account, onToast, onError }: PhotoFlowOptions)
       await account.uploadAvatar(new File([jpeg], 'avatar.jpg', { type: 'image/jpeg' }));
       onToast(t.photoSaved);
     } catch (error) {
-      onError(profileErrorKey(error));
+      onError(errorKey(error));
     } finally {
       setUploading(false);
     }
   };
 
   const remove = () => {
-    account.removeAvatar().catch((error: unknown) => onError(profileErrorKey(error)));
+    account.removeAvatar().catch((error: unknown) => onError(errorKey(error)));
   };
 
   return {

@@ -21,7 +21,7 @@ vi.mock('./pending', async (original) => {
     seen.props[name] = props;
     return null;
   };
-  const names = ['TopBar', 'Sidebar', 'RoomView', 'AccountDialog'] as const;
+  const names = ['TopBar', 'Sidebar', 'RoomView'] as const;
   return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
 });
 vi.mock('../home/HomeScreen', () => ({
@@ -29,6 +29,12 @@ vi.mock('../home/HomeScreen', () => ({
 }));
 vi.mock('../welcome/WelcomeScreen', () => ({
   WelcomeScreen: (p: unknown) => ((seen.props.WelcomeScreen = p), null),
+}));
+vi.mock('../account/AccountDialog', () => ({
+  AccountDialog: (props: unknown) => {
+    seen.props.AccountDialog = props;
+    return null;
+  },
 }));
 interface Captured {
   WelcomeScreen: Panels.WelcomeScreenProps;

@@ -22,8 +22,11 @@ import { useUpdateFlow } from '../update/useUpdateFlow';
 import { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import { useStartupLinks } from '../../desktop/useStartupLinks';
 import { useUpdateService } from '../../desktop/useUpdateService';
+import { AccountDialog } from '../account/AccountDialog';
+import { BugReportDialog } from '../feedback/BugReportDialog';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, RoomView, SettingsDialog, Sidebar, TitleBar, TopBar,
+  DirectMessageView, FriendsRail, RoomView, Sidebar, TitleBar, TopBar,
 } from './pending';
 import { HomeScreen } from '../home/HomeScreen';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';

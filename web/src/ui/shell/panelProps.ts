@@ -2,6 +2,7 @@
 import type { SavedRoom } from '../../account/roomList';
 import type { User } from '../../account/sessionRecord';
 import type { useAccountService } from '../../account/useAccountService';
+import type { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import type { Lang, TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { PeerRow } from '../../room/peerRows';
@@ -145,7 +146,7 @@ export interface HomeScreenProps extends WithTexts {
 
 export interface SettingsDialogProps extends WithTexts {
   room: RoomSurface;
-  autostart: unknown;
+  autostart: ReturnType<typeof useAutostartSetting>;
   accent: string;
   setAccent: (id: string) => void;
   theme: Theme;

@@ -8,6 +8,3 @@ export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
 export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
 export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className="dm" />;
-export const SettingsDialog = (_: P.SettingsDialogProps) => null;
-export const AccountDialog = (_: P.AccountDialogProps) => null;
-export const BugReportDialog = (_: P.BugReportDialogProps) => null;

@@ -10,7 +10,6 @@ export const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, FriendsRail, RoomView, DirectMessageView } = real;
-export const { useUpdates, useAutostart, useStartupLinks } = real;
+export const { TitleBar, FriendsRail, RoomView, DirectMessageView } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
