@@ -16,8 +16,10 @@ import type { AccountMode, RailFocus } from './panelProps';
 import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } from '../common';
 import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
+import { DirectMessageView } from '../social/DirectMessageView';
+import { FriendsRail } from '../social/FriendsRail';
 import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
+  AccountDialog, BugReportDialog, HomeScreen, RoomView,
   SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
   useAutostart, useStartupLinks, useUpdates,
 } from './pending';

@@ -11,10 +11,8 @@ export const WelcomeScreen = ({ t }: P.WelcomeScreenProps) => (
 );
 export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
 export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
-export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
 export const HomeScreen = (_: P.HomeScreenProps) => <div className="home" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
-export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className="dm" />;
 export const SettingsDialog = (_: P.SettingsDialogProps) => null;
 export const AccountDialog = (_: P.AccountDialogProps) => null;
 export const BugReportDialog = (_: P.BugReportDialogProps) => null;

@@ -10,7 +10,7 @@ const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
+export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, RoomView } = real;
 export const { useUpdates, useAutostart, useStartupLinks } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
