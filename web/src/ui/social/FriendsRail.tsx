@@ -111,7 +111,7 @@ export function FriendsRail(props: FriendsRailProps) {
         {!signedIn ? (
           <div className="side-empty">
             {t.friendsHint}{' '}
-            <button type="button" className="link" onClick={props.onSignIn}>
+            <button type="button" className="link" onClick={() => props.onSignIn()}>
               {t.signIn}
             </button>
           </div>
@@ -128,7 +128,7 @@ export function FriendsRail(props: FriendsRailProps) {
                 needsHandle={!user.handle}
                 onSearch={() => void lookUp(fr)}
                 onRequest={() => void request(fr)}
-                onProfile={props.onProfile}
+                onProfile={() => props.onProfile()}
               />
             )}
             <div className="rail-tabs">
