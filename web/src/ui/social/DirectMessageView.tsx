@@ -77,80 +77,83 @@ export function DirectMessageView(props: DirectMessageViewProps) {
     );
   }
 
+  // The outer section is the content area's screen; the conversation takes its free height.
   return (
-    <section className="dm">
-      <div className="dm-head">
-        <span className={friend.online ? 'av online' : 'av'}>
-          <Face entry={friend} />
-          <span className="presence" />
-        </span>
-        <div className="dm-who">
-          <b>{friend.displayName}</b>
-          <span>{statusLine(t, friend)}</span>
+    <section>
+      <section className="dm">
+        <div className="dm-head">
+          <span className={friend.online ? 'av online' : 'av'}>
+            <Face entry={friend} />
+            <span className="presence" />
+          </span>
+          <div className="dm-who">
+            <b>{friend.displayName}</b>
+            <span>{statusLine(t, friend)}</span>
+          </div>
+          <span className="badge e2ee" title={t.dmE2ee}>
+            <Icon name="encryption" /> {t.e2eeShort}
+          </span>
+          {onInvite && friend.online && (
+            <button type="button" className="btn sm" onClick={onInvite}>
+              {t.inviteToRoom}
+            </button>
+          )}
+          {shareButton}
         </div>
-        <span className="badge e2ee" title={t.dmE2ee}>
-          <Icon name="encryption" /> {t.e2eeShort}
-        </span>
-        {onInvite && friend.online && (
-          <button type="button" className="btn sm" onClick={onInvite}>
-            {t.inviteToRoom}
+        {session && share.shares.length > 0 && (
+          <div className="dm-share">
+            <ShareStage t={t} shares={share.shares} />
+          </div>
+        )}
+        <div className="dm-log" ref={log}>
+          {messages.length === 0 ? (
+            <div className="dm-empty">{t.dmEmpty}</div>
+          ) : (
+            withDayLines(messages).map((entry) => {
+              if ('day' in entry) {
+                return (
+                  <div key={entry.key} className="dm-day">
+                    {entry.day}
+                  </div>
+                );
+              }
+              const m = entry.message;
+              if (m.marker) {
+                return (
+                  <div key={m.id} className="dm-sys">
+                    <Icon name="share" /> {m.marker === 'share-start' ? t.dmShareStarted : t.dmShareEnded} · {timeText(m.ts)}
+                  </div>
+                );
+              }
+              return (
+                <div key={m.id} className={`dm-msg${m.from === me ? ' mine' : ''}${m.broken ? ' broken' : ''}`}>
+                  <div className="dm-bubble">{m.broken ? t.dmBroken : m.text}</div>
+                  <span className="dm-ts">{timeText(m.ts)}</span>
+                </div>
+              );
+            })
+          )}
+        </div>
+        <form
+          className="dm-compose"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void send();
+          }}
+        >
+          <input
+            ref={field}
+            value={draft}
+            maxLength={DM_MAX_LENGTH}
+            placeholder={fill(t.dmPlaceholder, { n: friend.displayName })}
+            onChange={(e) => setDraft(e.target.value)}
+          />
+          <button type="submit" className="btn sm send" title={t.send} aria-label={t.send} disabled={!draft.trim() || sending}>
+            <Icon name="send" />
           </button>
-        )}
-        {shareButton}
-      </div>
-      {session && share.shares.length > 0 && (
-        <div className="dm-share">
-          <ShareStage t={t} shares={share.shares} />
-        </div>
-      )}
-      <div className="dm-log" ref={log}>
-        {messages.length === 0 ? (
-          <div className="dm-empty">{t.dmEmpty}</div>
-        ) : (
-          withDayLines(messages).map((entry) => {
-            if ('day' in entry) {
-              return (
-                <div key={entry.key} className="dm-day">
-                  {entry.day}
-                </div>
-              );
-            }
-            const m = entry.message;
-            if (m.marker) {
-              return (
-                <div key={m.id} className="dm-sys">
-                  <Icon name="share" /> {m.marker === 'share-start' ? t.dmShareStarted : t.dmShareEnded} · {timeText(m.ts)}
-                </div>
-              );
-            }
-            return (
-              <div key={m.id} className={`dm-msg${m.from === me ? ' mine' : ''}${m.broken ? ' broken' : ''}`}>
-                <div className="dm-bubble">{m.broken ? t.dmBroken : m.text}</div>
-                <span className="dm-ts">{timeText(m.ts)}</span>
-              </div>
-            );
-          })
-        )}
-      </div>
-      <form
-        className="dm-compose"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void send();
-        }}
-      >
-        <input
-          ref={field}
-          value={draft}
-          maxLength={DM_MAX_LENGTH}
-          placeholder={fill(t.dmPlaceholder, { n: friend.displayName })}
-          onChange={(e) => setDraft(e.target.value)}
-        />
-        <button type="submit" className="btn sm send" title={t.send} aria-label={t.send} disabled={!draft.trim() || sending}>
-          <Icon name="send" />
-        </button>
-      </form>
-      {error && <div className="error dm-err">{error}</div>}
+        </form>
+        {error && <div className="error dm-err">{error}</div>}
+      </section>
     </section>
   );
 }
