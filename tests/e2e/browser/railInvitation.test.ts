@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import { launchBrowser } from '../lib/browser.ts';
 import { befriend, keysPublished, PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
@@ -33,8 +34,20 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     await h?.stop();
   });
 
+  const others: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
+  after(() => Promise.all(others.map((b) => b.dispose())));
+
+  /** The page in a browser of its own: pages of one browser share the storage that holds the session. */
   async function signedIn(who: Person): Promise<Page> {
-    const page = await h.page(who.name);
+    const first = await h.page('origin');
+    const url = first.url();
+    await first.close();
+    const browser = await launchBrowser();
+    others.push(browser);
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.log(`[${who.name}] page error: ${e.message}`));
+    await page.goto(url);
+    await page.waitForFunction(() => 'rail' in window);
     await page.evaluate(([e, p]) => window.rail.signIn(e!, p!), [who.email, PEOPLE_PASSWORD]);
     await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: 30_000 });
     return page;
@@ -63,8 +76,8 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     const invitation = boPage.locator('.fr-list > .fr-row.invite');
     assert.equal(await invitation.locator('.fr-note').innerText(), `invited you to room ${code}`);
     assert.equal(await invitation.locator('.fr-card b').innerText(), 'Ada');
-    const sealed = JSON.stringify(h.dev.log.all().filter((r) => r.path === '/api/friends/invite'));
-    assert.ok(sealed.includes('"epk"') || sealed.includes('\\"epk\\"'), 'the invitation went out as a sealed envelope');
+    const posted = h.dev.log.all().filter((r) => r.path === '/api/friends/invite').map((r) => JSON.parse(r.body) as { room: string; blob: string });
+    assert.deepEqual(posted.map((p) => [p.room, Object.keys(JSON.parse(p.blob)).sort()]), [[code, ['ct', 'epk', 'iv']]], 'one sealed envelope');
 
     await invitation.locator('button.btn.sm.on', { hasText: 'Join a room' }).click();
     await until(boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code, 'bo in ada\'s room');
