@@ -98,8 +98,19 @@ describe('direct messages between the desktop window and Chromium', () => {
     assert.deepEqual(got, ['from the <i>window</i>', 'and back from Chromium']);
     assert.deepEqual(await window.evaluate(`[document.querySelectorAll('.dm-bubble i').length, document.querySelector('.dm-msg:not(.mine)') !== null]`), [0, true]);
     // The window presents a new frame a little after the page drew it.
-    const file = join(ARTIFACTS, 'social-conversation-window.png');
-    await until('a drawn frame', () => screenshot(display, windowId, file), (colours) => colours >= 100, 20_000);
+    const shoot = async (name: string) => {
+      await window.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => r(true), 300))))');
+      await until('a drawn frame', () => screenshot(display, windowId, join(ARTIFACTS, `social-${name}-window.png`)), (colours) => colours >= 100, 20_000);
+    };
+    await shoot('conversation-en');
+    for (const [index, name] of [[1, 'requests'], [2, 'blocked'], [0, 'all']] as const) {
+      await window.evaluate(`document.querySelectorAll('.friends-rail .rail-tabs > button')[${index}].click()`);
+      await shoot(`rail-${name}-en`);
+    }
+    await window.evaluate(`localStorage.setItem('tw.lang', '"tr"'); setTimeout(() => location.reload(), 0); true`);
+    await until('Bo in the Turkish window', () => openRow(window, 'Bo'), Boolean);
+    await until('the conversation again', () => bubbles(window), (b) => b.length === 2);
+    await shoot('conversation-tr');
     window.close();
   });
 });
