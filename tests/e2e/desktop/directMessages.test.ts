@@ -97,7 +97,8 @@ describe('direct messages between the desktop window and Chromium', () => {
     const got = await until('the reply in the window', () => bubbles(window), (b) => b.length === 2);
     assert.deepEqual(got, ['from the <i>window</i>', 'and back from Chromium']);
     assert.deepEqual(await window.evaluate(`[document.querySelectorAll('.dm-bubble i').length, document.querySelector('.dm-msg:not(.mine)') !== null]`), [0, true]);
-    // The window presents a new frame a little after the page drew it.
+    // The window presents a new frame a little after the page drew it; the pause only makes the
+    // picture show the page as it is, nothing is asserted on it.
     const shoot = async (name: string) => {
       await window.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => r(true), 300))))');
       await until('a drawn frame', () => screenshot(display, windowId, join(ARTIFACTS, `social-${name}-window.png`)), (colours) => colours >= 100, 20_000);
