@@ -25,8 +25,10 @@ import { useUpdateService } from '../../desktop/useUpdateService';
 import { AccountDialog } from '../account/AccountDialog';
 import { BugReportDialog } from '../feedback/BugReportDialog';
 import { SettingsDialog } from '../settings/SettingsDialog';
+import { DirectMessageView } from '../social/DirectMessageView';
+import { FriendsRail } from '../social/FriendsRail';
 import {
-  DirectMessageView, FriendsRail, RoomView, Sidebar, TitleBar, TopBar,
+  RoomView, Sidebar, TitleBar, TopBar,
 } from './pending';
 import { HomeScreen } from '../home/HomeScreen';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';

@@ -7,8 +7,9 @@ import type { Lang, TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { PeerRow } from '../../room/peerRows';
 import type { DecodedMessage } from '../../social/dmMessages';
+import type { DmShareView } from '../../social/dmShare';
 import type { Friend, RoomInvite } from '../../social/friendLists';
-import type { FriendsState } from '../../social/friendsService';
+import type { FriendsService, FriendsState } from '../../social/friendsService';
 import type { MenuItem, MenuSource } from '../common';
 import type { Theme } from '../look/appearance';
 import type { View } from './viewRules';
@@ -22,7 +23,8 @@ export type RailFocus = 'add' | 'requests';
 export type MenuAnchor = MenuSource;
 
 export type Account = ReturnType<typeof useAccountService>;
-export type Friends = FriendsState & Record<string, unknown>;
+/** The friends state and every friend action, as the friends service hook gives them. */
+export type Friends = FriendsState & FriendsService['actions'];
 
 interface WithTexts {
   t: TextTable;
@@ -114,7 +116,7 @@ export interface DirectMessageViewProps extends WithTexts {
   messages: readonly DecodedMessage[];
   onSend: (text: string) => Promise<unknown>;
   onInvite: (() => void) | null;
-  share: unknown;
+  share: DmShareView;
   friendSharing: boolean;
   onShareStart: (friend: Friend) => void;
   onShareWatch: (friend: Friend) => void;

@@ -5,6 +5,4 @@ import type * as P from './panelProps';
 export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
 export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
 export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
-export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
-export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className="dm" />;
