@@ -20,3 +20,6 @@ export const LOOK_PAGE = resolve(REPO, 'build/tests/e2e/look_page');
 // The same program (update key from PARLUNE_TEST_UPDATE_KEY) serving the desktop integration's test page.
 export const DESKTOP_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_desktop');
 export const DESKTOP_PAGE = resolve(REPO, 'build/tests/e2e/desktop_page');
+// The same program serving the room panels' test page (built against DEV_PORT), and that page.
+export const PANELS_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_panels');
+export const PANELS_PAGE = resolve(REPO, 'build/tests/e2e/panels_page');
