@@ -3,7 +3,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { textsFor } from '../../../web/src/i18n/index.ts';
+import { en } from '../../../web/src/i18n/en.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
@@ -28,12 +28,11 @@ type Panels = {
     picture(name: string, size: number, hue?: number): Promise<File>;
     sendFiles(files: File[]): Promise<string[]>;
     transfer(files: Array<{ name: string; size: number; type?: string }>): DataTransfer;
+    texts: typeof en;
     drawnShares(names: string[] | null): void;
   };
 };
 
-const en = textsFor('en');
-const tr = textsFor('tr');
 let h: RoomHarness;
 // Each test's pages, closed after it whatever its outcome: a page left in a room loads the next.
 const opened: Page[] = [];
@@ -42,6 +41,13 @@ const messages = () => (window as unknown as Panels).panels.view().messages;
 const toasts = () => (window as unknown as Panels).panels.toasts;
 const call = (page: Page, op: string, ...args: unknown[]) => page.evaluate(([o, a]) => (window as unknown as Panels).panels.call(o as string, ...(a as unknown[])), [op, args] as const);
 const shot = (page: Page, file: string) => page.screenshot({ path: join(ARTIFACTS, file) });
+
+/** The text table a page shows; a Turkish page's must not be the English one. */
+async function textsOf(page: Page): Promise<typeof en> {
+  const texts = await page.evaluate(() => (window as unknown as Panels).panels.texts);
+  assert.notEqual(texts.chatBlocked, en.chatBlocked, 'the page shows Turkish');
+  return texts;
+}
 
 async function open(name: string, lang: 'en' | 'tr' = 'en'): Promise<Page> {
   const page = await h.page(name);
@@ -146,6 +152,7 @@ describe('the room chat and media panels in Chromium', () => {
     // The service keeps 32 characters of a name.
     const markup = '<img src=x onerror=hacked=1>';
     const member = await open('gus', 'tr');
+    const tr = await textsOf(member);
     await enter(member, markup, code);
     await until(owner, messages, (l) => l.some((m) => m.text === `${markup} ·joined`), 'fay sees gus join');
     await call(member, 'sendChat', markup);
@@ -243,6 +250,7 @@ describe('the room chat and media panels in Chromium', () => {
 
     // A member who joins now gets the room's clips with the room.
     const member = await open('jon', 'tr');
+    const tr = await textsOf(member);
     await enter(member, 'jon', code);
     await member.click(`[title="${tr.effects}"]`);
     await member.waitForSelector('.room-clip >> text="my best clip"');
@@ -268,7 +276,7 @@ describe('the room chat and media panels in Chromium', () => {
     await enter(sharer, 'lee', code);
     const stage = async (count: number, file: string) => {
       await watcher.waitForFunction((n) => {
-        const videos = [...document.querySelectorAll<HTMLVideoElement>('.share-tile video')];
+        const videos = Array.from(document.querySelectorAll<HTMLVideoElement>('.share-tile video'));
         return videos.length === n && videos.every((v) => v.videoWidth > 0 && v.muted);
       }, count, { timeout: 60_000 });
       const className = await watcher.locator('.share-stage').getAttribute('class');
@@ -282,7 +290,8 @@ describe('the room chat and media panels in Chromium', () => {
     assert.deepEqual(await watcher.locator('.share-name').allTextContents(), [` ${en.you}`, ' lee']);
 
     await watcher.locator('.share-tile', { hasText: 'lee' }).click();
-    await watcher.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video.share-big')?.videoWidth ?? 0) > 0, null, { timeout: 30_000 });
+    // The larger view asks the room server for the sharper layer, which starts at its next key frame.
+    await watcher.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video.share-big')?.videoWidth ?? 0) > 0, null, { timeout: 90_000 });
     assert.equal(await watcher.locator('.share-overlay .share-name').textContent(), ' lee');
     await shot(watcher, 'panels-share-enlarged.png');
     await call(sharer, 'toggleShare');

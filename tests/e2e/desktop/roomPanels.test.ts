@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { textsFor } from '../../../web/src/i18n/index.ts';
+import { en } from '../../../web/src/i18n/en.ts';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { ARTIFACTS, DEV_PORT, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
 import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
@@ -15,7 +15,6 @@ import { startDisplay, type Display } from '../lib/x11.ts';
 // with a participant in Chromium: saving a received file into a throw-away Downloads folder, a
 // shared screen in full screen, and the panels under the window's own engine.
 
-const en = textsFor('en');
 
 // What the test calls of the page (browser/pages/roomPanels/main.tsx) from Chromium.
 type Panels = {
@@ -155,7 +154,7 @@ describe('the room chat and media panels in the desktop window', () => {
     await holds(playing('.share-tile video'), 'the share plays in the window', 60_000);
     await shot('panels-window-share.png');
     await click('.share-tile');
-    await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays');
+    await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays', 90_000);
     await click(`.share-bar [title="${en.fullscreen}"]`);
     await holds(`document.fullscreenElement?.className === 'share-big'`, 'the video is in full screen');
     await shot('panels-window-share-fullscreen.png');

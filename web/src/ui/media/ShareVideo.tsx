@@ -19,9 +19,6 @@ export function ShareVideo({ track, muted, className }: ShareVideoProps) {
     const element = video.current;
     if (!element) return;
     track.attach(element);
-    // A second element of a track that already plays elsewhere (the enlarged view) stays
-    // unstarted by autoplay alone.
-    element.play().catch(() => {});
     return () => void track.detach(element);
   }, [track]);
   return <video ref={video} className={className} autoPlay playsInline muted={muted} />;

@@ -3,36 +3,18 @@
 // client, `?lang=tr` picks the Turkish texts.
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
-import { ApiClient } from '../../../../../web/src/api/apiClient';
-import { createErrorReporter } from '../../../../../web/src/api/errorReporter';
-import { createRoomApi } from '../../../../../web/src/api/roomApi';
-import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
 import { textsFor } from '../../../../../web/src/i18n';
-import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
-import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
+import type { JoinOptions } from '../../../../../web/src/room/roomController';
 import { roomSurface } from '../../../../../web/src/room/useRoomController';
 import { ChatPanel } from '../../../../../web/src/ui/chat';
 import '../../../../../web/src/ui/look/look.css';
 import { ShareStage, SoundEffectsMenu, type StageShare } from '../../../../../web/src/ui/media';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../../../../web/src/voice/soundEffects';
+import { callOperation, pageClientId as cid, pageController, plainView } from '../roomPage';
 import './page.css';
 
-const params = new URLSearchParams(location.search);
-// Pages of one browser share their storage, so each page names its own client id.
-const cid = `c-e2e-${params.get('as') ?? 'page'}`;
-const t = textsFor(params.get('lang') === 'tr' ? 'tr' : 'en');
-const clientId = () => cid;
-const api = createRoomApi({
-  client: new ApiClient({ base: API_ORIGIN, fetch: (input, init) => fetch(input, init), sessionToken: () => null }),
-  clientId,
-  now: () => performance.now(),
-});
-const reporter = createErrorReporter({ fetch: (input, init) => fetch(input, init), origin: API_ORIGIN, clientId, version: APP_VERSION, isDesktop: false, webview: navigator });
-const controller = new RoomController(
-  { pttKey: 'F8', noise: false },
-  { ...liveRoomDeps({ report: reporter.report, sounds: { setRoomClips, playJoinLeave, beep, findClip, playClip } }), api },
-);
-controller.start();
+const t = textsFor(new URLSearchParams(location.search).get('lang') === 'tr' ? 'tr' : 'en');
+const controller = pageController({ setRoomClips, playJoinLeave, beep, findClip, playClip });
 
 const toasts: string[] = [];
 let showToast: (text: string) => void = () => {};
@@ -121,29 +103,12 @@ async function picture(size: number, hue: number): Promise<Uint8Array<ArrayBuffe
 
 const panels = {
   cid,
+  texts: t,
   toasts,
   join: (options: JoinOptions) => controller.join(options),
-  view: () => {
-    const { shares, messages, ...view } = controller.getSnapshot();
-    return {
-      ...view,
-      shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })),
-      messages: messages.map(({ file, ...m }) => {
-        if (!file) return m;
-        const { bytes, ...fields } = file;
-        return { ...m, file: { ...fields, ...(bytes ? { bytes: bytes.length } : {}) } };
-      }),
-    };
-  },
+  view: () => plainView(controller),
   /** Calls a controller operation; a rejection comes back as its message. */
-  async call(op: Operation, ...args: unknown[]): Promise<unknown> {
-    if (!OPERATIONS.includes(op)) throw new Error(`no operation ${op}`);
-    try {
-      return await (controller[op] as (...a: unknown[]) => Promise<unknown>)(...args);
-    } catch (e) {
-      return `rejected: ${e instanceof Error ? e.message : String(e)}`;
-    }
-  },
+  call: (op: Operation, ...args: unknown[]) => callOperation(controller, OPERATIONS, op, args),
   /** A picture file of exactly `size` bytes. */
   picture: async (name: string, size: number, hue = 210) => new File([await picture(size, hue)], name, { type: 'image/png' }),
   /** Sends files as the controller would from any panel; the results. */
