@@ -119,7 +119,9 @@ describe('the room chat and media panels in Chromium', () => {
     const { code } = await enter(ada, 'dee');
     const bo = await open('eli');
     await enter(bo, 'eli', code);
-    const ownDone = (name: string) => until(ada, messages, (l) => l.some((m) => m.file?.name === name && m.progress === undefined), `${name} is sent`);
+    // The sender's tab in front: a background tab's timers run slowly, and its file streams with them.
+    await ada.bringToFront();
+    const ownDone = (name: string) => until(ada, messages, (l) => l.some((m) => m.file?.name === name && m.progress === undefined), `${name} is sent`, 90_000);
 
     // The drag state holds while the pointer crosses the panel's children.
     await ada.dispatchEvent('.chat', 'dragenter');
@@ -274,6 +276,8 @@ describe('the room chat and media panels in Chromium', () => {
     const [watcher, sharer] = [await open('kim'), await open('lee')];
     const { code } = await enter(watcher, 'kim');
     await enter(sharer, 'lee', code);
+    // The watcher's tab in front: a background tab may hold back a video element it starts.
+    await watcher.bringToFront();
     const stage = async (count: number, file: string) => {
       await watcher.waitForFunction((n) => {
         const videos = Array.from(document.querySelectorAll<HTMLVideoElement>('.share-tile video'));
@@ -288,16 +292,17 @@ describe('the room chat and media panels in Chromium', () => {
     await call(watcher, 'toggleShare');
     assert.equal(await stage(2, 'panels-share-2.png'), 'share-stage n2');
     assert.deepEqual(await watcher.locator('.share-name').allTextContents(), [` ${en.you}`, ' lee']);
+    await call(watcher, 'toggleShare');
+    await watcher.waitForFunction(() => document.querySelectorAll('.share-tile').length === 1);
 
     await watcher.locator('.share-tile', { hasText: 'lee' }).click();
-    // The larger view asks the room server for the sharper layer, which starts at its next key frame.
+    // The enlarged video may take long to show its first frame on a loaded machine.
     await watcher.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video.share-big')?.videoWidth ?? 0) > 0, null, { timeout: 90_000 });
     assert.equal(await watcher.locator('.share-overlay .share-name').textContent(), ' lee');
     await shot(watcher, 'panels-share-enlarged.png');
     await call(sharer, 'toggleShare');
     await watcher.waitForSelector('.share-overlay', { state: 'detached', timeout: 30_000 });
-    await watcher.waitForFunction(() => document.querySelectorAll('.share-tile').length === 1);
-    await call(watcher, 'toggleShare');
+    await watcher.waitForSelector('.share-stage', { state: 'detached' });
 
     // Five sharers at once are more than this machine encodes: the stage draws five tracks of the page.
     await watcher.evaluate(() => (window as unknown as Panels).panels.drawnShares(['ada', 'bo', 'cy', 'dee', 'eli']));
