@@ -7,7 +7,7 @@ import { Icon } from '../look/Icon';
 import { ChatLine } from './ChatLine';
 import { EmojiPicker } from './EmojiPicker';
 
-export const CHAT_INPUT_MAX = 1_000;
+const CHAT_INPUT_MAX = 1_000;
 
 export type ChatRoom = Pick<RoomSurface, 'messages' | 'encrypted' | 'peers' | 'sendChat' | 'sendFile' | 'loadFile'>;
 

@@ -32,7 +32,7 @@ function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
 export function ShareStage({ t, shares }: ShareStageProps) {
   const [enlarged, setEnlarged] = useState<string | null>(null);
   const big = shares.find((s) => s.sid === enlarged) ?? null;
-  const bigVideo = useRef<HTMLDivElement>(null);
+  const overlay = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     // A share that ends takes its enlarged view with it, for good.
@@ -40,7 +40,7 @@ export function ShareStage({ t, shares }: ShareStageProps) {
   }, [enlarged, big]);
 
   const fullScreen = () => {
-    bigVideo.current?.querySelector('video')?.requestFullscreen().catch(() => {});
+    overlay.current?.querySelector('video')?.requestFullscreen().catch(() => {});
   };
 
   return (
@@ -55,7 +55,7 @@ export function ShareStage({ t, shares }: ShareStageProps) {
       </div>
       {big ? (
         <ShellPortal>
-          <div className="share-overlay" ref={bigVideo} onClick={() => setEnlarged(null)}>
+          <div className="share-overlay" ref={overlay} onClick={() => setEnlarged(null)}>
             <ShareVideo track={big.track} muted className="share-big" />
             <div className="share-bar" onClick={(e) => e.stopPropagation()}>
               <ShareName t={t} share={big} />
