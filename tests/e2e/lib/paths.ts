@@ -22,3 +22,6 @@ export const DESKTOP_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_desktop'
 export const DESKTOP_PAGE = resolve(REPO, 'build/tests/e2e/desktop_page');
 // The same program serving the account, settings and bug-report dialogs over the real services.
 export const DIALOGS_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_dialogs');
+// The same program serving the room panels' test page (built against DEV_PORT), and that page.
+export const PANELS_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_panels');
+export const PANELS_PAGE = resolve(REPO, 'build/tests/e2e/panels_page');

@@ -5,7 +5,7 @@ import type { DirectMessageViewProps } from '../shell/panelProps';
 import { withDayLines, timeText } from './dmLog';
 import { Face } from './Face';
 import { statusLine } from './friendText';
-import { ShareStage } from './pendingFrom35';
+import { ShareStage } from '../media';
 
 /** Longest text the composer takes. */
 export const DM_MAX_LENGTH = 2000;
