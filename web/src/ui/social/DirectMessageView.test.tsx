@@ -47,7 +47,8 @@ const sendButton = () => $('form.dm-compose > button.btn.sm.send') as HTMLButton
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 const enter = () => act(async () => void fireEvent.submit($('form.dm-compose')!));
 const headButtons = () => $$('.dm-head > button').map((b) => [b.className, b.textContent, b.title]);
-const tile = { sid: 'TR_1', identity: 'u-ben', name: 'Ben', isLocal: false } as ShareTile;
+const track = { attach: (el: HTMLMediaElement) => el, detach: (el: HTMLMediaElement) => el };
+const tile = { sid: 'TR_1', identity: 'u-ben', name: 'Ben', isLocal: false, track } as unknown as ShareTile;
 
 describe('the direct-message view', () => {
   it('heads the conversation with the friend, the encryption badge and the invitation', () => {
