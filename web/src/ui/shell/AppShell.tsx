@@ -18,9 +18,10 @@ import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
 import {
   AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, Sidebar, TitleBar, TopBar, UpdateScreen, WelcomeScreen,
+  SettingsDialog, UpdateScreen, WelcomeScreen,
   useAutostart, useStartupLinks, useUpdates,
 } from './pending';
+import { Sidebar, TitleBar, TopBar } from '../frame';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';

@@ -2,15 +2,12 @@
 // and takes the inputs of the real one, and shows or does nothing of its own.
 import type * as P from './panelProps';
 
-export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
 export const WelcomeScreen = ({ t }: P.WelcomeScreenProps) => (
   <div className="welcome">
     <h1>{t.welcomeTitle}</h1>
     <p>{t.welcomeSub}</p>
   </div>
 );
-export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
-export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
 export const FriendsRail = (_: P.FriendsRailProps) => <aside className="friends" />;
 export const HomeScreen = (_: P.HomeScreenProps) => <div className="home" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;
