@@ -20,7 +20,7 @@ export function Sidebar(props: SidebarProps) {
         <div className="side-head">
           <span>{t.savedRooms}</span>
           {rooms.length > 0 && <b className="count">{rooms.length}</b>}
-          <button type="button" className="side-add" title={t.openRoom} onClick={onAdd}>
+          <button type="button" className="side-add" title={t.openRoom} onClick={() => onAdd()}>
             <Icon name="add" />
           </button>
         </div>
@@ -33,7 +33,7 @@ export function Sidebar(props: SidebarProps) {
       </div>
       <div className="side-foot">
         <div className="side-copy">Oskerfell · v{APP_VERSION}</div>
-        <button type="button" className="side-bug" title={t.reportBug} aria-label={t.reportBug} onClick={onReport}>
+        <button type="button" className="side-bug" title={t.reportBug} aria-label={t.reportBug} onClick={() => onReport()}>
           <Icon name="bug" />
         </button>
       </div>

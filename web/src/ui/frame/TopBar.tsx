@@ -39,10 +39,10 @@ export function TopBar(props: TopBarProps) {
         ))}
       </nav>
       <nav className="topnav side" aria-label="Account">
-        <button type="button" onClick={props.onFriends}>
+        <button type="button" onClick={() => props.onFriends()}>
           {t.friends}
         </button>
-        <button type="button" onClick={props.onProfile}>
+        <button type="button" onClick={() => props.onProfile()}>
           {t.profile}
         </button>
       </nav>
@@ -56,7 +56,7 @@ export function TopBar(props: TopBarProps) {
           </button>
         </div>
         {props.pending !== null && (
-          <button type="button" className={props.pending > 0 ? 'bell on' : 'bell'} title={t.requests} onClick={props.onBell}>
+          <button type="button" className={props.pending > 0 ? 'bell on' : 'bell'} title={t.requests} onClick={() => props.onBell()}>
             <Icon name="requests" />
             {props.pending > 0 && <b className="count">{props.pending}</b>}
           </button>
@@ -65,7 +65,7 @@ export function TopBar(props: TopBarProps) {
         <div className="chip-anchor">
           <UserChip {...props} statusText={statusText} statusDot={statusDot} />
         </div>
-        <button type="button" className="icon-only" title={t.settings} onClick={props.onSettings}>
+        <button type="button" className="icon-only" title={t.settings} onClick={() => props.onSettings()}>
           <Icon name="settings" />
         </button>
       </div>
