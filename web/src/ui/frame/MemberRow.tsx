@@ -50,8 +50,10 @@ export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
       >
         <span className={silenced ? 'm-ini muted' : 'm-ini'}>{p.avatar ? <img src={p.avatar} alt="" /> : memberInitials(p.name)}</span>
         <span className="m-name">
-          {p.name}
-          {p.isLocal && <small> ({t.you})</small>}
+          <span className="m-label">
+            {p.name}
+            {p.isLocal && <small> ({t.you})</small>}
+          </span>
           {p.sharing && (
             <span className="badge share" title={t.sharing}>
               <Icon name="share" /> {t.sharing}
