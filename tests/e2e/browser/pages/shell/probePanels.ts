@@ -10,7 +10,7 @@ const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
+export const { SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
 export const { useUpdates, useAutostart, useStartupLinks } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
