@@ -164,5 +164,10 @@ describe('the frame panels in Chromium', () => {
       await page.locator('.sidebar').screenshot({ path: join(ARTIFACTS, 'frame', `chromium-sidebar-${theme}-${lang}.png`) });
       await page.close();
     }
+    // A guest in the lobby: no room tab, no conversations, no bell.
+    const page = await open();
+    await set(page, { inRoom: false, status: 'idle', dmTabs: [], dmWith: null, signedIn: false, pending: null, name: '' });
+    await page.locator('.topbar').screenshot({ path: join(ARTIFACTS, 'frame', 'chromium-topbar-guest.png') });
+    await page.close();
   });
 });
