@@ -156,4 +156,24 @@ describe('the window keeps what the page stores, per user', () => {
     pageB.close();
     await b.stop();
   });
+
+  it("starts again with the interface's own choices: language, push-to-talk key and noise suppression", async () => {
+    const home = newHome();
+    const keys = `JSON.stringify(['tw.lang', 'tw.pttKey', 'tw.noise'].map((k) => localStorage.getItem(k)))`;
+    const first = await start(home);
+    const page = await open(first);
+    // The first start writes its defaults; the choices below are what a person would have changed.
+    await until('the first start stored its choices', async () => JSON.parse(await page.evaluate<string>(keys)).every((v: unknown) => v !== null));
+    await page.evaluate(`(localStorage.setItem('tw.lang', '"tr"'), localStorage.setItem('tw.pttKey', '"F9"'), localStorage.setItem('tw.noise', 'false'), true)`);
+    await bridgeCall(page, 'plugin:process|exit');
+    assert.equal(await exitCodeOf(first.child), 0);
+    page.close();
+
+    const again = await start(home);
+    const next = await open(again);
+    await until('the interface speaks Turkish', async () => (await next.evaluate<string>('document.body.innerText')).includes('Hoş geldin'));
+    assert.deepEqual(JSON.parse(await next.evaluate<string>(keys)), ['"tr"', '"F9"', 'false']);
+    next.close();
+    await again.stop();
+  });
 });

@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict';
-import { existsSync, readdirSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import type { ControllerPage } from '../lib/controllerPage.ts';
+import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
 import { DEV_PORT, ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
 import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
 import { exitCodeOf } from '../lib/process.ts';
@@ -22,7 +24,7 @@ const view = () => window.room.view();
 const lines = () => window.room.view().messages.map((m) => m.text);
 const audio = () => window.room.audio();
 const hearingOne = (playing: boolean[]) => playing.length === 1 && playing.every(Boolean);
-// The fake microphone's beeps peak far above this; frames that did not decrypt decode to silence.
+// Both microphones (beeps, recorded speech) peak far above this; frames that did not decrypt decode to silence.
 const AUDIBLE = 0.05;
 
 describe('the room controller in the desktop window, with a participant in Chromium', () => {
@@ -31,6 +33,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
   let shell: Shell;
   let session: PageSession;
   let desk: Participant;
+  let micDir: string | undefined;
 
   const pageAlive = async () => {
     const targets = (await fetch(`http://127.0.0.1:${shell.debugPort}/json/list`).then((r) => r.json())) as Array<{ url: string }>;
@@ -42,8 +45,11 @@ describe('the room controller in the desktop window, with a participant in Chrom
     display = await startDisplay();
     // The window's policy admits only the service origin compiled in: the devserver listens there.
     h = await startRoomHarness({ port: DEV_PORT, built: ROOM_PAGE, ready: 'room' });
+    // The engine's own fake microphone beeps at long and uneven gaps in the window; a recorded
+    // programme of speech and quiet gives the other side something to hear every few seconds.
+    micDir = mkdtempSync(joinPath(tmpdir(), 'parlune-mic-'));
     shell = await startShell(display, [], {
-      QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
+      QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-fake-ui-for-media-stream ${fakeMicrophone(micDir)}`,
     }, ROOM_SHELL);
     session = await connectToApp(shell.debugPort);
     desk = {
@@ -67,11 +73,14 @@ describe('the room controller in the desktop window, with a participant in Chrom
     await shell?.stop();
     await h?.stop();
     await display?.stop();
+    if (micDir) rmSync(micDir, { recursive: true, force: true });
   });
 
+  let browserNow: Participant | undefined;
   const chromium = async () => {
     const page = await h.page('chromium');
-    return { name: 'chromium', evaluate: <T>(expression: string) => page.evaluate(expression) as Promise<T>, close: () => page.close() };
+    browserNow = { name: 'chromium', evaluate: <T>(expression: string) => page.evaluate(expression) as Promise<T> };
+    return { ...browserNow, close: () => page.close() };
   };
 
   const join = async (who: Participant, micOn: boolean, invite?: string) => {
@@ -96,7 +105,16 @@ describe('the room controller in the desktop window, with a participant in Chrom
     await until(who, audio, hearingOne, `${who.name} plays the other's audio`);
     // Right after the other joined, its microphone's gain control may still be turning up.
     const audible = (peaks: number[]) => peaks.length === 1 && peaks[0]! > AUDIBLE;
-    await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`);
+    try {
+      await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`);
+    } catch (e) {
+      // Whether the other side still captures and sends tells a silent sender from a deaf receiver.
+      const other = who === desk ? browserNow! : desk;
+      const sent = async () => other.evaluate('window.room.audioSent()');
+      const first = await sent();
+      await new Promise((r) => setTimeout(r, 2000));
+      throw new Error(`${(e as Error).message}\n${other.name} sends: ${JSON.stringify(first)} then ${JSON.stringify(await sent())}`);
+    }
   };
 
   const assertSecretKept = (secret: string) => {

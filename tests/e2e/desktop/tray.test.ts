@@ -155,22 +155,22 @@ describe('starting hidden and starting with the system', () => {
     });
   }
 
-  it('writes, reports and removes an autostart entry that runs the program with exactly "--minimized"', async () => {
+  it('starts with the system from the first start, by an entry that runs exactly "--minimized", until that is turned off', async () => {
     const shell = await startShell(display, [], { XDG_CONFIG_HOME: join(home, 'config') });
     try {
       const page = await connectToApp(shell.debugPort);
       const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:autostart|${cmd}')`);
       const entry = join(home, 'config', 'autostart', 'Parlune.desktop');
 
-      assert.equal(await invoke('is_enabled'), false);
-      assert.equal(await invoke('enable'), null);
-      assert.equal(await invoke('is_enabled'), true);
+      await until('the interface turns starting with the system on', async () => (await invoke('is_enabled')) === true);
       const exec = readFileSync(entry, 'utf8').match(/^Exec=(.*)$/m)?.[1];
       assert.equal(exec, `${SHELL_BINARY} --minimized`);
 
       assert.equal(await invoke('disable'), null);
       assert.equal(existsSync(entry), false);
       assert.equal(await invoke('is_enabled'), false);
+      assert.equal(await invoke('enable'), null);
+      assert.equal(await invoke('is_enabled'), true);
       page.close();
     } finally {
       await shell.stop();

@@ -18,6 +18,7 @@ export interface ControllerPage {
     shares: Array<{ identity: string; isLocal: boolean; kind: string }>;
   };
   audio(): boolean[];
+  audioSent(): Promise<Array<{ state: string; level?: number; energy?: number; packets?: number; bytes?: number }>>;
   loudness(ms: number): Promise<number[]>;
   toggleMic(): Promise<void>;
   toggleShare(): Promise<void>;

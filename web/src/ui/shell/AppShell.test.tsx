@@ -1,10 +1,11 @@
-import { act, cleanup, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAccountService, SESSION_LOST_EVENT } from '../../account/accountService';
 import { createSavedRooms } from '../../account/savedRooms';
 import { fakeAccountWorld, type Route } from '../../account/testService';
 import { fakeDeps } from '../../room/testing';
 import { DirectMessages } from '../../social/directMessages';
+import type { WireMessage } from '../../social/dmMessages';
 import { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import { fakeFriendsWorld } from '../../social/testFriends';
@@ -42,8 +43,12 @@ const props = <K extends keyof Captured>(name: K) => seen.props[name] as Capture
 const USER = { id: 'u1', displayName: 'Ada', syncSalt: 'salt' };
 
 /** The shell over a fake service, a fake room and the given local storage; `signedIn` stores a session first. */
-function shell(options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string } = {}) {
+function shell(
+  options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string; polled?: WireMessage[] } = {},
+) {
   const order: string[] = [];
+  const copies: string[] = [];
+  let polls = 0;
   const world = fakeAccountWorld({
     'GET /api/me': () => [200, { user: USER }],
     'POST /api/me/logout': () => [200, {}],
@@ -68,13 +73,17 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
     roomDeps: () => room.deps,
     friends: fakeFriendsWorld().service,
     directMessages: new DirectMessages<Friend>({
-      api: { history: never, read: never, remove: never, send: never, poll: never },
+      // The first poll brings the given messages; later ones never answer.
+      api: { history: never, read: never, remove: never, send: never, poll: (since) => (polls++ ? never() : Promise.resolve({ now: since, messages: options.polled ?? [], unread: new Map() })) },
       ownPrivateKey: async () => null,
       pairKey: never,
       now: () => 0,
       setTimeout: () => 0,
     }),
     dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
+    report: () => {},
+    openForUser: async () => null,
+    copyText: async (text) => void copies.push(text),
     ping: () => void order.push('ping'),
     storage: world.local,
     systemLanguage: options.language ?? 'en-GB',
@@ -88,7 +97,7 @@ function shell(options: { stored?: Record<string, string>; signedIn?: boolean; r
   const shellDiv = () => view.container.querySelector('.shell')!;
   const toast = () => view.container.querySelector('.toast')?.textContent ?? null;
   const settle = () => act(async () => {});
-  return { world, room, order, view, shellDiv, toast, settle };
+  return { world, room, order, copies, view, shellDiv, toast, settle };
 }
 
 afterEach(() => {
@@ -175,5 +184,40 @@ describe('the application shell', () => {
     expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
     act(() => props('WelcomeScreen').onSignedIn());
     expect(s.toast()).toBe('Welcome, ');
+  });
+});
+
+describe('the menus and confirmations of the shell', () => {
+  it('adds a tab for a message from someone outside the friend list, without turning to it', async () => {
+    const polled = [{ id: 'm1', from: 'stranger', to: 'u1', ts: 1, read: false, iv: 'AAAA', body: 'AAAA' }];
+    const s = shell({ signedIn: true, polled });
+    await vi.waitFor(() => expect(props('TopBar').dmTabs).toEqual([{ id: 'stranger', name: '…', unread: 0 }]));
+    expect(props('TopBar').view).toBe('home');
+    expect(s.toast()).toBeNull();
+  });
+
+  it("opens a saved room's menu from the sidebar and copies its code", async () => {
+    const s = shell({ stored: { 'tw.guest': 'true' } });
+    await s.settle();
+    act(() => props('Sidebar').onRoomMenu({ clientX: 10, clientY: 10 }, { room: 'AAAAAA', secret: 'SECRETAA', title: 'Den' }));
+    const menu = within(s.view.container.querySelector<HTMLElement>('.menu.ctx')!);
+    expect(menu.getByText('Den').className).toContain('ctx-title');
+    await act(async () => fireEvent.click(menu.getByText('Copy code')));
+    expect(s.copies).toEqual(['AAAAAA-SECRETAA']);
+    expect(s.toast()).toBe('Copied.');
+    expect(s.view.container.querySelector('.menu.ctx')).toBeNull();
+  });
+
+  it('asks before closing a conversation tab, and closes it at once when confirmed', async () => {
+    const s = shell({ signedIn: true, stored: { 'tw.dmTabs.u1': '["f9"]' } });
+    await s.settle();
+    expect(props('TopBar').dmTabs.map((tab) => tab.id)).toEqual(['f9']);
+    act(() => props('TopBar').onCloseDm('f9'));
+    const dialog = within(s.view.container.querySelector<HTMLElement>('.modal.confirm')!);
+    expect(s.view.container.querySelector('.modal.confirm p')?.textContent).toBe('The conversation with  will be deleted on this side. Continue?');
+    act(() => fireEvent.click(dialog.getByText('Delete chat')));
+    expect(props('TopBar').dmTabs).toEqual([]);
+    expect(s.world.local.getItem('tw.dmTabs.u1')).toBe('[]');
+    expect(s.view.container.querySelector('.modal.confirm')).toBeNull();
   });
 });

@@ -11,15 +11,20 @@ import { useDirectMessages, useDmShare } from '../../social/useDirectMessages';
 import { useFriendsService } from '../../social/useFriendsService';
 import { ConnectingOverlay } from './ConnectingOverlay';
 import { guardDocument } from './documentGuards';
-import { shellFlows, type ShellHandle } from './flows';
+import { shellFlows, type ShellFlows, type ShellHandle } from './flows';
+import { useOwnModerationToasts } from './ownModeration';
 import type { AccountMode, RailFocus } from './panelProps';
 import { ConfirmDialog, ContextMenu, useContextMenuState, type Confirmation } from '../common';
 import { useAccent, useBackground, useTheme } from '../look/useAppearance';
 import { useUiZoom } from '../look/useUiZoom';
+import { UpdateScreen } from '../update/UpdateScreen';
+import { useUpdateFlow } from '../update/useUpdateFlow';
+import { useAutostartSetting } from '../../desktop/useAutostartSetting';
+import { useStartupLinks } from '../../desktop/useStartupLinks';
+import { useUpdateService } from '../../desktop/useUpdateService';
 import {
   AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen, RoomView,
-  SettingsDialog, UpdateScreen, WelcomeScreen,
-  useAutostart, useStartupLinks, useUpdates,
+  SettingsDialog, WelcomeScreen,
 } from './pending';
 import { Sidebar, TitleBar, TopBar } from '../frame';
 import type { ShellServices } from './services';
@@ -36,8 +41,6 @@ const GUEST_KEY = 'tw.guest';
 const GUEST_NAME_KEY = 'tw.guestName';
 const PTT_KEY = 'tw.pttKey';
 const NOISE_KEY = 'tw.noise';
-
-const nothing = () => {};
 
 /** The whole interface: the state every panel shares, the long-lived services, and what the window shows. */
 export function AppShell({ services }: { services: ShellServices }) {
@@ -77,8 +80,9 @@ export function AppShell({ services }: { services: ShellServices }) {
   const [media] = useState(() => ({ pttKey: readStoredJson(PTT_KEY, 'F8', store), noise: readStoredJson(NOISE_KEY, true, store) }));
   const room = useRoomController(media, s.roomDeps);
   const inRoom = isInRoom(room.status);
-  const update = useUpdates({ enabled: s.isDesktop, inRoom });
-  const autostart = useAutostart({ enabled: s.isDesktop });
+  const update = useUpdateService(s.report);
+  const updateDue = useUpdateFlow(update, room.status);
+  const autostart = useAutostartSetting();
   const accent = useAccent();
   const theme = useTheme();
   const background = useBackground();
@@ -98,7 +102,9 @@ export function AppShell({ services }: { services: ShellServices }) {
   const presence = inRoom && room.invite ? { code: room.invite.room, title: room.title } : null;
   const fr = useFriendsService(s.friends, user, account, presence);
   const share = useDmShare(s.dmShare, user);
-  const incoming = useCallback<IncomingMessage<Friend>>(() => {}, []);
+  // The flows come after the services they drive; the handler reaches them when a message arrives.
+  const flowsRef = useRef<ShellFlows | null>(null);
+  const incoming = useCallback<IncomingMessage<Friend>>((message, friend) => flowsRef.current?.incomingMessage(message, friend), []);
   const dm = useDirectMessages(s.directMessages, user, fr.friends, incoming);
   const [rooms, setRooms] = useSavedRooms(s.savedRooms, s.account, userId, presence);
   useEffect(() => guardDocument(s.document), [s]);
@@ -110,28 +116,45 @@ export function AppShell({ services }: { services: ShellServices }) {
   const menu = useContextMenuState();
 
   // Flows read the state as it is when they run, not as it was when a panel was drawn.
-  const latest = useRef({ t, name, room, inRoom, friends: fr.friends });
-  latest.current = { t, name, room, inRoom, friends: fr.friends };
+  const latest = useRef({ t, name, room, inRoom, view, partner, friends: fr.friends });
+  latest.current = { t, name, room, inRoom, view, partner, friends: fr.friends };
+  const openMenu = menu.open;
   const flows = useMemo(() => {
     const handle: ShellHandle = {
       t: () => latest.current.t,
       name: () => latest.current.name,
       room: () => latest.current.room,
       inRoom: () => latest.current.inRoom,
+      view: () => latest.current.view,
+      partner: () => latest.current.partner,
+      userId: () => s.account.user()?.id ?? null,
       friends: () => latest.current.friends,
+      pendingCount: () => s.friends.state().pendingCount,
       savedRooms: s.savedRooms,
+      friendActions: s.friends.actions,
+      messages: s.directMessages,
+      share: s.dmShare,
+      openForUser: s.openForUser,
+      copyText: s.copyText,
       setRooms,
       setNameMissing,
       setPresetCode,
       setView,
       setPartner,
+      setGuest,
+      setRailFocus,
+      openAccount: setAccountMode,
+      confirm: setConfirmation,
+      openMenu,
       addDmTab: (id) => setDmTabs((tabs) => (tabs.includes(id) ? tabs : [...tabs, id])),
-      openConversation: (id) => s.directMessages.open(id),
+      removeDmTab: (id) => setDmTabs((tabs) => tabs.filter((tab) => tab !== id)),
       toast: showToast,
     };
     return shellFlows(handle);
-  }, [s, setRooms, setDmTabs, showToast]);
-  useStartupLinks({ enabled: s.isDesktop, onLink: nothing });
+  }, [s, setRooms, setDmTabs, showToast, openMenu]);
+  flowsRef.current = flows;
+  useOwnModerationToasts(inRoom, room.peers, t, showToast);
+  useStartupLinks(flows.openLink);
 
   const signOut = useCallback(async () => {
     if (latest.current.inRoom) await latest.current.room.leave();
@@ -172,7 +195,6 @@ export function AppShell({ services }: { services: ShellServices }) {
   const partnerFriend = partner === null ? undefined : fr.friends.find((f) => f.id === partner);
   const friendsOrNull = user ? fr.friends : null;
   const openAccount = (mode: AccountMode) => setAccountMode(mode);
-  const openRoomCode = inRoom ? room.invite?.room ?? null : null;
 
   return (
     <>
@@ -214,7 +236,7 @@ export function AppShell({ services }: { services: ShellServices }) {
               }))}
               dmWith={view === 'dm' ? partner : null}
               onOpenDm={flows.openDmById}
-              onCloseDm={nothing}
+              onCloseDm={flows.closeDmTab}
               onView={setView}
               onFriends={() => (user ? setRailFocus(fr.pendingCount > 0 ? 'requests' : 'add') : setAccountMode('login'))}
               onProfile={() => setAccountMode(user ? 'profile' : 'login')}
@@ -225,15 +247,15 @@ export function AppShell({ services }: { services: ShellServices }) {
               activeCode={room.invite?.room ?? null}
               inRoom={inRoom}
               busy={room.status === 'connecting'}
-              onSelect={(saved) => (openRoomCode === saved.room ? setView('room') : void flows.openSavedRoom(saved))}
+              onSelect={flows.selectSavedRoom}
               onRemove={(code) => setRooms(s.savedRooms.forgetRoom(code))}
               onAdd={() => void (inRoom && room.leave())}
               peers={inRoom ? room.peers : []}
               onVolume={room.setPeerVolume}
-              onPeerMenu={nothing}
-              onPeerDm={nothing}
-              onRoomMenu={nothing}
-              onSectionMenu={nothing}
+              onPeerMenu={flows.peerMenu}
+              onPeerDm={flows.peerDm}
+              onRoomMenu={flows.savedRoomMenu}
+              onSectionMenu={flows.sectionMenu}
               onReport={() => setReportOpen(true)}
             />
             <div className="main">
@@ -246,12 +268,12 @@ export function AppShell({ services }: { services: ShellServices }) {
                     friend={partnerFriend}
                     messages={dm.threads.get(partnerFriend.id) ?? []}
                     onSend={(text) => dm.send(partnerFriend.id, text)}
-                    onInvite={inRoom ? nothing : null}
+                    onInvite={inRoom ? flows.invitePartner : null}
                     share={share}
                     friendSharing={isFriendSharing(partnerFriend.id, dm.threads.get(partnerFriend.id) ?? [])}
-                    onShareStart={nothing}
-                    onShareWatch={nothing}
-                    onShareStop={nothing}
+                    onShareStart={flows.shareStart}
+                    onShareWatch={flows.shareWatch}
+                    onShareStop={flows.shareStop}
                   />
                 ) : screen === 'room' ? (
                   <RoomView
@@ -261,8 +283,8 @@ export function AppShell({ services }: { services: ShellServices }) {
                     onToast={showToast}
                     onRoomChanged={() => void s.account.refresh()}
                     friends={friendsOrNull}
-                    onInviteFriend={nothing}
-                    onPeerMenu={nothing}
+                    onInviteFriend={flows.inviteFriend}
+                    onPeerMenu={flows.peerMenu}
                   />
                 ) : (
                   <HomeScreen
@@ -291,20 +313,20 @@ export function AppShell({ services }: { services: ShellServices }) {
               fr={user ? fr : null}
               focus={railFocus}
               onFocusDone={() => setRailFocus(null)}
-              onInviteFriend={inRoom ? nothing : null}
-              onRemoveFriend={nothing}
+              onInviteFriend={inRoom ? flows.inviteFriend : null}
+              onRemoveFriend={flows.confirmRemoveFriend}
               onOpen={flows.openDm}
               unread={dm.unread}
-              onFriendMenu={nothing}
-              onSectionMenu={nothing}
-              onJoinInvite={nothing}
+              onFriendMenu={flows.friendMenu}
+              onSectionMenu={flows.sectionMenu}
+              onJoinInvite={flows.acceptInvite}
               onToast={showToast}
               onProfile={() => setAccountMode('profile')}
               onSignIn={() => setAccountMode('login')}
             />
           </>
         )}
-        {update.due && <UpdateScreen t={t} update={update} install={update.install} />}
+        {updateDue && <UpdateScreen t={t} update={update} install={update.install} />}
         {settingsOpen && (
           <SettingsDialog
             t={t}

@@ -15,17 +15,3 @@ export const DirectMessageView = (_: P.DirectMessageViewProps) => <div className
 export const SettingsDialog = (_: P.SettingsDialogProps) => null;
 export const AccountDialog = (_: P.AccountDialogProps) => null;
 export const BugReportDialog = (_: P.BugReportDialogProps) => null;
-export const UpdateScreen = (_: { t: unknown; update: unknown; install: () => void }) => null;
-
-/** Updates are checked on the desktop; one is due while no room is open. */
-export function useUpdates(_: { enabled: boolean; inRoom: boolean }) {
-  return { due: false, install: () => {} };
-}
-
-/** The stored start-with-the-system choice, applied on the desktop. */
-export function useAutostart(_: { enabled: boolean }) {
-  return null;
-}
-
-/** The links the program was started with, and those of later launches. */
-export function useStartupLinks(_: { enabled: boolean; onLink: (invite: { room: string; secret: string }) => void }): void {}

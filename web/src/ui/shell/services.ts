@@ -1,6 +1,7 @@
 import type { AccountService } from '../../account/accountService';
 import type { SavedRooms } from '../../account/savedRooms';
 import { account, savedRooms, sessionStore } from '../../account/service';
+import type { ErrorReporter } from '../../api/errorReporter';
 import { isDesktop } from '../../api/isDesktop';
 import { startPing } from '../../api/ping';
 import { reporter } from '../../api/reporter';
@@ -14,7 +15,7 @@ import { directMessages, dmShare } from '../../social/dmService';
 import type { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { FriendsService } from '../../social/friendsService';
-import { friendsService } from '../../social/service';
+import { friendsService, openForUser } from '../../social/service';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voice/soundEffects';
 
 /** Everything the shell drives: the page's real services, or fakes in tests. */
@@ -25,6 +26,11 @@ export interface ShellServices {
   friends: FriendsService;
   directMessages: DirectMessages<Friend>;
   dmShare: DmShare;
+  /** Where failures the user does not see are reported. */
+  report: ErrorReporter['report'];
+  /** Opens a text sealed for the signed-in account; null when it cannot. */
+  openForUser(envelope: string): Promise<string | null>;
+  copyText(text: string): Promise<void>;
   /** The one start ping of the page load. */
   ping: () => void;
   /** Local storage, where the shell keeps its choices. */
@@ -44,6 +50,10 @@ export function pageServices(): ShellServices {
     friends: friendsService,
     directMessages,
     dmShare,
+    report: reporter.report,
+    openForUser,
+    // Async, so that a page without a clipboard fails as a rejection, not a throw.
+    copyText: async (text) => navigator.clipboard.writeText(text),
     ping: () =>
       startPing({
         fetch: (input, init) => fetch(input, init),

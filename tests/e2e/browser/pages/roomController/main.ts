@@ -35,6 +35,29 @@ console.warn = (...args: unknown[]) => {
   warn(...args);
 };
 
+// Every peer connection the page opens, so a test can see what leaves it when audio goes missing.
+const connections: RTCPeerConnection[] = [];
+window.RTCPeerConnection = class extends RTCPeerConnection {
+  constructor(...args: ConstructorParameters<typeof RTCPeerConnection>) {
+    super(...args);
+    connections.push(this);
+  }
+};
+
+/** What each open connection sends of audio: the source's level and the packets sent so far. */
+async function audioSent() {
+  const open = connections.filter((pc) => pc.connectionState !== 'closed');
+  return Promise.all(open.map(async (pc) => {
+    const sent: Record<string, unknown> = { state: pc.connectionState };
+    (await pc.getStats()).forEach((r) => {
+      if (r.kind !== 'audio') return;
+      if (r.type === 'media-source') Object.assign(sent, { level: r.audioLevel, energy: r.totalAudioEnergy });
+      if (r.type === 'outbound-rtp') Object.assign(sent, { packets: r.packetsSent, bytes: r.bytesSent });
+    });
+    return sent;
+  }));
+}
+
 async function sha256(bytes: BufferSource): Promise<string> {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
   return [...digest].map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -110,6 +133,7 @@ const room = {
   uploadSfx: (base64: string, label: string) => controller.uploadSfx(new Blob([fromBase64(base64)]), label),
   /** A plain LiveKit participant that sends what a broken or foreign client would. */
   intruder: createIntruder(),
+  audioSent,
   /** Remote audio elements the controller attached, and whether each is playing. */
   audio: () => remoteAudio().map((a) => !a.paused),
   /** The loudest decoded sample of each remote audio stream over `ms`: silence when its frames do not decrypt. */

@@ -10,8 +10,7 @@ const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
-export const { useUpdates, useAutostart, useStartupLinks } = real;
+export const { SettingsDialog, AccountDialog, BugReportDialog, WelcomeScreen, FriendsRail, RoomView, DirectMessageView } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
 export const HomeScreen = probe('HomeScreen');
