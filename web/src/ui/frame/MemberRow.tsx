@@ -15,7 +15,7 @@ export interface MemberRowProps {
 
 const percent = (volume: number) => Math.round(volume * 100);
 
-/** One member of the open room: a click opens the volume only for oneself, a double click a conversation. */
+/** One member of the open room: a click on another member opens its volume (for oneself alone), a double click a conversation. */
 export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
   const [open, setOpen] = useState(false);
   // What unmuting for oneself gives back; a member first drawn at 0 comes back at full volume.
@@ -30,7 +30,7 @@ export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
   };
   const toggleMute = () => {
     if (silenced) {
-      onVolume(p.identity, restore.current || 1);
+      onVolume(p.identity, restore.current);
     } else {
       restore.current = p.volume;
       onVolume(p.identity, 0);
