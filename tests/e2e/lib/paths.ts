@@ -17,6 +17,8 @@ export const ROOM_PAGE = resolve(REPO, 'build/tests/e2e/room_page');
 // The same program serving the style gallery, and the gallery it embeds.
 export const LOOK_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_look');
 export const LOOK_PAGE = resolve(REPO, 'build/tests/e2e/look_page');
+// The same program serving the frame panels' test page.
+export const FRAME_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_frame');
 // The same program (update key from PARLUNE_TEST_UPDATE_KEY) serving the desktop integration's test page.
 export const DESKTOP_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_desktop');
 export const DESKTOP_PAGE = resolve(REPO, 'build/tests/e2e/desktop_page');

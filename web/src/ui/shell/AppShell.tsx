@@ -28,8 +28,9 @@ import { SettingsDialog } from '../settings/SettingsDialog';
 import { DirectMessageView } from '../social/DirectMessageView';
 import { FriendsRail } from '../social/FriendsRail';
 import {
-  RoomView, Sidebar, TitleBar, TopBar,
+  RoomView,
 } from './pending';
+import { Sidebar, TitleBar, TopBar } from '../frame';
 import { HomeScreen } from '../home/HomeScreen';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import type { ShellServices } from './services';

@@ -2,7 +2,4 @@
 // and takes the inputs of the real one, and shows or does nothing of its own.
 import type * as P from './panelProps';
 
-export const TitleBar = (_: P.TitleBarProps) => <div className="titlebar" />;
-export const TopBar = (_: P.TopBarProps) => <header className="topbar" />;
-export const Sidebar = (_: P.SidebarProps) => <aside className="side" />;
 export const RoomView = (_: P.RoomViewProps) => <div className="room" />;

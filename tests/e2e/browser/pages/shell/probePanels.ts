@@ -10,6 +10,6 @@ export const probe = (name: string) => (props: unknown) => {
   return null;
 };
 
-export const { TitleBar, RoomView } = real;
+export const { RoomView } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
