@@ -6,6 +6,7 @@ import { registerFriendRoutes, type FriendGraph } from './friends/index.ts';
 import { registerDmRoutes } from './dm/index.ts';
 import type { Routes } from './http.ts';
 import { createHttpServer } from './httpServer.ts';
+import { registerFeedback } from './feedback.ts';
 import { registerReports } from './reports.ts';
 import { RequestLog } from './requestLog.ts';
 import { linkRoomsToRoomServer } from './roomLink.ts';
@@ -46,6 +47,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   const origin = () => `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   registerReports(routes);
   const accounts = registerAccountRoutes(routes, origin);
+  registerFeedback(routes, { accountOf: (token) => accounts.store.bySession(token)?.id ?? null });
   const rooms = registerRoomRoutes(routes, origin, accounts);
   const friends = registerFriendRoutes(routes, accounts.store, origin);
   registerDmRoutes(routes, { accounts: accounts.store, friends, origin });

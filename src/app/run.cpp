@@ -12,6 +12,7 @@
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "config/app_origin.h"
 #include "crash/crash_hook.h"
 #include "platform/single_instance.h"
+#include "platform/stop_requests.h"
 #include "platform/thread.h"
 #include "services/autostart_service.h"
 #include "services/global_shortcut/global_shortcut_service.h"
@@ -137,6 +139,10 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   QApplication::setWindowIcon(load_window_icon());
   // The window hides on close; only "quit" or an exit command ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Asked by the system to end (a session's logout, a service manager), it ends as its own quit does.
+  if (const auto error = platform::on_stop_request([] { QCoreApplication::exit(0); })) {
+    std::cerr << "stop requests: " << *error << std::endl;
+  }
   inbox.open(qt_app);
   instance.serve();
 

@@ -8,7 +8,8 @@ import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 import { en } from '../../../web/src/i18n/en.ts';
 
 // The room screen of the real application shell in Chromium, with two to four people in rooms of
-// the devserver's room server. The home screen and the top bar are probes (pages/roomView).
+// the devserver's room server. The home screen, the top bar and the settings dialog record their
+// inputs (pages/roomView).
 
 interface Probed {
   HomeScreen: { onJoin(code: string | null, micOn: boolean, title?: string): void };
@@ -19,6 +20,14 @@ interface Probed {
 type Probes = { panels: Partial<Probed> };
 
 let h: RoomHarness;
+
+/** The panels the page records the inputs of (the same list the desktop variant is built with). */
+const PROBES = {
+  '../home/HomeScreen': 'tests/e2e/browser/pages/roomView/probeHome.tsx',
+  '../welcome/WelcomeScreen': 'tests/e2e/browser/pages/roomView/probeWelcome.tsx',
+  '../frame': 'tests/e2e/browser/pages/roomView/probeFrame.tsx',
+  '../settings/SettingsDialog': 'tests/e2e/browser/pages/roomView/probeSettings.ts',
+};
 
 /**
  * A person's page with a storage of its own (the pages of one browser share theirs), holding
@@ -66,7 +75,7 @@ describe('the room screen in Chromium', () => {
     h = await startRoomHarness({
       page: 'tests/e2e/browser/pages/roomView',
       ready: 'panels',
-      alias: { './pending': 'tests/e2e/browser/pages/roomView/probes.ts' },
+      alias: PROBES,
     });
   });
   after(async () => {

@@ -61,7 +61,11 @@ describe('the application shell in Chromium', () => {
     h = await startRoomHarness({
       page: 'tests/e2e/browser/pages/shell',
       ready: 'panels',
-      alias: { './pending': 'tests/e2e/browser/pages/shell/probePanels.ts' },
+      alias: {
+        './pending': 'tests/e2e/browser/pages/shell/probePanels.ts',
+        '../home/HomeScreen': 'tests/e2e/browser/pages/shell/probeHome.ts',
+        '../frame': 'tests/e2e/browser/pages/shell/probeFrame.ts',
+      },
     });
   });
   after(async () => {

@@ -89,7 +89,7 @@ describe('the window keeps what the page stores, per user', () => {
     // The process may end before the reply gets out: send and do not wait for one.
     page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke(${JSON.stringify(cmd)}), 50)`);
 
-  it('keeps local storage and IndexedDB over an exit, a restart and a killed process, in a 0700 folder', async () => {
+  it('keeps local storage and IndexedDB over an exit, a restart, a terminate signal and a killed process, in a 0700 folder', async () => {
     const home = newHome();
     const marker = `parlune://profile-probe-${process.pid}-${Date.now()}`;
     let restarted = 0;
@@ -109,6 +109,12 @@ describe('the window keeps what the page stores, per user', () => {
         await waitForWindow(display, 'Parlune');
         process.kill(restarted, 'SIGTERM');
         await until('the restarted program ended', () => !existsSync(`/proc/${restarted}`));
+        return open(await start(home, [marker]));
+      }],
+      // As a logout or a service manager ends it: at once, and it quits as "Çıkış" does.
+      ['a terminate signal right after the write', async (shell) => {
+        shell.child.kill('SIGTERM');
+        assert.equal(await exitCodeOf(shell.child), 0);
         return open(await start(home, [marker]));
       }],
       ['a kill 10 s after the write', async (shell) => {

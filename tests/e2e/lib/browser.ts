@@ -15,10 +15,10 @@ const FLAGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-/** Debian's Chromium in a fresh profile, with any further flags; the caller closes it. */
-export async function launchBrowser(extraFlags: string[] = []): Promise<BrowserContext & { dispose: () => Promise<void> }> {
+/** Debian's Chromium in a fresh profile, with any further flags and without those of `omit`; the caller closes it. */
+export async function launchBrowser(extraFlags: string[] = [], omit: string[] = []): Promise<BrowserContext & { dispose: () => Promise<void> }> {
   const profile = mkdtempSync(join(tmpdir(), 'parlune-chromium-'));
-  const flags = [...FLAGS, ...extraFlags];
+  const flags = [...FLAGS.filter((f) => !omit.includes(f)), ...extraFlags];
   const args = process.getuid?.() === 0 ? [...flags, '--no-sandbox'] : flags;
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',

@@ -1,4 +1,5 @@
 import { postInBackground } from './backgroundPost';
+import { reportPlatform } from './reportPlatform';
 
 export type ReportLevel = 'error' | 'warn' | 'crash';
 
@@ -52,7 +53,7 @@ export function createErrorReporter(deps: ErrorReporterDeps): ErrorReporter {
         sentKeys.add(key);
         const record: ReportRecord = {
           version,
-          platform: `${isDesktop ? 'desktop' : 'web'} ${webview.platform} ${webview.language}`,
+          platform: reportPlatform(isDesktop, webview),
           cid: clientId(),
           level,
           message: message.slice(0, MESSAGE_LENGTH),

@@ -21,17 +21,19 @@ describe('the control bar', () => {
   it('shows each control in its state, in order', () => {
     const shown = (change: Partial<RoomSurface>) => {
       mount(change);
-      const got = [...q('.controls')!.children].map((e) => `${e.className}|${e.textContent}|${e.getAttribute('title') ?? e.firstElementChild?.getAttribute('title') ?? ''}`);
+      // The effects menu is a panel of its own; only its place is checked here.
+      const got = [...q('.controls')!.children].map((e) =>
+        e.className === 'effects' ? 'effects' : `${e.className}|${e.textContent}|${e.getAttribute('title') ?? e.firstElementChild?.getAttribute('title') ?? ''}`);
       cleanup();
       return got;
     };
     expect(shown({})).toEqual([
       `ctl-split on|${t.micOn}|`, `ctl-split on|${t.headphonesOn}|`, `btn compact|${t.pttOff}|${t.pttOff}`,
-      `btn compact on|${t.noiseOn}|${t.noiseOn}`, 'effects||', `btn compact|${t.shareScreen}|${t.shareScreen}`, 'spacer||', 'ctl-sep||', `btn danger|${t.leave}|`,
+      `btn compact on|${t.noiseOn}|${t.noiseOn}`, 'effects', `btn compact|${t.shareScreen}|${t.shareScreen}`, 'spacer||', 'ctl-sep||', `btn danger|${t.leave}|`,
     ]);
     expect(shown({ micOn: false, deafened: true, pttEnabled: true, pttKey: 'F9', pttHeld: true, noise: false, peers: [peer({ sharing: true })] })).toEqual([
       `ctl-split danger-soft|${t.micOffLabel}|PTT: F9`, `ctl-split danger-soft|${t.headphonesOff}|`, `btn compact on|${t.pttOn}● F9|${t.pttOn}`,
-      `btn|${t.setKey}|`, `btn compact|${t.noiseOff}|${t.noiseOff}`, 'effects||', `btn compact on|${t.shareStop}|${t.shareStop}`, 'spacer||', 'ctl-sep||', `btn danger|${t.leave}|`,
+      `btn|${t.setKey}|`, `btn compact|${t.noiseOff}|${t.noiseOff}`, 'effects', `btn compact on|${t.shareStop}|${t.shareStop}`, 'spacer||', 'ctl-sep||', `btn danger|${t.leave}|`,
     ]);
   });
 

@@ -3,7 +3,7 @@ import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { DeviceMenu, type DeviceMenuProps } from './DeviceMenu';
-import { SoundEffectsMenu } from './pendingFrom35';
+import { SoundEffectsMenu } from '../media';
 import { usePttKeyCapture } from './usePttKeyCapture';
 import { useWindowClick } from './useWindowClick';
 

@@ -14,19 +14,27 @@ import type * as Panels from './panelProps';
 import type { ShellServices } from './services';
 
 // The panels are built on their own; here each one only hands the shell's inputs to the test.
-const seen = vi.hoisted(() => ({ props: {} as Record<string, unknown> }));
-vi.mock('./pending', async (original) => {
-  const real = await original<typeof import('./pending')>();
-  const capture = (name: string) => (props: unknown) => {
-    seen.props[name] = props;
-    return null;
+const seen = vi.hoisted(() => {
+  const seen = {
+    props: {} as Record<string, unknown>,
+    capture: (names: readonly string[]) => Object.fromEntries(names.map((name) => [name, (p: unknown) => ((seen.props[name] = p), null)])),
   };
-  const names = ['WelcomeScreen', 'TopBar', 'Sidebar', 'HomeScreen', 'AccountDialog'] as const;
-  return { ...real, ...Object.fromEntries(names.map((n) => [n, capture(n)])) };
+  return seen;
 });
-vi.mock('../room/RoomView', () => ({
-  RoomView: (props: unknown) => {
-    seen.props.RoomView = props;
+vi.mock('../room/RoomView', () => seen.capture(['RoomView']));
+vi.mock('../frame', async (original) => {
+  const real = await original<typeof import('../frame')>();
+  return { ...real, ...seen.capture(['TopBar', 'Sidebar']) };
+});
+vi.mock('../home/HomeScreen', () => ({
+  HomeScreen: (p: unknown) => ((seen.props.HomeScreen = p), null),
+}));
+vi.mock('../welcome/WelcomeScreen', () => ({
+  WelcomeScreen: (p: unknown) => ((seen.props.WelcomeScreen = p), null),
+}));
+vi.mock('../account/AccountDialog', () => ({
+  AccountDialog: (props: unknown) => {
+    seen.props.AccountDialog = props;
     return null;
   },
 }));

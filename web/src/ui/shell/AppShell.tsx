@@ -23,10 +23,14 @@ import { useUpdateFlow } from '../update/useUpdateFlow';
 import { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import { useStartupLinks } from '../../desktop/useStartupLinks';
 import { useUpdateService } from '../../desktop/useUpdateService';
-import {
-  AccountDialog, BugReportDialog, DirectMessageView, FriendsRail, HomeScreen,
-  SettingsDialog, Sidebar, TitleBar, TopBar, WelcomeScreen,
-} from './pending';
+import { AccountDialog } from '../account/AccountDialog';
+import { BugReportDialog } from '../feedback/BugReportDialog';
+import { SettingsDialog } from '../settings/SettingsDialog';
+import { DirectMessageView } from '../social/DirectMessageView';
+import { FriendsRail } from '../social/FriendsRail';
+import { Sidebar, TitleBar, TopBar } from '../frame';
+import { HomeScreen } from '../home/HomeScreen';
+import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import type { ShellServices } from './services';
 import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';

@@ -2,12 +2,14 @@
 import type { SavedRoom } from '../../account/roomList';
 import type { User } from '../../account/sessionRecord';
 import type { useAccountService } from '../../account/useAccountService';
+import type { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import type { Lang, TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { PeerRow } from '../../room/peerRows';
 import type { DecodedMessage } from '../../social/dmMessages';
+import type { DmShareView } from '../../social/dmShare';
 import type { Friend, RoomInvite } from '../../social/friendLists';
-import type { FriendsState } from '../../social/friendsService';
+import type { FriendsService, FriendsState } from '../../social/friendsService';
 import type { MenuItem, MenuSource } from '../common';
 import type { Theme } from '../look/appearance';
 import type { View } from './viewRules';
@@ -21,7 +23,8 @@ export type RailFocus = 'add' | 'requests';
 export type MenuAnchor = MenuSource;
 
 export type Account = ReturnType<typeof useAccountService>;
-export type Friends = FriendsState & Record<string, unknown>;
+/** The friends state and every friend action, as the friends service hook gives them. */
+export type Friends = FriendsState & FriendsService['actions'];
 
 interface WithTexts {
   t: TextTable;
@@ -113,7 +116,7 @@ export interface DirectMessageViewProps extends WithTexts {
   messages: readonly DecodedMessage[];
   onSend: (text: string) => Promise<unknown>;
   onInvite: (() => void) | null;
-  share: unknown;
+  share: DmShareView;
   friendSharing: boolean;
   onShareStart: (friend: Friend) => void;
   onShareWatch: (friend: Friend) => void;
@@ -145,7 +148,7 @@ export interface HomeScreenProps extends WithTexts {
 
 export interface SettingsDialogProps extends WithTexts {
   room: RoomSurface;
-  autostart: unknown;
+  autostart: ReturnType<typeof useAutostartSetting>;
   accent: string;
   setAccent: (id: string) => void;
   theme: Theme;

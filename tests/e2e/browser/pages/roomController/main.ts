@@ -1,24 +1,11 @@
 // The real room controller with the page's real dependencies, driven through window.room by
 // the browser tests. Built by lib/rooms.ts with the devserver's origin compiled in.
-import { ApiClient } from '../../../../../web/src/api/apiClient';
-import { createErrorReporter } from '../../../../../web/src/api/errorReporter';
-import { createRoomApi } from '../../../../../web/src/api/roomApi';
-import { API_ORIGIN, APP_VERSION } from '../../../../../web/src/config';
 import { fromBase64 } from '../../../../../web/src/crypto/base64';
-import { liveRoomDeps } from '../../../../../web/src/room/liveRoom';
-import { RoomController, type JoinOptions } from '../../../../../web/src/room/roomController';
+import type { JoinOptions } from '../../../../../web/src/room/roomController';
 import { remoteTileFrame } from '../../../rooms/page/videoFrame';
+import { callOperation, pageClientId as cid, pageController, plainView } from '../roomPage';
 import { createIntruder } from './intruder';
 
-// Pages of one browser share their storage, so each page names its own client id.
-const cid = `c-e2e-${new URLSearchParams(location.search).get('as') ?? 'page'}`;
-const clientId = () => cid;
-const api = createRoomApi({
-  client: new ApiClient({ base: API_ORIGIN, fetch: (input, init) => fetch(input, init), sessionToken: () => null }),
-  clientId,
-  now: () => performance.now(),
-});
-const reporter = createErrorReporter({ fetch: (input, init) => fetch(input, init), origin: API_ORIGIN, clientId, version: APP_VERSION, isDesktop: false, webview: navigator });
 const played: string[] = [];
 // The voice module's sounds are not under test here; the page records what it was asked to play.
 const sounds = {
@@ -76,42 +63,22 @@ const OPERATIONS = [
 ] as const;
 type Operation = (typeof OPERATIONS)[number];
 
-const controller = new RoomController({ pttKey: 'F8', noise: false }, { ...liveRoomDeps({ report: reporter.report, sounds }), api });
-controller.start();
+const controller = pageController(sounds);
 
 const room = {
   cid,
   played,
   join: (options: JoinOptions) => controller.join(options),
   leave: () => controller.leave(),
-  view: () => {
-    // Tracks do not cross into the test; the tiles do, as plain data.
-    const { shares, messages, ...view } = controller.getSnapshot();
-    return {
-      ...view,
-      shares: shares.map(({ track, ...tile }) => ({ ...tile, kind: track.kind })),
-      // File bytes stay in the page; window.room.file reads them.
-      messages: messages.map(({ file, ...m }) => {
-        if (!file) return m;
-        const { bytes, ...fields } = file;
-        return { ...m, file: { ...fields, ...(bytes ? { bytes: bytes.length } : {}) } };
-      }),
-    };
-  },
+  // Tracks and file bytes stay in the page; window.room.file reads the bytes.
+  view: () => plainView(controller),
   toggleMic: () => controller.toggleMic(),
   toggleShare: () => controller.toggleShare(),
   /** Waits for a decoded frame of the first remote share tile; its size, or null on timeout. */
   shareFrame: (timeoutMs: number) => remoteTileFrame(() => controller.getSnapshot().shares, timeoutMs),
   warnings,
   /** Calls a controller operation; a rejection comes back as its message. */
-  async call(op: Operation, ...args: unknown[]): Promise<unknown> {
-    if (!OPERATIONS.includes(op)) throw new Error(`no operation ${op}`);
-    try {
-      return await (controller[op] as (...a: unknown[]) => Promise<unknown>)(...args);
-    } catch (e) {
-      return `rejected: ${e instanceof Error ? e.message : String(e)}`;
-    }
-  },
+  call: (op: Operation, ...args: unknown[]) => callOperation(controller, OPERATIONS, op, args),
   /** Sends a marked text file; its digest and the result. */
   async sendFile(size: number, name: string, marker: string) {
     const bytes = markedBytes(size, marker);

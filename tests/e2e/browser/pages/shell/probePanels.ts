@@ -1,17 +1,13 @@
 // Takes the place of the shell's stand-in panels in the test page: each probe keeps the inputs it
 // was last drawn with in window.panels and draws nothing.
-import * as real from '../../../../../web/src/ui/shell/pending';
 
 const panels: Record<string, unknown> = {};
 (window as unknown as { panels: typeof panels }).panels = panels;
 
-const probe = (name: string) => (props: unknown) => {
+export const probe = (name: string) => (props: unknown) => {
   panels[name] = props;
   return null;
 };
 
-export const { TitleBar, SettingsDialog, AccountDialog, BugReportDialog, UpdateScreen, WelcomeScreen, FriendsRail, DirectMessageView } = real;
-export const { useUpdates, useAutostart, useStartupLinks } = real;
 export const TopBar = probe('TopBar');
 export const Sidebar = probe('Sidebar');
-export const HomeScreen = probe('HomeScreen');

@@ -1,0 +1,88 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { launchBrowser } from '../lib/browser.ts';
+import { befriend, keysPublished, PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
+import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+
+// A room invitation from one friend's rail to the other's, and into the room (pages/railInvite).
+
+interface RailPage {
+  events: string[];
+  status: string;
+  roomCode: string | null;
+  signIn(email: string, password: string): Promise<null>;
+  openRoom(title: string): Promise<unknown>;
+}
+declare global {
+  interface Window {
+    rail: RailPage;
+  }
+}
+
+// The friends loop refreshes every 20 s; a busy machine gets some more.
+const LOOP = 60_000;
+
+describe('a room invitation through the friends rail, two people in Chromium', () => {
+  let h: RoomHarness;
+  let api: string;
+  before(async () => {
+    h = await startRoomHarness({ page: 'tests/e2e/browser/pages/railInvite', ready: 'rail' });
+    api = h.url.replace(/^ws/, 'http');
+  });
+  after(async () => {
+    await h?.stop();
+  });
+
+  const others: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
+  after(() => Promise.all(others.map((b) => b.dispose())));
+
+  /** The page in a browser of its own: pages of one browser share the storage that holds the session. */
+  async function signedIn(who: Person): Promise<Page> {
+    const first = await h.page('origin');
+    const url = first.url();
+    await first.close();
+    const browser = await launchBrowser();
+    others.push(browser);
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => console.log(`[${who.name}] page error: ${e.message}`));
+    await page.goto(url);
+    await page.waitForFunction(() => 'rail' in window);
+    await page.evaluate(([e, p]) => window.rail.signIn(e!, p!), [who.email, PEOPLE_PASSWORD]);
+    await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: 30_000 });
+    return page;
+  }
+
+  it('is offered only in a room, reaches the friend sealed, counts there, and joining it opens the same room', async () => {
+    const [ada, bo] = await Promise.all([signedUpPerson(api, 'Ada', 'ri'), signedUpPerson(api, 'Bo', 'ri')]);
+    const [adaPage, boPage] = await Promise.all([signedIn(ada), signedIn(bo)]);
+    await keysPublished(api, [ada, bo]);
+    await befriend(api, ada, bo);
+    const boRow = adaPage.locator('.friends-rail ul.friends > li.friend.online', { hasText: 'Bo' });
+    await boRow.waitFor({ timeout: LOOP });
+    await boRow.hover();
+    assert.deepEqual(await boRow.locator('.fr-actions > button').evaluateAll((b) => b.map((x) => x.getAttribute('title'))), ['Remove friend']);
+
+    await adaPage.evaluate(() => window.rail.openRoom('Den'));
+    const code = await until(adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean, 'ada in her room');
+    const inviteButton = boRow.locator('.fr-actions > button[title="Invite to room"]');
+    await boRow.hover();
+    await inviteButton.click({ timeout: 30_000 });
+    await until(adaPage, () => window.rail.events, (e) => e.includes('invited Bo'), 'the invitation sent');
+
+    const badge = boPage.locator('.friends-rail .side-add.alert .side-badge', { hasText: '1' });
+    await badge.waitFor({ timeout: LOOP });
+    await boPage.locator('.friends-rail .rail-tabs > button').nth(1).click();
+    const invitation = boPage.locator('.fr-list > .fr-row.invite');
+    assert.equal(await invitation.locator('.fr-note').innerText(), `invited you to room ${code}`);
+    assert.equal(await invitation.locator('.fr-card b').innerText(), 'Ada');
+    const posted = h.dev.log.all().filter((r) => r.path === '/api/friends/invite').map((r) => JSON.parse(r.body) as { room: string; blob: string });
+    assert.deepEqual(posted.map((p) => [p.room, Object.keys(JSON.parse(p.blob)).sort()]), [[code, ['ct', 'epk', 'iv']]], 'one sealed envelope');
+
+    await invitation.locator('button.btn.sm.on', { hasText: 'Join a room' }).click();
+    await until(boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code, 'bo in ada\'s room');
+    await boPage.locator('.fr-row.invite').waitFor({ state: 'detached', timeout: 30_000 });
+    assert.equal(await boPage.locator('.friends-rail .side-badge').count(), 0);
+    assert.deepEqual(await boPage.evaluate(() => window.rail.events), []);
+  });
+});

@@ -1,0 +1,154 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { ARTIFACTS, FRAME_SHELL } from '../lib/paths.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { screenshot, startDisplay, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+
+async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = 30_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await get();
+    if (ok(value)) return value;
+    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(value)} after ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+interface Box {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+// The frame panels in the real window under a window manager: the title bar moves, maximises,
+// minimises and hides the window it is drawn in.
+describe('the frame panels in the desktop window', () => {
+  let display: Display;
+  let shell: Shell;
+  let page: PageSession;
+  let win: string;
+  const xdo = (...args: (string | number)[]) => display.x('xdotool', args.map(String));
+  const geometry = async (): Promise<Box> => {
+    const out = await xdo('getwindowgeometry', '--shell', win);
+    const get = (k: string) => Number(out.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
+    return { x: get('X'), y: get('Y'), width: get('WIDTH'), height: get('HEIGHT') };
+  };
+  const ask = (cmd: string) => page.evaluate<boolean>(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
+  /** The centre of an element of the page, on the screen. */
+  const onScreen = async (selector: string) => {
+    const g = await geometry();
+    const [x, y] = await page.evaluate<[number, number]>(`(() => {
+      const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return [(r.left + r.width / 2) * devicePixelRatio, (r.top + r.height / 2) * devicePixelRatio];
+    })()`);
+    return [Math.round(g.x + x), Math.round(g.y + y)] as const;
+  };
+  const restoreGlyph = () => page.evaluate<boolean>(`document.querySelector('.tb-restore') !== null`);
+  /** Waits until the page has drawn its panels, fonts and pictures loaded, and two frames painted. */
+  const ready = () =>
+    evaluateAcrossNavigation(
+      page,
+      `new Promise((resolve) => {
+        const check = () => {
+          const drawn = window.frame && !window.leaving && document.querySelector('.titlebar') && [...document.images].every((i) => i.complete);
+          if (drawn && document.readyState === 'complete' && document.fonts.status === 'loaded') {
+            requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+          } else setTimeout(check, 50);
+        };
+        check();
+      })`,
+    );
+  // The page's double clicks on the bar; each sends one toggle.
+  const countDoubleClicks = () =>
+    page.evaluate(`window.doubleClicks = 0;
+      if (!window.counting) document.addEventListener('dblclick', (e) => e.target.closest('.titlebar') && window.doubleClicks++);
+      window.counting = true`);
+  const doubleClicks = () => page.evaluate<number>('window.doubleClicks');
+
+  before(async () => {
+    assert.ok(existsSync(FRAME_SHELL), `${FRAME_SHELL} is missing: build it with \`ninja -C build parlune_e2e_frame\``);
+    mkdirSync(join(ARTIFACTS, 'frame'), { recursive: true });
+    display = await startDisplay({ windowManager: true });
+    shell = await startShell(display, [], {}, FRAME_SHELL);
+    win = await waitForWindow(display, 'Parlune');
+    page = await connectToApp(shell.debugPort);
+    await ready();
+  });
+  after(async () => {
+    page?.close();
+    await shell?.stop();
+    await display?.stop();
+  });
+
+  it('draws the title bar and gives the frame the rest of the window (screenshots, dark and light)', async () => {
+    // The frame starts under the bar and reaches the bottom of the window.
+    const got = await page.evaluate(`[document.documentElement.classList.contains('has-titlebar'),
+      document.querySelector('.titlebar').getBoundingClientRect().height,
+      !!document.elementFromPoint(400, 34)?.closest('.topbar'),
+      !!document.elementFromPoint(40, innerHeight - 3)?.closest('.sidebar')]`);
+    assert.deepEqual(got, [true, 32, true, true]);
+    for (const [theme, lang] of [['dark', 'en'], ['dark', 'tr'], ['light', 'en']] as const) {
+      // The old page is marked, so that only the reloaded one counts as ready.
+      await page.evaluate(`localStorage.setItem('tw.theme', '${theme}'); window.leaving = true; setTimeout(() => location.reload(), 0)`);
+      await ready();
+      await page.evaluate(`window.frame.set({ lang: '${lang}' })`);
+      const [x, y] = await onScreen('.members li:nth-child(2) .m-row');
+      await xdo('mousemove', x, y, 'click', 1);
+      await until('the volume panel opened', () => page.evaluate<boolean>(`document.querySelector('.m-vol') !== null`), Boolean);
+      await xdo('mousemove', 700, 500);
+      await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      const file = join(ARTIFACTS, 'frame', `window-frame-${theme}-${lang}.png`);
+      const colours = await until('the window painted', () => screenshot(display, win, file), (c) => c >= 300);
+      assert.ok(colours >= 300);
+    }
+    await page.evaluate(`window.frame.set({ lang: 'en' })`);
+  });
+
+  it('maximises and restores once per double click on the bar, and shows the restore glyph after the resize', async () => {
+    for (const expected of [true, false]) {
+      await countDoubleClicks();
+      const [x, y] = await onScreen('.tb-name');
+      await xdo('mousemove', x + 120, y);
+      await xdo('click', '--repeat', 2, '--delay', 80, 1);
+      await until(`maximised ${expected}`, () => ask('is_maximized'), (m) => m === expected);
+      await until(`the restore glyph ${expected ? 'shows' : 'is gone'}`, restoreGlyph, (r) => r === expected);
+      // Once: a second toggle would have come before this question, on the same channel.
+      assert.deepEqual([await doubleClicks(), await ask('is_maximized')], [1, expected]);
+    }
+    // The button does the same.
+    await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Maximise"]')), 'click', 1);
+    await until('maximised by the button', restoreGlyph, Boolean);
+    await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Maximise"]')), 'click', 1);
+    await until('restored by the button', restoreGlyph, (r) => !r);
+    assert.equal(await ask('is_maximized'), false);
+  });
+
+  it('moves the window with the pointer held on the bar', async () => {
+    const normal = await until('the window settled', geometry, (g) => g.width === 1280);
+    const [x, y] = await onScreen('.tb-name');
+    await xdo('mousemove', x + 120, y);
+    await xdo('mousedown', 1);
+    for (let step = 1; step <= 50; step++) await xdo('mousemove', x + 120 + step * 3, y + step * 2);
+    await xdo('mouseup', 1);
+    const moved = await until('the window moved with the pointer', geometry, (g) => Math.abs(g.x - normal.x - 150) <= 6 && Math.abs(g.y - normal.y - 100) <= 6);
+    assert.deepEqual([moved.width, moved.height, await ask('is_maximized')], [normal.width, normal.height, false]);
+  });
+
+  it('minimises by its button', async () => {
+    await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Minimise"]')), 'click', 1);
+    await until('minimised', () => ask('is_minimized'), Boolean);
+    await ask('unmaximize');
+    await until('shown again', () => ask('is_minimized'), (m) => !m);
+    await waitForWindow(display, 'Parlune');
+  });
+
+  it('hides the window to the tray by its close button, and the program keeps running', async () => {
+    await xdo('mousemove', ...(await onScreen('.tb-btn.close')), 'click', 1);
+    await until('the window is hidden', () => visibleWindows(display, 'Parlune'), (ids) => ids.length === 0);
+    assert.deepEqual([await ask('is_visible'), shell.child.exitCode], [false, null]);
+  });
+});

@@ -1,0 +1,152 @@
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
+import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { ARTIFACTS } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { verifiedAccount } from '../lib/verifiedAccount.ts';
+import { startDisplay, type Display } from '../lib/x11.ts';
+
+// The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+/** Resolves once `expression` is truthy in the page, its fonts loaded and two frames painted. */
+function until(page: PageSession, expression: string, timeoutMs = 30_000) {
+  return evaluateAcrossNavigation(
+    page,
+    `new Promise((resolve, reject) => {
+      const end = Date.now() + ${timeoutMs};
+      const check = () => {
+        if ((${expression}) && document.fonts.status === 'loaded' && [...document.images].every((i) => i.complete)) {
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
+        } else if (Date.now() > end) reject(new Error(${JSON.stringify(`not within ${timeoutMs} ms: ${expression}`)}));
+        else setTimeout(check, 50);
+      };
+      check();
+    })`,
+  );
+}
+
+describe('the home and welcome screens in the desktop window', () => {
+  let display: Display;
+  let dev: Devserver;
+  let home: string;
+  let shell: Shell | undefined;
+  let account: { email: string; password: string };
+  const dir = join(ARTIFACTS, 'home');
+
+  before(async () => {
+    mkdirSync(dir, { recursive: true });
+    mkdirSync(join(ARTIFACTS, 'welcome'), { recursive: true });
+    display = await startDisplay();
+    dev = await startDevserver();
+    home = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
+    mkdirSync(join(home, 'runtime'), { mode: 0o700 });
+    account = await verifiedAccount(dev.api, { email: 'window.e2e@example.test', password: 'window e2e passphrase', displayName: 'Win Dow', handle: 'win_dow' });
+  });
+  after(async () => {
+    await shell?.stop();
+    await dev?.stop();
+    await display?.stop();
+    rmSync(home, { recursive: true, force: true });
+  });
+
+  const start = async () => {
+    shell = await startShell(display, [], { HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') });
+    return connectToApp(shell.debugPort);
+  };
+  const shot = async (page: PageSession, file: string) => {
+    const { data } = (await page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
+    writeFileSync(file, Buffer.from(data, 'base64'));
+  };
+  const reloadWith = async (page: PageSession, stored: Record<string, string>, ready: string) => {
+    await page.evaluate(`(() => { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); location.reload(); })()`);
+    await sleep(200);
+    await until(page, ready);
+  };
+  /** Types into an input as the keyboard would. */
+  const type = async (page: PageSession, selector: string, text: string) => {
+    await page.evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
+    await page.send('Input.insertText', { text });
+  };
+  /** The visual centre of an element: the window's engine gives rectangles without the zoom. */
+  const centre = (page: PageSession, selector: string) =>
+    page.evaluate<{ x: number; y: number; zoom: number }>(`(() => {
+      const el = document.querySelector(${JSON.stringify(selector)});
+      const zoom = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')) || 1;
+      const r = el.getBoundingClientRect();
+      const k = Math.abs(r.width - el.offsetWidth * zoom) < 0.5 ? 1 : zoom;
+      return { x: (r.left + r.width / 2) * k, y: (r.top + r.height / 2) * k, zoom };
+    })()`);
+  const mouse = (page: PageSession, type: string, x: number, y: number) =>
+    page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
+
+  it('shows welcome and home, signs in, crops a dragged photo at the window zoom and stays signed in over a restart', async () => {
+    const page = await start();
+    await until(page, `document.querySelector('.welcome .welcome-hero-text')`);
+    await shot(page, join(ARTIFACTS, 'welcome', 'window-en-1280.png'));
+    await page.evaluate(`[...document.querySelectorAll('.welcome-lang button')].find((b) => b.textContent === 'TR').click()`);
+    await until(page, `document.querySelector('.welcome h1').textContent === 'Hoş geldin'`);
+    await shot(page, join(ARTIFACTS, 'welcome', 'window-tr-1280.png'));
+    await page.evaluate(`[...document.querySelectorAll('.welcome-lang button')].find((b) => b.textContent === 'EN').click()`);
+
+    // As a guest in both themes, then back to the welcome screen.
+    await page.evaluate(`document.querySelector('.welcome .btn.ghost').click()`);
+    await until(page, `document.querySelector('.home .profile-card.locked')`);
+    await type(page, '.profile-card .field-row input', 'Ada');
+    await shot(page, join(dir, 'window-guest-dark.png'));
+    await reloadWith(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
+    await shot(page, join(dir, 'window-guest-light.png'));
+    await reloadWith(page, { 'tw.theme': 'dark', 'tw.guest': 'false' }, `document.querySelector('.welcome')`);
+
+    await type(page, '.welcome input[type=email]', ` ${account.email.toUpperCase()} `);
+    await type(page, '.welcome input[type=password]', account.password);
+    await page.evaluate(`document.querySelector('.welcome button[type=submit]').click()`);
+    await until(page, `document.querySelector('.home .profile-card:not(.locked)')`);
+    await shot(page, join(dir, 'window-signed-in-dark.png'));
+
+    const png = await page.evaluate<number[]>(PAINT_PICTURE);
+    const file = join(home, 'tall.png');
+    writeFileSync(file, Buffer.from(png));
+    const input = (await page.send('Runtime.evaluate', { expression: `document.querySelector('.profile-card input[type=file]')` })) as { result: { objectId: string } };
+    await page.send('DOM.setFileInputFiles', { files: [file], objectId: input.result.objectId });
+    await until(page, `document.querySelector('.crop-frame img')`);
+    await shot(page, join(dir, 'window-crop.png'));
+    const from = await centre(page, '.crop-frame');
+    assert.notEqual(from.zoom, 1, 'the window draws at a zoom other than 1');
+    await mouse(page, 'mousePressed', from.x, from.y);
+    for (let i = 1; i <= 5; i++) await mouse(page, 'mouseMoved', from.x, from.y + i * 20);
+    await mouse(page, 'mouseReleased', from.x, from.y + 100);
+    await dev.clearLog();
+    await page.evaluate(`document.querySelector('.crop-modal .btn.primary').click()`);
+    await until(page, `document.querySelector('.toast')?.textContent === 'Photo saved.'`);
+    const sent = (await dev.log()).find((r) => r.path === '/api/me/avatar')!;
+    const data = (JSON.parse(sent.body) as { data: string }).data;
+    const movedTop = (240 - 100 / from.zoom) / 0.8;
+    const result = await page.evaluate<{ size: number[]; moved: number; unmoved: number }>(`(${COMPARE_SQUARES})(${JSON.stringify(data)}, ${JSON.stringify([movedTop, 300])})`);
+    assert.deepEqual(result.size, [128, 128]);
+    assert.ok(result.moved < 6, JSON.stringify(result));
+    assert.ok(result.unmoved > 15, JSON.stringify(result));
+    await reloadWith(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card:not(.locked) .avatar-lg img')`);
+    await shot(page, join(dir, 'window-signed-in-light.png'));
+    // Quit as the tray's item does (a killed process may not have written its storage yet).
+    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);
+    assert.equal(await exitCodeOf(shell!.child), 0);
+    page.close();
+
+    const again = await start();
+    await until(again, `document.querySelector('.home .profile-card:not(.locked)')`).catch(async (e: Error) => {
+      const seen = await again.evaluate(`JSON.stringify({ shell: document.querySelector('.shell')?.className, keys: Object.keys(localStorage), session: Object.keys(sessionStorage) })`);
+      await shot(again, join(dir, 'window-after-restart.png'));
+      throw new Error(`${e.message}; the window shows ${seen}`);
+    });
+    assert.equal(await again.evaluate(`document.querySelector('.home-head h1').textContent`), 'Welcome, Win Dow');
+    again.close();
+  });
+});

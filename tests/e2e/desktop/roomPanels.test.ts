@@ -1,0 +1,167 @@
+import assert from 'node:assert/strict';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import type { Page } from 'playwright-core';
+import { en } from '../../../web/src/i18n/en.ts';
+import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { ARTIFACTS, DEV_PORT, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
+import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
+import { startShell, type Shell } from '../lib/shell.ts';
+import { startDisplay, type Display } from '../lib/x11.ts';
+
+// The room panels' test page in the desktop window (the program variant that embeds it), in a room
+// with a participant in Chromium: saving a received file into a throw-away Downloads folder, a
+// shared screen in full screen, and the panels under the window's own engine.
+
+
+// What the test calls of the page (browser/pages/roomPanels/main.tsx) from Chromium.
+type Panels = {
+  panels: {
+    join(o: { invite?: string; title?: string; name: string; micOn: boolean; noise: boolean }): Promise<unknown>;
+    call(op: string, ...args: unknown[]): Promise<unknown>;
+    picture(name: string, size: number, hue?: number): Promise<File>;
+    sendFiles(files: File[]): Promise<string[]>;
+  };
+};
+
+describe('the room chat and media panels in the desktop window', () => {
+  // A throw-away home: the real user's Downloads folder is never touched.
+  const root = mkdtempSync(join(tmpdir(), 'parlune-panels-'));
+  const home = join(root, 'home');
+  const downloads = join(home, 'Downloads');
+  const opened = join(root, 'opened.log');
+  let display: Display;
+  let h: RoomHarness;
+  let shell: Shell;
+  let session: PageSession;
+  let win: Evaluates;
+  let peer: Page;
+
+  const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+  const shot = async (file: string) => {
+    const { data } = (await session.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
+    writeFileSync(join(ARTIFACTS, file), Buffer.from(data, 'base64'));
+  };
+  /** Waits until an expression holds in the window. */
+  const holds = (expression: string, what: string, ms = 30_000) => until<boolean>(win, new Function(`return ${expression}`) as () => boolean, Boolean, what, ms);
+  const present = (selector: string, what: string) => holds(`!!document.querySelector(${JSON.stringify(selector)})`, what);
+  /** A click in the window where the element is, as a person makes it. */
+  const click = async (selector: string) => {
+    const at = await session.evaluate<{ x: number; y: number } | null>(`(() => {
+      const el = document.querySelector(${JSON.stringify(selector)});
+      if (!el) return null;
+      const r = el.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    assert.ok(at, `${selector} is in the window`);
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await session.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', clickCount: 1 });
+    }
+  };
+  const escape = () => win.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
+
+  before(async () => {
+    assert.ok(existsSync(PANELS_SHELL), `${PANELS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_panels\``);
+    mkdirSync(ARTIFACTS, { recursive: true });
+    for (const dir of [downloads, join(home, '.config'), join(root, 'bin')]) mkdirSync(dir, { recursive: true });
+    writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+    // The system handler, recording what it is asked to open.
+    const fake = join(root, 'bin', 'xdg-open');
+    writeFileSync(fake, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
+    chmodSync(fake, 0o755);
+    display = await startDisplay({ windowManager: true });
+    // The window's policy admits only the service origin compiled in: the devserver listens there.
+    h = await startRoomHarness({ port: DEV_PORT, built: PANELS_PAGE, ready: 'panels' });
+    shell = await startShell(display, [], {
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_DATA_HOME: join(home, '.local', 'share'),
+      XDG_CACHE_HOME: join(home, '.cache'),
+      PATH: `${join(root, 'bin')}:${process.env.PATH}`,
+      // No session bus: revealing opens the folder with the system handler.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
+    }, PANELS_SHELL);
+    session = await connectToApp(shell.debugPort);
+    win = { evaluate: (expression) => session.evaluate(expression, { userGesture: true }) };
+    await until(win, () => 'panels' in window, Boolean, 'the window loaded the panels page');
+    const joined = await win.evaluate<{ invite: { room: string; secret: string } } | null>(
+      `window.panels.join({ title: 'Den', name: 'desk', micOn: false, noise: false })`,
+    );
+    assert.ok(joined, 'the window opened a room');
+    peer = await h.page('web');
+    const code = `${joined.invite.room}-${joined.invite.secret}`;
+    assert.ok(await peer.evaluate((c) => (window as unknown as Panels).panels.join({ invite: c, name: 'web', micOn: false, noise: false }), code), 'the browser joined');
+  });
+  after(async () => {
+    session?.close();
+    await shell?.stop();
+    await h?.stop();
+    await display?.stop();
+    rmSync(root, { recursive: true, force: true });
+  });
+
+  it('saves a received file under its safe name, a second time with the time added, each shown in its folder', async () => {
+    await peer.evaluate(async () => {
+      const p = (window as unknown as Panels).panels;
+      await p.sendFiles([await p.picture('a:b?.png', 40_000, 280)]);
+      await p.call('sendChat', 'the map, as promised');
+    });
+    await present('.msg img.chat-img[alt="a:b?.png"]', 'the window shows the picture');
+    await shot('panels-window-chat.png');
+    const saved = (n: number) => holds(`window.panels.toasts.filter((t) => t === ${JSON.stringify(en.saved)}).length === ${n}`, `save ${n} is reported`);
+    const started = Date.now();
+    await click('.msg .link');
+    await saved(1);
+    await click('.msg .link');
+    await saved(2);
+    const names = readdirSync(downloads);
+    assert.equal(names.length, 2, names.join());
+    assert.ok(names.includes('a_b_.png'), names.join());
+    const second = names.find((n) => n !== 'a_b_.png')!;
+    const stamp = /^a_b_-([0-9a-z]+)\.png$/.exec(second);
+    assert.ok(stamp, second);
+    const when = parseInt(stamp[1]!, 36);
+    assert.ok(when >= started - 1_000 && when <= Date.now() + 1_000, `the suffix is the time of the save: ${new Date(when).toISOString()}`);
+    const sent = await peer.evaluate(async () => {
+      const p = (window as unknown as Panels).panels;
+      return [...new Uint8Array(await (await p.picture('a:b?.png', 40_000, 280)).arrayBuffer()).slice(0, 8)];
+    });
+    assert.deepEqual([...readFileSync(join(downloads, 'a_b_.png')).subarray(0, 8)], sent, 'the saved bytes are a PNG');
+    assert.equal(readFileSync(join(downloads, second)).length, 40_000);
+    for (let i = 0; i < 600 && openedLines().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual(openedLines(), [downloads, downloads], 'each save showed the Downloads folder');
+  });
+
+  it('draws the emoji picker and the effects as staff in the window', async () => {
+    await click('[title="Emoji"]');
+    await present('.emoji-picker', 'the picker opens');
+    await click('.emoji-grid button');
+    await click('.emoji-grid button:nth-child(5)');
+    await shot('panels-window-emoji.png');
+    await escape();
+    await click(`[title="${en.effects}"]`);
+    await present('.effects-panel .upload', 'the effects open with the upload for the owner');
+    await shot('panels-window-effects.png');
+    await escape();
+  });
+
+  it('puts a shared screen in full screen and back, the enlarged view still open', async () => {
+    await peer.evaluate(() => (window as unknown as Panels).panels.call('toggleShare'));
+    const playing = (selector: string) => `(document.querySelector(${JSON.stringify(selector)})?.videoWidth ?? 0) > 0`;
+    await holds(playing('.share-tile video'), 'the share plays in the window', 60_000);
+    await shot('panels-window-share.png');
+    await click('.share-tile');
+    await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays', 90_000);
+    await click(`.share-bar [title="${en.fullscreen}"]`);
+    await holds(`document.fullscreenElement?.className === 'share-big'`, 'the video is in full screen');
+    await shot('panels-window-share-fullscreen.png');
+    await session.evaluate('document.exitFullscreen().then(() => true)');
+    await holds('document.fullscreenElement === null', 'back from full screen');
+    assert.equal(await session.evaluate('!!document.querySelector(".share-overlay")'), true, 'the enlarged view is still open');
+    await click(`.share-bar [title="${en.close}"]`);
+    await holds('!document.querySelector(".share-overlay")', 'the close button ends the enlarged view');
+  });
+});

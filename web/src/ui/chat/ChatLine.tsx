@@ -1,0 +1,99 @@
+import { useEffect, useRef } from 'react';
+import type { TextTable } from '../../i18n';
+import type { ChatMessage } from '../../room/messages';
+import { Icon } from '../look/Icon';
+import { saveToDownloads } from '../media/saveToDownloads';
+import { fetchesByItself, isShownImage } from './autoFetch';
+import { messageTime, sizeText } from './format';
+import { systemText } from './systemText';
+
+export interface ChatLineProps {
+  t: TextTable;
+  m: ChatMessage;
+  onToast: (text: string) => void;
+  /** Shows a picture's address in the lightbox. */
+  onOpen: (url: string) => void;
+  /** Fetches a stored file by its line's id. */
+  onLoad: (id: string) => void;
+  /** Where a file is saved; the Downloads folder by default. */
+  save?: typeof saveToDownloads;
+}
+
+const percent = (progress: number) => `${Math.round(progress * 100)}%`;
+
+/** One line of the room chat. Every text of it comes from peers and is shown as text. */
+export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads }: ChatLineProps) {
+  const file = m.file;
+  const fetched = useRef(false);
+  const autoFetch = !!file && fetchesByItself(file);
+  useEffect(() => {
+    // Once per line: a failed fetch leaves the link for the user.
+    if (!autoFetch || fetched.current) return;
+    fetched.current = true;
+    onLoad(m.id);
+  }, [autoFetch, m.id, onLoad]);
+
+  const time = <span className="ts">{messageTime(m.ts)}</span>;
+  const who = <span className="who">{m.name} :</span>;
+
+  if (m.system) {
+    const { subject, event } = systemText(m.text, t);
+    return (
+      <div className="msg sys">
+        {subject} {event} {time}
+      </div>
+    );
+  }
+  if (!file && m.progress !== undefined) {
+    return (
+      <div className="msg">
+        {who}
+        <span className="filechip pending">
+          <Icon name="attach" /> {t.sending}… {percent(m.progress)}
+        </span>
+      </div>
+    );
+  }
+  if (!file) {
+    return (
+      <div className="msg">
+        {who}
+        {m.text}
+        {time}
+      </div>
+    );
+  }
+
+  const onSave = async () => {
+    if (!file.bytes) return;
+    try {
+      await save(file.name, file.bytes, file.mime);
+      onToast(t.saved);
+    } catch (e) {
+      console.error('saving the file failed', e);
+    }
+  };
+  return (
+    <div className="msg">
+      {who}
+      {time}
+      {m.progress !== undefined ? (
+        <span className="ts">
+          {t.sending}… {percent(m.progress)}
+        </span>
+      ) : null}
+      {isShownImage(file) ? (
+        <img className="chat-img" src={file.url} alt={file.name} onClick={() => onOpen(file.url!)} />
+      ) : (
+        <span className="filechip">
+          <Icon name="attach" />
+          <span className="fname">{file.name}</span>
+          <span className="fsize">{sizeText(file.size)}</span>
+        </span>
+      )}
+      <button type="button" className="link" disabled={file.loading} onClick={file.bytes ? onSave : () => onLoad(m.id)}>
+        {file.loading ? '…' : file.bytes ? t.save : t.loadFile}
+      </button>
+    </div>
+  );
+}

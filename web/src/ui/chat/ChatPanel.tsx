@@ -1,0 +1,174 @@
+import { useCallback, useEffect, useRef, useState, type DragEvent, type FormEvent } from 'react';
+import type { TextTable } from '../../i18n';
+import type { OutgoingFile } from '../../room/roomChat';
+import type { RoomSurface } from '../../room/useRoomController';
+import { ShellPortal } from '../common';
+import { Icon } from '../look/Icon';
+import { ChatLine } from './ChatLine';
+import { EmojiPicker } from './EmojiPicker';
+
+const CHAT_INPUT_MAX = 1_000;
+
+export type ChatRoom = Pick<RoomSurface, 'messages' | 'encrypted' | 'peers' | 'sendChat' | 'sendFile' | 'loadFile'>;
+
+export interface ChatPanelProps {
+  t: TextTable;
+  room: ChatRoom;
+  onToast: (text: string) => void;
+}
+
+/** Text with the emoji in place of the selection, and where the caret goes after it. */
+export function insertAt(text: string, emoji: string, start: number | null, end: number | null): { text: string; caret: number } {
+  const from = start ?? text.length;
+  const to = end ?? from;
+  return { text: text.slice(0, from) + emoji + text.slice(to), caret: from + emoji.length };
+}
+
+/** The room chat: its log, files by drop, paste or the chooser, emoji and the input row. */
+export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
+  const [text, setText] = useState('');
+  const [drag, setDrag] = useState(false);
+  const [lightbox, setLightbox] = useState<string | null>(null);
+  const [picking, setPicking] = useState(false);
+  const input = useRef<HTMLInputElement>(null);
+  const chooser = useRef<HTMLInputElement>(null);
+  const log = useRef<HTMLDivElement>(null);
+  // Moving over the panel's children leaves and enters them; the drag ends when the count does.
+  const depth = useRef(0);
+  const { messages, sendChat, sendFile, loadFile } = room;
+  const blocked = room.peers.find((p) => p.isLocal)?.canChat === false;
+
+  useEffect(() => {
+    if (log.current) log.current.scrollTop = log.current.scrollHeight;
+  }, [messages]);
+
+  // Each list goes strictly one after another; another list runs its own sequence beside it.
+  const sendFiles = async (files: readonly OutgoingFile[]) => {
+    for (const file of files) {
+      const result = await sendFile(file).catch(() => 'failed' as const);
+      if (result === 'too_big') onToast(t.fileTooBig);
+    }
+  };
+  const onLoad = useCallback((id: string) => void loadFile(id).catch(() => {}), [loadFile]);
+
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    if (blocked || !text.trim()) return;
+    const typed = text;
+    setText('');
+    sendChat(typed).catch(() => {
+      // The line did not go out: give the text back unless something new was typed since.
+      setText((now) => (now === '' ? typed : now));
+      onToast(t.errNetwork);
+    });
+  };
+
+  const pickEmoji = (emoji: string) => {
+    const field = input.current;
+    const next = insertAt(text, emoji, field?.selectionStart ?? null, field?.selectionEnd ?? null);
+    setText(next.text);
+    requestAnimationFrame(() => {
+      input.current?.focus();
+      input.current?.setSelectionRange(next.caret, next.caret);
+    });
+  };
+
+  const endDrag = () => {
+    depth.current = 0;
+    setDrag(false);
+  };
+  const dragHandlers = {
+    onDragEnter: (e: DragEvent) => {
+      e.preventDefault();
+      depth.current += 1;
+      setDrag(true);
+    },
+    onDragOver: (e: DragEvent) => {
+      e.preventDefault();
+      setDrag(true);
+    },
+    onDragLeave: () => {
+      depth.current -= 1;
+      if (depth.current <= 0) endDrag();
+    },
+    onDrop: (e: DragEvent) => {
+      e.preventDefault();
+      endDrag();
+      const files = [...e.dataTransfer.files];
+      if (files.length) void sendFiles(files);
+    },
+  };
+
+  return (
+    <div className={drag ? 'chat drag' : 'chat'} {...dragHandlers}>
+      <h3>
+        <span className="chat-title">
+          <span className="chat-ic">
+            <Icon name="chat" />
+          </span>
+          {t.chat}
+        </span>
+        {room.encrypted ? (
+          <span className="e2ee" title={t.e2ee}>
+            <Icon name="encryption" /> {t.e2eeShort}
+          </span>
+        ) : null}
+      </h3>
+      <div className="log" ref={log}>
+        {messages.map((m) => (
+          <ChatLine key={m.id} t={t} m={m} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
+        ))}
+      </div>
+      {drag ? <div className="dropzone">{t.dropHere}</div> : null}
+      <form onSubmit={submit}>
+        <button type="button" className="btn sm icon-btn" title={t.attach} onClick={() => chooser.current?.click()}>
+          <Icon name="attach" />
+        </button>
+        <input
+          ref={chooser}
+          type="file"
+          multiple
+          hidden
+          onChange={(e) => {
+            const files = [...(e.currentTarget.files ?? [])];
+            // Cleared, so that the same file can be chosen again.
+            e.currentTarget.value = '';
+            if (files.length) void sendFiles(files);
+          }}
+        />
+        <div className="emoji-anchor">
+          <button type="button" className="btn sm icon-btn" title="Emoji" onClick={() => setPicking((open) => !open)}>
+            <Icon name="emoji" />
+          </button>
+          {picking ? <EmojiPicker onPick={pickEmoji} onClose={() => setPicking(false)} /> : null}
+        </div>
+        <input
+          ref={input}
+          value={text}
+          maxLength={CHAT_INPUT_MAX}
+          disabled={blocked}
+          placeholder={blocked ? t.chatBlocked : t.chatPlaceholder}
+          onChange={(e) => setText(e.currentTarget.value)}
+          onPaste={(e) => {
+            const files = [...e.clipboardData.files];
+            if (!files.length) return;
+            e.preventDefault();
+            void sendFiles(files);
+          }}
+        />
+        <button type="submit" className="btn sm send" disabled={blocked || !text.trim()}>
+          <Icon name="send" />
+          {t.send}
+        </button>
+      </form>
+      <div className="chat-hint">{t.pasteHint}</div>
+      {lightbox ? (
+        <ShellPortal>
+          <div className="lightbox" onClick={() => setLightbox(null)}>
+            <img src={lightbox} alt="" />
+          </div>
+        </ShellPortal>
+      ) : null}
+    </div>
+  );
+}

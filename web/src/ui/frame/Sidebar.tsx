@@ -1,0 +1,101 @@
+import type { KeyboardEvent, MouseEvent } from 'react';
+import type { SavedRoom } from '../../account/roomList';
+import { APP_VERSION } from '../../config';
+import { Icon } from '../look/Icon';
+import type { SidebarProps } from '../shell/panelProps';
+import { MemberRow } from './MemberRow';
+
+/** The left column: the saved rooms, the open room's members under it, and the foot. */
+export function Sidebar(props: SidebarProps) {
+  const { t, rooms, onAdd, onSectionMenu, onReport } = props;
+  return (
+    <aside className="sidebar">
+      <div
+        className="side-section"
+        onContextMenu={(e) => {
+          e.preventDefault();
+          onSectionMenu(e, 'rooms');
+        }}
+      >
+        <div className="side-head">
+          <span>{t.savedRooms}</span>
+          {rooms.length > 0 && <b className="count">{rooms.length}</b>}
+          <button type="button" className="side-add" title={t.openRoom} onClick={() => onAdd()}>
+            <Icon name="add" />
+          </button>
+        </div>
+        {rooms.length === 0 && <div className="side-empty">{t.noRooms}</div>}
+        <div className="channels">
+          {rooms.map((room) => (
+            <SavedRoomEntry key={room.room} room={room} {...props} />
+          ))}
+        </div>
+      </div>
+      <div className="side-foot">
+        <div className="side-copy">Oskerfell · v{APP_VERSION}</div>
+        <button type="button" className="side-bug" title={t.reportBug} aria-label={t.reportBug} onClick={() => onReport()}>
+          <Icon name="bug" />
+        </button>
+      </div>
+    </aside>
+  );
+}
+
+function SavedRoomEntry({ room, t, activeCode, inRoom, busy, onSelect, onRemove, onRoomMenu, peers, onVolume, onPeerMenu, onPeerDm }: SidebarProps & { room: SavedRoom }) {
+  const active = inRoom && room.room === activeCode;
+  const select = () => {
+    if (!busy) onSelect(room);
+  };
+  const key = (e: KeyboardEvent) => {
+    // Enter on the remove button inside is that button's own.
+    if (e.key === 'Enter' && e.target === e.currentTarget) select();
+  };
+  const menu = (e: MouseEvent) => {
+    e.preventDefault();
+    e.stopPropagation();
+    onRoomMenu(e, room);
+  };
+  return (
+    <div className="channel-wrap">
+      <div
+        className={active ? 'channel' : 'channel idle'}
+        role="button"
+        tabIndex={0}
+        title={`${room.room}-${room.secret}`}
+        onClick={select}
+        onKeyDown={key}
+        onContextMenu={menu}
+      >
+        <span className="ch-icon">
+          <Icon name="headphones" />
+        </span>
+        <span className="ch-text">
+          <span className="ch-title">{room.title}</span>
+          <span className="ch-code">{room.room}</span>
+        </span>
+        {active ? (
+          <i className="dot" />
+        ) : (
+          <button
+            type="button"
+            className="ch-remove"
+            title={t.forget}
+            onClick={(e) => {
+              e.stopPropagation();
+              onRemove(room.room);
+            }}
+          >
+            ×
+          </button>
+        )}
+      </div>
+      {active && peers.length > 0 && (
+        <ul className="members">
+          {peers.map((p) => (
+            <MemberRow key={p.identity} t={t} p={p} onVolume={onVolume} onMenu={onPeerMenu} onDm={onPeerDm} />
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,74 @@
+import { useEffect, useRef, useState } from 'react';
+import type { TextTable } from '../../i18n';
+import { ShellPortal } from '../common';
+import { Icon } from '../look/Icon';
+import { ShareVideo, type AttachableTrack } from './ShareVideo';
+
+/** One screen share as the stage draws it. */
+export interface StageShare {
+  sid: string;
+  name: string;
+  isLocal: boolean;
+  track: AttachableTrack;
+}
+
+export interface ShareStageProps {
+  t: TextTable;
+  shares: readonly StageShare[];
+}
+
+/** The grid's class: up to four columns' worth of layouts, the same from four shares on. */
+export const stageClass = (count: number) => `share-stage n${Math.min(count, 4)}`;
+
+function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
+  return (
+    <span className="share-name">
+      <Icon name="share" /> {share.isLocal ? t.you : share.name}
+    </span>
+  );
+}
+
+/** The screen shares of a room or a friend, each enlarged on a click. The room plays their sound. */
+export function ShareStage({ t, shares }: ShareStageProps) {
+  const [enlarged, setEnlarged] = useState<string | null>(null);
+  const big = shares.find((s) => s.sid === enlarged) ?? null;
+  const overlay = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    // A share that ends takes its enlarged view with it, for good.
+    if (enlarged !== null && !big) setEnlarged(null);
+  }, [enlarged, big]);
+
+  const fullScreen = () => {
+    overlay.current?.querySelector('video')?.requestFullscreen().catch(() => {});
+  };
+
+  return (
+    <>
+      <div className={stageClass(shares.length)}>
+        {shares.map((share) => (
+          <div key={share.sid} className="share-tile" title={t.enlarge} onClick={() => setEnlarged(share.sid)}>
+            <ShareVideo track={share.track} muted />
+            <ShareName t={t} share={share} />
+          </div>
+        ))}
+      </div>
+      {big ? (
+        <ShellPortal>
+          <div className="share-overlay" ref={overlay} onClick={() => setEnlarged(null)}>
+            <ShareVideo track={big.track} muted className="share-big" />
+            <div className="share-bar" onClick={(e) => e.stopPropagation()}>
+              <ShareName t={t} share={big} />
+              <button type="button" className="icon-only" title={t.fullscreen} onClick={fullScreen}>
+                <Icon name="fullScreen" />
+              </button>
+              <button type="button" className="icon-only" title={t.close} onClick={() => setEnlarged(null)}>
+                <Icon name="close" />
+              </button>
+            </div>
+          </div>
+        </ShellPortal>
+      ) : null}
+    </>
+  );
+}

@@ -1,0 +1,193 @@
+import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
+import { APP_VERSION } from '../../config';
+import type { AutostartSurface } from '../../desktop/useAutostartSetting';
+import type { TextTable } from '../../i18n';
+import { SelectMenu } from '../common';
+import { useEscapeKey } from '../common/useEscapeKey';
+import { Icon } from '../look/Icon';
+import type { IconRole } from '../look/iconRoles';
+import { ACCENTS, BACKGROUNDS, type Accent, type Background } from '../look/tints';
+import type { SettingsDialogProps } from '../shell/panelProps';
+import { NoiseGateRow } from './NoiseGateRow';
+import { cardInitials, deviceOptions } from './settingsRules';
+
+function Row({ icon, label, hint, children }: { icon?: IconRole; label: string; hint?: string; children: ReactNode }) {
+  return (
+    <div className="set-row">
+      <div className={icon ? 'set-label' : 'set-label plain'}>
+        <span>
+          {icon && <Icon name={icon} />}
+          {label}
+        </span>
+        {hint && <small>{hint}</small>}
+      </div>
+      {children}
+    </div>
+  );
+}
+
+function Section({ title, card = 'set-card', children, after }: { title: string; card?: string; children: ReactNode; after?: ReactNode }) {
+  return (
+    <section className="set-section">
+      <h3>{title}</h3>
+      <div className={card}>{children}</div>
+      {after}
+    </section>
+  );
+}
+
+function Swatches({ t, list, current, dark, onPick }: { t: TextTable; list: readonly (Accent | Background)[]; current: string; dark: boolean; onPick: (id: string) => void }) {
+  return (
+    <div className="swatches">
+      {list.map((entry) => {
+        const on = entry.id === current;
+        const name = t[entry.labelKey];
+        return (
+          <button
+            key={entry.id}
+            type="button"
+            className={['swatch', dark && 'dark', on && 'on'].filter(Boolean).join(' ')}
+            style={{ ['--sw' as string]: entry.color }}
+            title={name}
+            aria-label={name}
+            onClick={() => onPick(entry.id)}
+          >
+            {on && (
+              <svg viewBox="0 0 12 12" aria-hidden="true">
+                <path d="M2 6.5l2.6 2.6L10 3.5" fill="none" stroke={dark ? undefined : '#111'} strokeWidth={2.2} strokeLinecap="round" strokeLinejoin="round" />
+              </svg>
+            )}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+function AutostartSwitch({ autostart }: { autostart: AutostartSurface }) {
+  const enabled = autostart.enabled === true;
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key !== 'Enter' && e.key !== ' ') return;
+    e.preventDefault();
+    void autostart.toggle();
+  };
+  return (
+    <span role="switch" aria-checked={enabled} tabIndex={0} className={enabled ? 'switch on' : 'switch'} onClick={() => void autostart.toggle()} onKeyDown={onKey}>
+      <i />
+    </span>
+  );
+}
+
+/** Account, audio devices and the noise gate, appearance, and the application; every choice takes effect at once. */
+export function SettingsDialog(props: SettingsDialogProps) {
+  const { t, room, autostart, user, onClose, onAccount } = props;
+  // Once per opening: the surface's functions are new with every change of the room.
+  const refresh = useRef(room.refreshDevices);
+  useEffect(() => refresh.current(), []);
+  useEscapeKey(onClose);
+
+  const unlabelled = room.devices.inputs.some((d) => !d.label);
+  const small = (key: keyof TextTable, action: () => void, on = false, title?: string) => (
+    <button type="button" className={on ? 'btn sm on' : 'btn sm'} title={title} onClick={action}>
+      {t[key]}
+    </button>
+  );
+
+  return (
+    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
+      <div className="modal settings" onClick={(e) => e.stopPropagation()}>
+        <div className="set-head">
+          <h2>{t.settings}</h2>
+          <button type="button" className="icon-only set-close" aria-label={t.close} onClick={() => onClose()}>
+            ×
+          </button>
+        </div>
+        <div className="set-body">
+          <Section title={t.account} card="set-card account-card">
+            <span className={user ? 'avatar-lg' : 'avatar-lg guest'}>
+              {user?.avatarUrl ? <img src={user.avatarUrl} alt="" /> : cardInitials(user?.displayName)}
+            </span>
+            <div className="acc-text">
+              <b>{user ? user.displayName : t.guest}</b>
+              <span>{user ? user.email : t.guestHint}</span>
+            </div>
+            <div className="acc-actions">
+              {user ? (
+                <>
+                  {small('editProfile', () => onAccount('profile'), true)}
+                  {small('changePassword', () => onAccount('password'))}
+                  {small('signOut', () => props.onSignOut())}
+                </>
+              ) : (
+                <>
+                  {small('signIn', () => onAccount('login'))}
+                  {small('signUp', () => onAccount('register'), true)}
+                  {small('leaveGuest', () => props.onSignOut(), false, t.leaveGuest)}
+                </>
+              )}
+            </div>
+          </Section>
+          <Section title={t.audio}>
+            <Row icon="mic" label={t.micDevice}>
+              <SelectMenu value={room.micId} options={deviceOptions(room.devices.inputs, t.micDevice, t.systemDefault)} onChange={room.setMic} ariaLabel={t.micDevice} />
+            </Row>
+            <Row icon="headphones" label={t.speakerDevice}>
+              <SelectMenu value={room.speakerId} options={deviceOptions(room.devices.outputs, t.speakerDevice, t.systemDefault)} onChange={room.setSpeaker} ariaLabel={t.speakerDevice} />
+            </Row>
+            {unlabelled && <div className="set-note">{t.deviceHint}</div>}
+            <NoiseGateRow t={t} />
+            <Row icon="pushToTalk" label={t.pttKeyLabel} hint={t.pttKeyHint}>
+              <span className="kbd set-kbd">{room.pttKey}</span>
+            </Row>
+          </Section>
+          <Section title={t.appearance}>
+            <Row label={t.theme}>
+              <div className="seg" role="radiogroup" aria-label={t.theme}>
+                {(['dark', 'light'] as const).map((theme) => (
+                  <button
+                    key={theme}
+                    type="button"
+                    role="radio"
+                    aria-checked={props.theme === theme}
+                    className={props.theme === theme ? 'on' : undefined}
+                    onClick={() => props.setTheme(theme)}
+                  >
+                    {theme === 'dark' ? t.themeDark : t.themeLight}
+                  </button>
+                ))}
+              </div>
+            </Row>
+            <Row label={t.accentColor}>
+              <Swatches t={t} list={ACCENTS} current={props.accent} dark={false} onPick={props.setAccent} />
+            </Row>
+            <Row label={t.bgColor}>
+              <Swatches t={t} list={BACKGROUNDS} current={props.bg} dark onPick={props.setBg} />
+            </Row>
+          </Section>
+          <Section
+            title={t.application}
+            after={
+              user && (
+                <button type="button" className="danger-link" onClick={() => onAccount('delete')}>
+                  {t.deleteAccount}
+                </button>
+              )
+            }
+          >
+            {autostart.supported && (
+              <Row label={t.autostart} hint={t.autostartHint}>
+                <AutostartSwitch autostart={autostart} />
+              </Row>
+            )}
+            <Row label={t.version}>
+              <span className="set-value">v{APP_VERSION}</span>
+            </Row>
+            <Row icon="bug" label={t.reportBug} hint={t.reportBugHint}>
+              {small('reportBug', () => props.onReport())}
+            </Row>
+          </Section>
+        </div>
+      </div>
+    </div>
+  );
+}

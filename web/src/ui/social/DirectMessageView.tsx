@@ -1,0 +1,159 @@
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { fill } from '../../i18n';
+import { Icon } from '../look/Icon';
+import type { DirectMessageViewProps } from '../shell/panelProps';
+import { withDayLines, timeText } from './dmLog';
+import { Face } from './Face';
+import { statusLine } from './friendText';
+import { ShareStage } from '../media';
+
+/** Longest text the composer takes. */
+export const DM_MAX_LENGTH = 2000;
+
+/** The conversation with one friend: its log, the composer, the room invitation and the screen share. */
+export function DirectMessageView(props: DirectMessageViewProps) {
+  const { t, me, friend, messages, onInvite, share, friendSharing } = props;
+  const [draft, setDraft] = useState('');
+  const [sending, setSending] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  // The draft and the error belong to one friend: a text typed for one is never sent to another.
+  const [draftFor, setDraftFor] = useState(friend.id);
+  if (draftFor !== friend.id) {
+    setDraftFor(friend.id);
+    setDraft('');
+    setError(null);
+  }
+  const current = useRef(friend.id);
+  current.current = friend.id;
+  const sendingNow = useRef(false);
+  const log = useRef<HTMLDivElement>(null);
+  const field = useRef<HTMLInputElement>(null);
+
+  useLayoutEffect(() => {
+    const el = log.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [messages.length, friend.id]);
+  useEffect(() => field.current?.focus(), [friend.id]);
+
+  async function send(): Promise<void> {
+    const text = draft.trim();
+    if (!text || sendingNow.current) return;
+    const to = friend.id;
+    sendingNow.current = true;
+    setSending(true);
+    setError(null);
+    try {
+      await props.onSend(text);
+      if (current.current === to) setDraft('');
+    } catch (e) {
+      const code = (e as { code?: unknown } | null)?.code;
+      if (current.current === to) setError(code === 'no_keys' ? t.dmNoKey : t.errNetwork);
+    } finally {
+      sendingNow.current = false;
+      setSending(false);
+      field.current?.focus();
+    }
+  }
+
+  const session = share.session?.friendId === friend.id ? share.session : null;
+  let shareButton = null;
+  if (session) {
+    shareButton = (
+      <button type="button" className="btn sm danger-soft" onClick={() => props.onShareStop(friend)}>
+        <Icon name="share" /> {session.role === 'share' ? t.shareStop : t.dmShareStopWatch}
+      </button>
+    );
+  } else if (friendSharing) {
+    shareButton = (
+      <button type="button" className="btn sm on" onClick={() => props.onShareWatch(friend)}>
+        <Icon name="share" /> {t.dmShareWatch}
+      </button>
+    );
+  } else if (friend.online) {
+    shareButton = (
+      <button type="button" className="btn sm" title={t.dmShareHint} onClick={() => props.onShareStart(friend)}>
+        <Icon name="share" /> {t.shareScreen}
+      </button>
+    );
+  }
+
+  // The outer section is the content area's screen; the conversation takes its free height.
+  return (
+    <section>
+      <section className="dm">
+        <div className="dm-head">
+          <span className={friend.online ? 'av online' : 'av'}>
+            <Face entry={friend} />
+            <span className="presence" />
+          </span>
+          <div className="dm-who">
+            <b>{friend.displayName}</b>
+            <span>{statusLine(t, friend)}</span>
+          </div>
+          <span className="badge e2ee" title={t.dmE2ee}>
+            <Icon name="encryption" /> {t.e2eeShort}
+          </span>
+          {onInvite && friend.online && (
+            <button type="button" className="btn sm" onClick={onInvite}>
+              {t.inviteToRoom}
+            </button>
+          )}
+          {shareButton}
+        </div>
+        {session && share.shares.length > 0 && (
+          <div className="dm-share">
+            <ShareStage t={t} shares={share.shares} />
+          </div>
+        )}
+        <div className="dm-log" ref={log}>
+          {messages.length === 0 ? (
+            <div className="dm-empty">{t.dmEmpty}</div>
+          ) : (
+            withDayLines(messages).map((entry) => {
+              if ('day' in entry) {
+                return (
+                  <div key={entry.key} className="dm-day">
+                    {entry.day}
+                  </div>
+                );
+              }
+              const m = entry.message;
+              if (m.marker) {
+                return (
+                  <div key={m.id} className="dm-sys">
+                    <Icon name="share" /> {m.marker === 'share-start' ? t.dmShareStarted : t.dmShareEnded} · {timeText(m.ts)}
+                  </div>
+                );
+              }
+              return (
+                <div key={m.id} className={`dm-msg${m.from === me ? ' mine' : ''}${m.broken ? ' broken' : ''}`}>
+                  <div className="dm-bubble">{m.broken ? t.dmBroken : m.text}</div>
+                  <span className="dm-ts">{timeText(m.ts)}</span>
+                </div>
+              );
+            })
+          )}
+        </div>
+        <form
+          className="dm-compose"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void send();
+          }}
+        >
+          <input
+            ref={field}
+            value={draft}
+            maxLength={DM_MAX_LENGTH}
+            placeholder={fill(t.dmPlaceholder, { n: friend.displayName })}
+            onChange={(e) => setDraft(e.target.value)}
+          />
+          <button type="submit" className="btn sm send" title={t.send} aria-label={t.send} disabled={!draft.trim() || sending}>
+            <Icon name="send" />
+          </button>
+        </form>
+        {error && <div className="error dm-err">{error}</div>}
+      </section>
+    </section>
+  );
+}

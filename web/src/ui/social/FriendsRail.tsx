@@ -1,0 +1,201 @@
+import { useEffect, useRef, useState } from 'react';
+import type { RoomInvite, UserCard } from '../../social/friendLists';
+import { Icon } from '../look/Icon';
+import type { FriendsRailProps } from '../shell/panelProps';
+import { AddFriendForm } from './AddFriendForm';
+import { FriendCard } from './FriendCard';
+import { FriendRow } from './FriendRow';
+import { friendErrorKey, sortFriends } from './friendText';
+import { RequestsTab } from './RequestsTab';
+
+export type RailTab = 'all' | 'requests' | 'blocked';
+
+/** The right-hand panel: friends with presence, requests and invitations, blocked people, adding someone. */
+export function FriendsRail(props: FriendsRailProps) {
+  const { t, user, fr, focus, unread } = props;
+  const [tab, setTab] = useState<RailTab>('all');
+  const [adding, setAdding] = useState(false);
+  const [search, setSearch] = useState('');
+  const [found, setFound] = useState<UserCard | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  // Handlers read these as they are when they run.
+  const latest = useRef({ props, search });
+  latest.current = { props, search };
+
+  useEffect(() => {
+    if (focus === null) return;
+    if (focus === 'add') {
+      setTab('all');
+      setAdding(true);
+    } else setTab(focus);
+    const { fr: friends, onFocusDone } = latest.current.props;
+    void friends?.refresh();
+    onFocusDone();
+  }, [focus]);
+
+  const signedIn = fr !== null && user !== null;
+  const pending = signedIn ? fr.incoming.length + fr.invites.length : 0;
+
+  /** Runs one action; a failure becomes the add form's error text and never leaves the rail. */
+  async function run(action: () => Promise<unknown>): Promise<boolean> {
+    setError(null);
+    setBusy(true);
+    try {
+      await action();
+      return true;
+    } catch (e) {
+      setError(latest.current.props.t[friendErrorKey(e)]);
+      return false;
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  function searchText(text: string): void {
+    setSearch(text);
+    // The card shown belongs to the text it was found for.
+    setFound(null);
+  }
+
+  async function lookUp(friends: NonNullable<typeof fr>): Promise<void> {
+    const text = search.trim();
+    setFound(null);
+    await run(async () => {
+      const card = await friends.lookup(text);
+      if (latest.current.search.trim() === text) setFound(card);
+    });
+  }
+
+  async function request(friends: NonNullable<typeof fr>): Promise<void> {
+    const text = search.trim();
+    await run(async () => {
+      const reply = await friends.request(text);
+      const { t: texts, onToast } = latest.current.props;
+      onToast(reply.status === 'accepted' ? texts.nowFriends : texts.requestSent);
+      setFound(null);
+      setSearch('');
+      setAdding(false);
+    });
+  }
+
+  const online = signedIn ? fr.friends.filter((f) => f.online).length : 0;
+  return (
+    <aside className="friends-rail">
+      <section
+        className="side-section friends-section"
+        onContextMenu={(e) => {
+          e.preventDefault();
+          e.stopPropagation();
+          props.onSectionMenu(e, 'friends');
+        }}
+      >
+        <div className="side-head">
+          <span>{t.friends}</span>
+          {signedIn && fr.friends.length > 0 && (
+            <b className="count">
+              {online}/{fr.friends.length}
+            </b>
+          )}
+          <button
+            type="button"
+            className={`side-add${pending > 0 ? ' alert' : ''}${adding ? ' on' : ''}`}
+            title={t.addFriend}
+            aria-label={t.addFriend}
+            onClick={() => (signedIn ? setAdding((open) => !open) : props.onSignIn())}
+          >
+            <Icon name="add" />
+            {pending > 0 && <span className="side-badge">{pending}</span>}
+          </button>
+        </div>
+        {!signedIn ? (
+          <div className="side-empty">
+            {t.friendsHint}{' '}
+            <button type="button" className="link" onClick={() => props.onSignIn()}>
+              {t.signIn}
+            </button>
+          </div>
+        ) : (
+          <>
+            {adding && (
+              <AddFriendForm
+                t={t}
+                search={search}
+                onSearchText={searchText}
+                found={found}
+                busy={busy}
+                error={error}
+                needsHandle={!user.handle}
+                onSearch={() => void lookUp(fr)}
+                onRequest={() => void request(fr)}
+                onProfile={() => props.onProfile()}
+              />
+            )}
+            <div className="rail-tabs">
+              <button type="button" className={tab === 'all' ? 'on' : undefined} onClick={() => setTab('all')}>
+                {t.allFriends}
+              </button>
+              <button type="button" className={tab === 'requests' ? 'on' : undefined} onClick={() => setTab('requests')}>
+                {t.requests}
+                {pending > 0 && <b className="tab-count">{pending}</b>}
+              </button>
+              <button type="button" className={tab === 'blocked' ? 'on' : undefined} onClick={() => setTab('blocked')}>
+                {t.blockedTab}
+              </button>
+            </div>
+            {tab === 'all' &&
+              (fr.friends.length === 0 ? (
+                <div className="side-empty">{t.noFriends}</div>
+              ) : (
+                <ul className="friends">
+                  {sortFriends(fr.friends).map((f) => (
+                    <FriendRow
+                      key={f.id}
+                      t={t}
+                      f={f}
+                      unread={unread.get(f.id) ?? 0}
+                      onInvite={props.onInviteFriend}
+                      onRemove={props.onRemoveFriend}
+                      onMenu={props.onFriendMenu}
+                      onOpen={props.onOpen}
+                    />
+                  ))}
+                </ul>
+              ))}
+            {tab === 'requests' && (
+              <RequestsTab
+                t={t}
+                invites={fr.invites}
+                incoming={fr.incoming}
+                outgoing={fr.outgoing}
+                onJoin={(invite: RoomInvite) => props.onJoinInvite(invite)}
+                // Not waited for, and a failure shows nothing.
+                onIgnore={(invite) => void fr.ack(invite.id).catch(() => undefined)}
+                onAccept={(fid) => void run(() => fr.accept(fid))}
+                onDecline={(fid) => void run(() => fr.decline(fid))}
+                onCancel={(fid) => void run(() => fr.remove(fid))}
+              />
+            )}
+            {tab === 'blocked' &&
+              (fr.blocked.length === 0 ? (
+                <div className="side-empty">{t.noBlocked}</div>
+              ) : (
+                <div className="fr-list">
+                  {fr.blocked.map((b) => (
+                    <div key={b.fid} className="fr-row">
+                      <FriendCard c={b} />
+                      <div className="acc-actions">
+                        <button type="button" className="btn sm" onClick={() => void run(() => fr.unblock(b.fid))}>
+                          {t.unblock}
+                        </button>
+                      </div>
+                    </div>
+                  ))}
+                </div>
+              ))}
+          </>
+        )}
+      </section>
+    </aside>
+  );
+}
