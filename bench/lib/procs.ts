@@ -98,18 +98,18 @@ export function memoryOf(pids: readonly number[]): Memory {
   return { distinctMiB: (frames.size * PAGE) / 2 ** 20, pssMiB: pss / 1024, pssAnonMiB: pssAnon / 1024, rssMiB: rss / 1024 };
 }
 
-/** User + system CPU ticks of the processes. */
-export function cpuTicks(pids: readonly number[]): number {
-  let sum = 0;
+/** User + system CPU ticks of each process. */
+export function cpuTicks(pids: readonly number[]): Map<number, number> {
+  const out = new Map<number, number>();
   for (const pid of pids) {
     try {
       const f = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1]!.split(' ');
-      sum += Number(f[11]) + Number(f[12]);
+      out.set(pid, Number(f[11]) + Number(f[12]));
     } catch {
       // gone meanwhile
     }
   }
-  return sum;
+  return out;
 }
 
 /** CPU ticks per thread name over all the processes' threads ("process/thread" keys). */
@@ -140,16 +140,18 @@ export function threadTicks(pids: readonly number[]): Map<string, number> {
 
 /** CPU use of a program's whole tree over `ms`, as a share of one core, and its busiest threads. */
 export async function cpuOver(root: number, ms: number): Promise<{ cores: number; threads: Array<[string, number]> }> {
-  const pids = processTree(root);
-  const before = cpuTicks(pids);
-  const threadsBefore = threadTicks(pids);
+  const before = cpuTicks(processTree(root));
+  const threadsBefore = threadTicks(processTree(root));
   await new Promise((r) => setTimeout(r, ms));
-  const cores = (cpuTicks(pids) - before) / TICKS_PER_SECOND / (ms / 1000);
+  // Processes that ended meanwhile took their ticks with them; ones that began count from zero.
+  const pids = processTree(root);
+  let ticks = 0;
+  for (const [pid, t] of cpuTicks(pids)) ticks += t - (before.get(pid) ?? 0);
   const threads = [...threadTicks(pids)]
     .map(([k, v]): [string, number] => [k, (v - (threadsBefore.get(k) ?? 0)) / TICKS_PER_SECOND / (ms / 1000)])
     .filter(([, v]) => v > 0)
     .sort((a, b) => b[1] - a[1]);
-  return { cores, threads };
+  return { cores: ticks / TICKS_PER_SECOND / (ms / 1000), threads };
 }
 
 export const median = (xs: readonly number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
