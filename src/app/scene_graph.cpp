@@ -18,8 +18,8 @@ void drop_no_gl_warning(QtMsgType type, const QMessageLogContext& context, const
 
 }  // namespace
 
-bool choose_scene_graph() {
-  if (qEnvironmentVariable(kGpuVariable) == QLatin1String("1")) return false;
+void choose_scene_graph() {
+  if (qEnvironmentVariable(kGpuVariable) == QLatin1String("1")) return;
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   // Nothing draws with GL any more, so X11's GL integration (which loads the GL driver and its
   // compiler) stays out too, unless the user picked one.
@@ -27,7 +27,6 @@ bool choose_scene_graph() {
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     next_handler = qInstallMessageHandler(drop_no_gl_warning);
   }
-  return true;
 }
 
 }  // namespace parlune::app
