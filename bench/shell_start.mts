@@ -1,7 +1,8 @@
-// Start to page load, and resident memory after load: the desktop shell side by side with
-// Debian's Chromium loading the same built interface headless. Several rounds, alternating.
-import { readdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+// Start to first contentful paint, and memory after load: the desktop program (software scene
+// graph, its default, and the GPU one) side by side with Debian's Chromium loading the same built
+// interface headless. Several rounds, alternating, so machine noise falls on all three.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connectToApp, connectToPage, evaluateAcrossNavigation } from '../tests/e2e/lib/cdp.ts';
 import { startDevserver } from '../tests/e2e/lib/devserver.ts';
@@ -9,81 +10,71 @@ import { SHELL_BINARY } from '../tests/e2e/lib/paths.ts';
 import { startProcess } from '../tests/e2e/lib/process.ts';
 import { freePort } from '../tests/e2e/lib/shell.ts';
 import { startDisplay } from '../tests/e2e/lib/x11.ts';
+import { median, memoryOf, processTree, type Memory } from './lib/procs.ts';
 
 const ROUNDS = 5;
+const SETTLE_MS = 3000;
 const profiles: string[] = [];
 
-/** Resident memory of a process and all its descendants, in MiB. */
-function treeRssMiB(root: number): number {
-  const parent = new Map<number, number>();
-  const rss = new Map<number, number>();
-  for (const d of readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(d), Number(fields[1]));
-      rss.set(Number(d), Number(fields[21]) * 4096);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const inTree = (pid: number): boolean => pid === root || (parent.has(pid) && pid > 1 && inTree(parent.get(pid)!));
-  let total = 0;
-  for (const [pid, bytes] of rss) if (inTree(pid)) total += bytes;
-  return total / 1024 / 1024;
-}
+// Wall-clock time of the page's first contentful paint.
+const FIRST_PAINT = `new Promise((resolve) => {
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') resolve(performance.timeOrigin + e.startTime);
+  }).observe({ type: 'paint', buffered: true });
+})`;
 
-async function measure(start: (port: number) => Promise<{ pid: number; stop: () => Promise<void> }>, app: boolean) {
+type Starter = (port: number) => Promise<{ pid: number; stop: () => Promise<void> }>;
+
+async function measure(start: Starter, app: boolean): Promise<{ ms: number; memory: Memory }> {
   const port = await freePort();
   const t0 = Date.now();
   const proc = await start(port);
   const page = app ? await connectToApp(port) : await connectToPage(port, 20_000, 'http://');
-  const loadEnd = await evaluateAcrossNavigation<number>(page, `new Promise((r) => {
-    const done = () => performance.timing.loadEventEnd > 0 ? r(performance.timing.loadEventEnd) : setTimeout(done, 10);
-    done();
-  })`);
-  await new Promise((r) => setTimeout(r, 1500));
-  const memory = treeRssMiB(proc.pid);
+  const painted = await evaluateAcrossNavigation<number>(page, FIRST_PAINT);
   page.close();
+  await new Promise((r) => setTimeout(r, SETTLE_MS));
+  const memory = memoryOf(processTree(proc.pid));
   await proc.stop();
-  return { ms: loadEnd - t0, memory };
+  return { ms: painted - t0, memory };
 }
-
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
 const display = await startDisplay();
 const dev = await startDevserver();
-const shell = { ms: [] as number[], memory: [] as number[] };
-const chromium = { ms: [] as number[], memory: [] as number[] };
+const shellWith = (env: NodeJS.ProcessEnv): Starter => async (port) => {
+  const p = await startProcess(SHELL_BINARY, [], null, {
+    env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env },
+  });
+  return { pid: p.child.pid!, stop: p.stop };
+};
+const chromium: Starter = async (port) => {
+  const profile = mkdtempSync(join(tmpdir(), 'parlune-bench-'));
+  profiles.push(profile);
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, `--remote-debugging-port=${port}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  // Its own process group, so its helper processes end with it.
+  const p = await startProcess('/usr/bin/chromium', [...args, dev.web], null, { detached: true });
+  return {
+    pid: p.child.pid!,
+    stop: async () => {
+      process.kill(-p.child.pid!, 'SIGTERM');
+      await p.stop();
+    },
+  };
+};
+const runs = [
+  { name: 'shell (software scene graph)', start: shellWith({}), app: true },
+  { name: 'shell (PARLUNE_GPU=1)       ', start: shellWith({ PARLUNE_GPU: '1' }), app: true },
+  { name: 'chromium --headless         ', start: chromium, app: false },
+].map((r) => ({ ...r, ms: [] as number[], memory: [] as Memory[] }));
+const load = loadavg()[0]!;
 try {
   for (let i = 0; i < ROUNDS; i++) {
-    const s = await measure(async (port) => {
-      const p = await startProcess(SHELL_BINARY, [], null, {
-        env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
-      });
-      return { pid: p.child.pid!, stop: p.stop };
-    }, true);
-    shell.ms.push(s.ms);
-    shell.memory.push(s.memory);
-    const c = await measure(async (port) => {
-      const profile = mkdtempSync(join(tmpdir(), 'parlune-bench-'));
-      const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, `--remote-debugging-port=${port}`];
-      if (process.getuid?.() === 0) args.push('--no-sandbox');
-      // Its own process group, so its helper processes end with it.
-      const p = await startProcess('/usr/bin/chromium', [...args, dev.web], null, { detached: true });
-      profiles.push(profile);
-      return {
-        pid: p.child.pid!,
-        stop: async () => {
-          process.kill(-p.child.pid!, 'SIGTERM');
-          await p.stop();
-        },
-      };
-    }, false);
-    chromium.ms.push(c.ms);
-    chromium.memory.push(c.memory);
+    for (const r of runs) {
+      const m = await measure(r.start, r.app);
+      r.ms.push(m.ms);
+      r.memory.push(m.memory);
+    }
   }
 } finally {
   await dev.stop();
@@ -92,7 +83,14 @@ try {
   await new Promise((r) => setTimeout(r, 1000));
   for (const p of profiles) rmSync(p, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
 }
-const [sm, cm] = [median(shell.ms), median(chromium.ms)];
-const [sr, cr] = [median(shell.memory), median(chromium.memory)];
-console.log(`start to load (median of ${ROUNDS}): shell ${sm} ms, chromium --headless ${cm} ms, ratio ${(sm / cm).toFixed(2)}`);
-console.log(`resident memory after load: shell ${sr.toFixed(0)} MiB, chromium --headless ${cr.toFixed(0)} MiB, ratio ${(sr / cr).toFixed(2)}`);
+
+const mid = (r: (typeof runs)[number], key: keyof Memory) => median(r.memory.map((m) => m[key]));
+const [soft, gpu, browser] = runs as [(typeof runs)[number], (typeof runs)[number], (typeof runs)[number]];
+console.log(`median of ${ROUNDS} rounds, load average ${load.toFixed(1)} at the start (${(await import('node:os')).cpus().length} cores)`);
+for (const r of runs) {
+  console.log(`${r.name}: first paint ${median(r.ms).toFixed(0)} ms; after load ${mid(r, 'distinctMiB').toFixed(0)} MiB distinct pages, ` +
+    `PSS ${mid(r, 'pssMiB').toFixed(0)} (anonymous ${mid(r, 'pssAnonMiB').toFixed(0)}), summed RSS ${mid(r, 'rssMiB').toFixed(0)}`);
+}
+const ratio = (a: number, b: number) => (a / b).toFixed(2);
+console.log(`first paint, shell / chromium: ${ratio(median(soft.ms), median(browser.ms))} (GPU scene graph ${ratio(median(gpu.ms), median(browser.ms))})`);
+console.log(`distinct pages, shell / chromium: ${ratio(mid(soft, 'distinctMiB'), mid(browser, 'distinctMiB'))}; software / GPU scene graph: ${ratio(mid(soft, 'distinctMiB'), mid(gpu, 'distinctMiB'))}`);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/scene_graph.h"
 #include "app/setup.h"
 #include "app/window_behaviour.h"
 #include "app/window_icon.h"
@@ -118,6 +119,7 @@ AppContext build_on_context_thread(const ContextBuilder& build_context) {
 int run(int argc, char** argv, const ContextBuilder& build_context) {
   crash::install_crash_hook();
   quiet_engine_start();
+  choose_scene_graph();
   const QStringList launch_args = program_arguments(argc, argv);
   AppContext context = build_on_context_thread(build_context);
   disable_sandbox_when_root();

@@ -15,7 +15,7 @@ import {
   TextField,
 } from './AccountFields';
 import { accountErrorKey, CODE_MODES, HEADINGS, normalEmail, profileInitials, SUBMIT_LABELS } from './accountText';
-import { usePhotoFlow } from '../photo';
+import { PhotoActions, usePhotoFlow } from '../photo';
 
 /** A step that stops before any call, with the error it shows. */
 class Refusal extends Error {
@@ -277,17 +277,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
               <b>{t.profilePhoto}</b>
               <span>{t.photoHint}</span>
             </div>
-            <div className="acc-actions">
-              <button type="button" className="btn sm on" disabled={photo.uploading} onClick={photo.choose}>
-                {photo.uploading ? '…' : t.uploadPhoto}
-              </button>
-              {user.avatarUrl && (
-                <button type="button" className="btn sm" disabled={photo.uploading} onClick={photo.remove}>
-                  {t.removePhoto}
-                </button>
-              )}
-              {photo.fileInput}
-            </div>
+            <PhotoActions t={t} photo={photo} hasPhoto={!!user.avatarUrl} />
           </div>
         )}
         {displayNameField(true)}

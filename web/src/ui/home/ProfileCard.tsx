@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { User } from '../../account/sessionRecord';
 import type { TextKey, TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
-import { profileErrorKey, usePhotoFlow } from '../photo';
+import { PhotoActions, profileErrorKey, usePhotoFlow } from '../photo';
 import type { Account, AccountMode } from '../shell/panelProps';
 import { initials } from './initials';
 
@@ -170,17 +170,7 @@ function SignedInCard({ t, user, account, nameMissing, onAccount, onToast }: Pro
           <b>{user.displayName}</b>
           <span>{t.photoHintShort}</span>
         </div>
-        <div className="acc-actions">
-          <button type="button" className="btn sm on" disabled={photo.uploading} onClick={photo.choose}>
-            {photo.uploading ? '…' : t.uploadPhoto}
-          </button>
-          {user.avatarUrl && (
-            <button type="button" className="btn sm" disabled={photo.uploading} onClick={photo.remove}>
-              {t.removePhoto}
-            </button>
-          )}
-          {photo.fileInput}
-        </div>
+        <PhotoActions t={t} photo={photo} hasPhoto={!!user.avatarUrl} />
       </div>
       <div className="field-row">
         <label className="field">
