@@ -108,8 +108,10 @@ describe('the application shell in Chromium', () => {
     const seen = await page.evaluate(() => (window as unknown as { seen: Array<[number, string, boolean]> }).seen);
     const states = seen.map(([, v, o]) => `${v}${o ? ' + overlay' : ''}`);
     assert.deepEqual(states, ['home', 'home + overlay', 'room + overlay', 'room'], JSON.stringify(seen));
-    // Timers never fire early; the margin is the render between the status and the view.
-    assert.ok(seen[3]![0] - seen[2]![0] >= 800, JSON.stringify(seen));
+    // Timers never fire early: the overlay goes no sooner than 900 ms after connecting ended,
+    // however long the room screen took to draw.
+    const ended = await page.evaluate(() => (window as unknown as { connectingEnded?: number }).connectingEnded);
+    assert.ok(ended !== undefined && seen[3]![0] - ended >= 890, JSON.stringify({ ended, seen }));
     await page.close();
   });
 
