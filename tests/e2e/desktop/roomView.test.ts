@@ -83,6 +83,15 @@ describe('the room screen in the desktop window', () => {
     await until(desk, kbd, (k) => k === 'F8', 'push-to-talk shows its key');
     await display.x('xdotool', ['keydown', 'F8']);
     await until(desk, kbd, (k) => k === '● F8', 'the held key shows');
+    // With push-to-talk's extra buttons every control still lies inside the bar, the leave button too.
+    const outside = await desk.evaluate<string[]>(`(() => {
+      const bar = document.querySelector('.controls').getBoundingClientRect();
+      return Array.from(document.querySelectorAll('.controls > *')).filter((c) => {
+        const r = c.getBoundingClientRect();
+        return r.width > 0 && (r.left < bar.left || r.right > bar.right || r.bottom > bar.bottom);
+      }).map((c) => c.className + ' ' + c.textContent);
+    })()`);
+    assert.deepEqual(outside, []);
     await screenshot(display, windowId, join(ARTIFACTS, 'room', 'room-tr-desktop.png'));
     await display.x('xdotool', ['keyup', 'F8']);
     await until(desk, kbd, (k) => k === 'F8', 'the released key shows');
