@@ -47,6 +47,21 @@ describe('the frame panels in the desktop window', () => {
     })()`);
     return [Math.round(g.x + x), Math.round(g.y + y)] as const;
   };
+  /**
+   * Waits until the window manager is done with the window: its place and size read the same for
+   * half a second, as the page sees them too. Right after a maximise Qt still takes two quick
+   * presses for single clicks, so a double click sent then is not one.
+   */
+  const settled = async () => {
+    let last = '';
+    let same = 0;
+    await until('the window settled', async () => {
+      const seen = JSON.stringify([await geometry(), await page.evaluate('[screenX, screenY, outerWidth, outerHeight]')]);
+      same = seen === last ? same + 1 : 0;
+      last = seen;
+      return same;
+    }, (n) => n >= 5);
+  };
   const restoreGlyph = () => page.evaluate<boolean>(`document.querySelector('.tb-restore') !== null`);
   /** Waits until the page has drawn its panels, fonts and pictures loaded, and two frames painted. */
   const ready = () =>
@@ -110,6 +125,7 @@ describe('the frame panels in the desktop window', () => {
 
   it('maximises and restores once per double click on the bar, and shows the restore glyph after the resize', async () => {
     for (const expected of [true, false]) {
+      await settled();
       await countDoubleClicks();
       const [x, y] = await onScreen('.tb-name');
       await xdo('mousemove', x + 120, y);
