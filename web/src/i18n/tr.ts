@@ -1,4 +1,4 @@
-import type { TextTable } from './textTable';
+import type { TextTable } from './textTable.ts';
 
 // Turkish texts: informal singular, same keys in the same order as the English table.
 export const tr: TextTable = Object.freeze({
