@@ -93,7 +93,7 @@ describe('two guests meet in a room through the screens', () => {
   const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
   const chatSays = (who: Person, text: string) => who.page.locator('.chat .log .msg', { hasText: text }).first().waitFor(WAIT);
 
-  it('opens, joins by the copied code, talks, chats, sends a file, shares a screen and leaves', async () => {
+  it('opens, joins by the copied code, talks, chats, sends a file, shares screens both ways and leaves', async () => {
     const ada = await guest('Ada', 'en');
     await shot(ada, 'home');
     await ada.page.getByPlaceholder(en.roomNamePlaceholder).fill('Den');
@@ -134,14 +134,18 @@ describe('two guests meet in a room through the screens', () => {
     assert.deepEqual([await chip.locator('.fname').innerText(), await chip.locator('.fsize').innerText()], ['notes.txt', '2.0 MB']);
     await shot(bo, 'chat');
 
-    // Bo shares a screen; Ada enlarges it and sees its picture.
+    // Both share a screen; Ada enlarges Bo's while sharing her own, and sees its picture.
+    await ada.page.getByTitle(en.shareScreen).click();
     await bo.page.getByTitle(tr.shareScreen).click();
-    await ada.page.locator('.share-tile').first().waitFor(WAIT);
-    await ada.page.locator('.share-tile').first().click();
+    const bosTile = ada.page.locator('.share-tile', { hasText: 'Bo' });
+    await bosTile.waitFor(WAIT);
+    await ada.page.locator('.share-tile').nth(1).waitFor(WAIT);
+    await bosTile.click();
     await ada.page.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video')?.videoWidth ?? 0) > 0, null, WAIT);
     await shot(ada, 'share-enlarged');
     await ada.page.locator(`.share-bar [title="${en.close}"]`).click();
     await bo.page.getByTitle(tr.shareStop).click();
+    await ada.page.getByTitle(en.shareStop).click();
     await ada.page.locator('.share-tile').waitFor({ state: 'detached', ...WAIT });
 
     // Both leave, the second seeing the first go.
