@@ -1,7 +1,5 @@
 import assert from 'node:assert/strict';
-import { once } from 'node:events';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -9,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
+import { listen } from '../lib/listen.ts';
 import { buildTestPage } from '../lib/testPage.ts';
 
 // The frame panels in Chromium, over the sample state of their test page.
@@ -29,9 +28,7 @@ describe('the frame panels in Chromium', () => {
     dir = mkdtempSync(join(tmpdir(), 'parlune-frame-'));
     await buildTestPage('tests/e2e/browser/pages/frame', dir, `http://127.0.0.1:${DEV_PORT}`);
     server = createStaticServer(dir);
-    server.listen(0, '127.0.0.1');
-    await once(server, 'listening');
-    origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    origin = `http://127.0.0.1:${await listen(server)}`;
     browser = await launchBrowser();
     mkdirSync(join(ARTIFACTS, 'frame'), { recursive: true });
   });

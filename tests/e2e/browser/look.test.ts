@@ -1,7 +1,5 @@
 import assert from 'node:assert/strict';
-import { once } from 'node:events';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -9,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS, DEV_PORT, LOOK_PAGE } from '../lib/paths.ts';
+import { listen } from '../lib/listen.ts';
 import { buildTestPage } from '../lib/testPage.ts';
 
 // The style gallery in Chromium: the tokens each stored choice gives, rules that are easy to get
@@ -30,9 +29,7 @@ describe('the look in Chromium', () => {
       await buildTestPage('tests/e2e/browser/pages/look', dir, `http://127.0.0.1:${DEV_PORT}`);
     }
     server = createStaticServer(dir);
-    server.listen(0, '127.0.0.1');
-    await once(server, 'listening');
-    origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    origin = `http://127.0.0.1:${await listen(server)}`;
     browser = await launchBrowser();
     mkdirSync(join(ARTIFACTS, 'look'), { recursive: true });
   });

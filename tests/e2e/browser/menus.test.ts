@@ -1,6 +1,5 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -8,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { listen } from '../lib/listen.ts';
 import { buildTestPage } from '../lib/testPage.ts';
 
 // The shared menus, confirmation and select on their test page, driven with Chromium's own
@@ -30,8 +30,7 @@ describe('menus, confirmation and select in Chromium', () => {
     dir = mkdtempSync(join(tmpdir(), 'parlune-menus-page-'));
     await buildTestPage('tests/e2e/browser/pages/menus', dir, 'http://127.0.0.1:9');
     server = createStaticServer(dir);
-    await new Promise<void>((ok) => server.listen(0, '127.0.0.1', ok));
-    origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    origin = `http://127.0.0.1:${await listen(server)}`;
     browser = await launchBrowser();
     mkdirSync(ARTIFACTS, { recursive: true });
   });

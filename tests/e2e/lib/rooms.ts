@@ -1,13 +1,12 @@
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
-import type { Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { createDevServer, type DevServer } from '../../../devserver/src/server.ts';
 export { mintToken as roomToken } from '../../../devserver/src/rtc/testClient.ts';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
+import { listen } from './listen.ts';
 import { launchBrowser } from './browser.ts';
 import { buildTestPage } from './testPage.ts';
 
@@ -21,13 +20,6 @@ export interface RoomHarness {
   /** A fresh page with the test page loaded (with `?as=<name>`), its ready global set. */
   page: (name: string) => Promise<Page>;
   stop: () => Promise<void>;
-}
-
-function listen(server: Server, port = 0): Promise<number> {
-  return new Promise((ok, fail) => {
-    server.once('error', fail);
-    server.listen(port, '127.0.0.1', () => ok((server.address() as AddressInfo).port));
-  });
 }
 
 export interface RoomHarnessOptions {
