@@ -1,118 +1,42 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import type { Page } from 'playwright-core';
+import { describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS } from '../lib/paths.ts';
+import { chatSays, hears, inRoom, joinByCode, onHome, openRoom, peopleCount, toastSays, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two guests meet in a room as people do, through the screens alone: one in English opens a room
-// and copies its code, the other, in Turkish, types that code into the join card. Each person has
-// a browser of their own.
+// and copies its code, the other, in Turkish, types that code into the join card.
 
-type Texts = typeof tr;
-type Browser = Awaited<ReturnType<typeof launchBrowser>>;
-
-const WAIT = { timeout: 60_000 };
 const FILE_BYTES = 2 * 1024 * 1024;
 
-interface Person {
-  name: string;
-  t: Texts;
-  page: Page;
-}
-
-/** The loudest sample of each remote audio element over a second: silence when nothing is heard. */
-const loudness = (page: Page) =>
-  page.evaluate(async () => {
-    const context = new AudioContext();
-    await context.resume();
-    const analysers = Array.from(document.querySelectorAll<HTMLAudioElement>('#tw-audio audio')).map((a) => {
-      const analyser = context.createAnalyser();
-      context.createMediaStreamSource(a.srcObject as MediaStream).connect(analyser);
-      return analyser;
-    });
-    const peaks = analysers.map(() => 0);
-    const samples = new Float32Array(2048);
-    for (const end = performance.now() + 1000; performance.now() < end; await new Promise((r) => setTimeout(r, 20))) {
-      analysers.forEach((analyser, i) => {
-        analyser.getFloatTimeDomainData(samples);
-        for (const v of samples) peaks[i] = Math.max(peaks[i]!, Math.abs(v));
-      });
-    }
-    await context.close();
-    return peaks;
-  });
-
-async function hears(who: Person): Promise<void> {
-  const end = Date.now() + 60_000;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await loudness(who.page);
-    if (peaks.length === 1 && peaks[0]! > 0.05) return;
-  }
-  assert.fail(`${who.name} hears nothing of the other: ${JSON.stringify(peaks)}`);
-}
-
 describe('two guests meet in a room through the screens', () => {
-  let dev: Devserver;
-  const browsers: Browser[] = [];
-  const shots = join(ARTIFACTS, 'journeys');
-
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    dev = await startDevserver();
-  });
-  after(async () => {
-    for (const b of browsers) await b.dispose();
-    await dev?.stop();
-  });
-
-  const shot = (who: Person, step: string) => who.page.screenshot({ path: join(shots, `guest-room-${step}-${who.name}-chromium.png`) });
+  const journey = useJourney('guest-room');
+  const shot = journey.shot;
 
   /** A new person on the welcome screen, in their language, who goes on as a guest named `name`. */
-  async function guest(name: string, lang: 'en' | 'tr'): Promise<Person> {
-    const browser = await launchBrowser();
-    browsers.push(browser);
-    await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: dev.web });
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.goto(dev.web);
-    await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
-    const t = lang === 'en' ? en : tr;
-    await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
-    await page.getByRole('button', { name: t.continueGuest }).click();
-    await page.locator('.shell[data-view="home"]').waitFor(WAIT);
-    await page.getByLabel(t.guestName).fill(name);
-    return { name, t, page };
+  async function guest(name: string, lang: Lang): Promise<Person> {
+    const who = await journey.arrive(name, lang);
+    await who.page.getByRole('button', { name: who.t.continueGuest }).click();
+    await onHome(who);
+    await who.page.getByLabel(who.t.guestName).fill(name);
+    return who;
   }
-
-  const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
-  const chatSays = (who: Person, text: string) => who.page.locator('.chat .log .msg', { hasText: text }).first().waitFor(WAIT);
 
   it('opens, joins by the copied code, talks, chats, sends a file, shares screens both ways and leaves', async () => {
     const ada = await guest('Ada', 'en');
     await shot(ada, 'home');
-    await ada.page.getByPlaceholder(en.roomNamePlaceholder).fill('Den');
-    await ada.page.locator('form.action-card button[type="submit"]', { hasText: en.openRoom }).click();
-    await inRoom(ada);
+    const printed = await openRoom(ada, 'Den');
     await ada.page.locator('.invite .btn', { hasText: en.copyCode }).click();
-    await ada.page.locator('.toast', { hasText: en.copied }).waitFor(WAIT);
+    await toastSays(ada, en.copied);
     const code = await ada.page.evaluate(() => navigator.clipboard.readText());
     assert.match(code, /^[A-Z0-9]{6}-[A-Z0-9]+$/);
-    assert.equal(code, (await ada.page.locator('.invite-code').innerText()).trim());
+    assert.equal(code, printed);
     await shot(ada, 'room-open');
 
     const bo = await guest('Bo', 'tr');
-    await bo.page.getByPlaceholder(tr.codePlaceholder).fill(code);
-    await bo.page.locator('form.action-card button[type="submit"]', { hasText: tr.joinChannel }).click();
+    await joinByCode(bo, code);
     await inRoom(bo);
-    for (const [who, count] of [[ada, '2 / 6'], [bo, '2 / 6']] as const) {
-      await who.page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent?.startsWith(want), count, WAIT);
-    }
+    for (const who of [ada, bo]) await peopleCount(who, '2 / 6');
     await hears(ada);
     await hears(bo);
     await shot(bo, 'joined');
@@ -150,10 +74,10 @@ describe('two guests meet in a room through the screens', () => {
 
     // Both leave, the second seeing the first go.
     await ada.page.locator('.controls .btn.danger').click();
-    await ada.page.locator('.shell[data-view="home"]').waitFor(WAIT);
-    await bo.page.waitForFunction(() => document.querySelector('.room-head .badge.ic')?.textContent?.startsWith('1 / 6'), null, WAIT);
+    await onHome(ada);
+    await peopleCount(bo, '1 / 6');
     await bo.page.locator('.controls .btn.danger').click();
-    await bo.page.locator('.shell[data-view="home"]').waitFor(WAIT);
+    await onHome(bo);
     await shot(bo, 'left');
   });
 });

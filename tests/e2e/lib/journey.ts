@@ -1,0 +1,132 @@
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before } from 'node:test';
+import type { Page } from 'playwright-core';
+import { en } from '../../../web/src/i18n/en.ts';
+import { tr } from '../../../web/src/i18n/tr.ts';
+import { launchBrowser } from './browser.ts';
+import { startDevserver, type Devserver } from './devserver.ts';
+import { ARTIFACTS } from './paths.ts';
+
+// Journeys: the product as people use it, through the screens alone. Each person has a browser
+// of their own (own storage, so own client id and sign-in).
+
+export type Texts = typeof tr;
+export type Lang = 'en' | 'tr';
+
+export const WAIT = { timeout: 60_000 };
+
+export interface Person {
+  name: string;
+  t: Texts;
+  page: Page;
+}
+
+export interface Journey {
+  dev: Devserver;
+  /** A new person in a browser of their own, on the welcome screen switched to their language. */
+  arrive(name: string, lang: Lang): Promise<Person>;
+  /** A screenshot of the person's window, named by the journey, the step and the person. */
+  shot(who: Person, step: string): Promise<void>;
+}
+
+/** The devserver and the people's browsers for the cases of the calling file; filled in before they run. */
+export function useJourney(prefix: string): Journey {
+  const browsers: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
+  const shots = join(ARTIFACTS, 'journeys');
+  const journey: Journey = {
+    dev: undefined as unknown as Devserver,
+    async arrive(name, lang) {
+      const browser = await launchBrowser();
+      browsers.push(browser);
+      await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: journey.dev.web });
+      const page = await browser.newPage();
+      await page.setViewportSize({ width: 1440, height: 900 });
+      await page.goto(journey.dev.web);
+      await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
+      await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
+      await page.locator('.welcome-lang button.on', { hasText: lang.toUpperCase() }).waitFor(WAIT);
+      return { name, t: lang === 'en' ? en : tr, page };
+    },
+    async shot(who, step) {
+      await who.page.screenshot({ path: join(shots, `${prefix}-${step}-${who.name}-chromium.png`) });
+    },
+  };
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    journey.dev = await startDevserver();
+  });
+  after(async () => {
+    for (const b of browsers) await b.dispose();
+    await journey.dev?.stop();
+  });
+  return journey;
+}
+
+export const onHome = (who: Person) => who.page.locator('.shell[data-view="home"]').waitFor(WAIT);
+export const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+export const chatSays = (who: Person, text: string) => who.page.locator('.chat .log .msg', { hasText: text }).first().waitFor(WAIT);
+export const toastSays = (who: Person, text: string) => who.page.locator('.toast', { hasText: text }).waitFor(WAIT);
+
+/** Opens a new room from the home screen and returns the invite code the room prints. */
+export async function openRoom(who: Person, title: string): Promise<string> {
+  await who.page.getByPlaceholder(who.t.roomNamePlaceholder).fill(title);
+  await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.openRoom }).click();
+  await inRoom(who);
+  return (await who.page.locator('.invite-code').innerText()).trim();
+}
+
+/** Types the code into the home screen's join card and joins; `inRoom` waits for the room. */
+export async function joinByCode(who: Person, code: string): Promise<void> {
+  await who.page.getByPlaceholder(who.t.codePlaceholder).fill(code);
+  await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.joinChannel }).click();
+}
+
+/** Waits until the room's people badge reads `count` (with the room size, when it has one). */
+export const peopleCount = (who: Person, count: string) =>
+  who.page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent?.trim() === want, `${count} ${who.t.people}`, WAIT);
+
+/** The loudest sample of each remote audio element over a second: silence when nothing is heard. */
+const loudness = (page: Page) =>
+  page.evaluate(async () => {
+    const context = new AudioContext();
+    await context.resume();
+    const analysers = Array.from(document.querySelectorAll<HTMLAudioElement>('#tw-audio audio')).map((a) => {
+      const analyser = context.createAnalyser();
+      context.createMediaStreamSource(a.srcObject as MediaStream).connect(analyser);
+      return analyser;
+    });
+    const peaks = analysers.map(() => 0);
+    const samples = new Float32Array(2048);
+    for (const end = performance.now() + 1000; performance.now() < end; await new Promise((r) => setTimeout(r, 20))) {
+      analysers.forEach((analyser, i) => {
+        analyser.getFloatTimeDomainData(samples);
+        for (const v of samples) peaks[i] = Math.max(peaks[i]!, Math.abs(v));
+      });
+    }
+    await context.close();
+    return peaks;
+  });
+
+/** Waits until the person hears the one other person in the room. */
+export async function hears(who: Person): Promise<void> {
+  const end = Date.now() + 60_000;
+  let peaks: number[] = [];
+  while (Date.now() < end) {
+    peaks = await loudness(who.page);
+    if (peaks.length === 1 && peaks[0]! > 0.05) return;
+  }
+  assert.fail(`${who.name} hears nothing of the other: ${JSON.stringify(peaks)}`);
+}
+
+/** Waits until the person hears nobody at all. */
+export async function hearsNobody(who: Person): Promise<void> {
+  const end = Date.now() + 60_000;
+  let peaks: number[] = [];
+  while (Date.now() < end) {
+    peaks = await loudness(who.page);
+    if (peaks.every((p) => p < 0.01)) return;
+  }
+  assert.fail(`${who.name} still hears someone: ${JSON.stringify(peaks)}`);
+}
