@@ -215,7 +215,8 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   new HideOnClose(window);
   new shell::RendererRecovery(*page, home);
   page->load(home);
-  if (window_config.visible) window.show();
+  // Started hidden, the window is never shown before it is asked for, so its view is not made.
+  if (window_config.visible && !starts_hidden(launch_args)) window.show();
   const auto register_updater = [&]() -> std::optional<std::string> {
     auto made = services::updater::register_updater(
         router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });

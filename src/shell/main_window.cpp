@@ -15,7 +15,7 @@ namespace parlune::shell {
 
 MainWindow::MainWindow(const config::WindowConfig& settings, AppPage* page)
     : QWidget(nullptr, settings.decorations ? Qt::Window : Qt::Window | Qt::FramelessWindowHint),
-      view_(new QWebEngineView(this)) {
+      page_(page) {
   setObjectName(QString::fromStdString(settings.label));
   setWindowTitle(QString::fromStdString(settings.title));
   resize(settings.width, settings.height);
@@ -27,15 +27,13 @@ MainWindow::MainWindow(const config::WindowConfig& settings, AppPage* page)
   setPalette(pal);
   setAutoFillBackground(true);
 
-  page->setParent(view_);
+  page->setParent(this);
   page->setBackgroundColor(background);
-  view_->setPage(page);
-  new NoPageZoom(*view_);
+  new NoPageZoom(*this);
   qApp->installEventFilter(this);
   connect(page, &AppPage::full_screen_requested, this, &MainWindow::set_page_full_screen);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
 }
 
 void MainWindow::toggle_maximize() {
@@ -63,8 +61,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || (widget != this && !isAncestorOf(widget))) return false;
-  view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+  page_->triggerAction(QWebEnginePage::ExitFullScreen);
   return true;
+}
+
+// The page runs without a view until the window first shows: a view that was never on screen
+// keeps the engine's compositor ticking while the page never paints.
+void MainWindow::showEvent(QShowEvent* event) {
+  if (!view_) {
+    view_ = new QWebEngineView(this);
+    // From here on the view owns the page and ends it before its own end, as a view's page.
+    page_->setParent(view_);
+    view_->setPage(page_);
+    layout()->addWidget(view_);
+  }
+  QWidget::showEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -28,9 +28,12 @@ class MainWindow final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  QWebEngineView* view_;
+  AppPage* page_;
+  // Made when the window first shows.
+  QWebEngineView* view_ = nullptr;
   bool maximized_before_full_screen_ = false;
   bool page_full_screen_ = false;
 };

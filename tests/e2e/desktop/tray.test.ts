@@ -128,6 +128,7 @@ describe('starting hidden and starting with the system', () => {
   let dev: Devserver;
   let home: string;
   before(async () => {
+    mkdirSync(ARTIFACTS, { recursive: true });
     home = mkdtempSync(join(tmpdir(), 'parlune-autostart-'));
     display = await startDisplay();
     dev = await startDevserver();
@@ -137,6 +138,36 @@ describe('starting hidden and starting with the system', () => {
     await display?.stop();
     rmSync(home, { recursive: true, force: true });
   });
+
+  /**
+   * A page that has never been shown keeps its timers and its connection to the service, and the
+   * window shows the interface at its first show.
+   */
+  async function runsHiddenThenShows(shell: Shell): Promise<void> {
+    const page = await connectToApp(shell.debugPort);
+    try {
+      assert.equal(await page.evaluate('document.visibilityState'), 'hidden');
+      await dev.clearLog();
+      // Every few ticks the timer also asks the service, as a presence heartbeat would.
+      await page.evaluate(`(window.__ticks = 0, setInterval(() => {
+        if (window.__ticks++ % 3 === 2) fetch('${dev.api}/hidden-page-asks?n=' + window.__ticks).catch(() => {});
+      }, 100), true)`);
+      await until('the hidden page keeps ticking', async () => (await page.evaluate<number>('window.__ticks')) > 10, 60_000);
+      await until('the hidden page reaches the service', async () =>
+        (await dev.log()).filter((r) => r.path.startsWith('/hidden-page-asks')).length >= 2, 60_000);
+
+      const [icon] = await trayIcons(display, 'parlune');
+      await display.x('xdotool', ['mousemove', String(icon!.x + 2), String(icon!.y + 2), 'click', '1']);
+      const id = await waitForWindow(display, 'Parlune');
+      await until('the shown page lays out in the window', async () =>
+        (await page.evaluate<boolean>(`document.visibilityState === 'visible' && innerWidth > 0 && document.fonts.status === 'loaded'`)));
+      // Drawn, not an empty frame in the window's background colour.
+      await until('the window draws the interface', async () =>
+        (await screenshot(display, id, join(ARTIFACTS, 'tray-minimized-first-show.png'))) > 100);
+    } finally {
+      page.close();
+    }
+  }
 
   for (const [arg, hidden] of [['--minimized', true], ['--MINIMIZED', false], ['--minimized=1', false]] as const) {
     it(`${arg} ${hidden ? 'starts hidden' : 'does not hide the window'}`, async () => {
@@ -149,6 +180,7 @@ describe('starting hidden and starting with the system', () => {
         if (!hidden) await until('the window shows', async () => (await visibleWindows(display, 'Parlune')).length === 1);
         const windows = await visibleWindows(display, 'Parlune');
         assert.equal(windows.length, hidden ? 0 : 1, `windows: ${windows.join(', ')}`);
+        if (hidden) await runsHiddenThenShows(shell);
       } finally {
         await shell.stop();
       }
