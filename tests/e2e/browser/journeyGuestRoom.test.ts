@@ -1,29 +1,15 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { launchBrowser } from '../lib/browser.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS } from '../lib/paths.ts';
+import { inRoom, leaveRoom, roomCounts, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two guests meet in a room as people do, through the screens alone: one in English opens a room
 // and copies its code, the other, in Turkish, types that code into the join card. Each person has
 // a browser of their own.
 
-type Texts = typeof tr;
-type Browser = Awaited<ReturnType<typeof launchBrowser>>;
-
-const WAIT = { timeout: 60_000 };
 const FILE_BYTES = 2 * 1024 * 1024;
-
-interface Person {
-  name: string;
-  t: Texts;
-  page: Page;
-}
 
 /** The loudest sample of each remote audio element over a second: silence when nothing is heard. */
 const loudness = (page: Page) =>
@@ -58,39 +44,18 @@ async function hears(who: Person): Promise<void> {
 }
 
 describe('two guests meet in a room through the screens', () => {
-  let dev: Devserver;
-  const browsers: Browser[] = [];
-  const shots = join(ARTIFACTS, 'journeys');
+  const journey = useJourney('guest-room');
+  const shot = journey.shot;
 
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    dev = await startDevserver();
-  });
-  after(async () => {
-    for (const b of browsers) await b.dispose();
-    await dev?.stop();
-  });
-
-  const shot = (who: Person, step: string) => who.page.screenshot({ path: join(shots, `guest-room-${step}-${who.name}-chromium.png`) });
-
-  /** A new person on the welcome screen, in their language, who goes on as a guest named `name`. */
-  async function guest(name: string, lang: 'en' | 'tr'): Promise<Person> {
-    const browser = await launchBrowser();
-    browsers.push(browser);
-    await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: dev.web });
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.goto(dev.web);
-    await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
-    const t = lang === 'en' ? en : tr;
-    await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
-    await page.getByRole('button', { name: t.continueGuest }).click();
-    await page.locator('.shell[data-view="home"]').waitFor(WAIT);
-    await page.getByLabel(t.guestName).fill(name);
-    return { name, t, page };
+  /** A new person who goes on from the welcome screen as a guest named `name`. */
+  async function guest(name: string, lang: Lang): Promise<Person> {
+    const who = await journey.arrive(name, lang);
+    await who.page.getByRole('button', { name: who.t.continueGuest }).click();
+    await who.page.locator('.shell[data-view="home"]').waitFor(WAIT);
+    await who.page.getByLabel(who.t.guestName).fill(name);
+    return who;
   }
 
-  const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
   const chatSays = (who: Person, text: string) => who.page.locator('.chat .log .msg', { hasText: text }).first().waitFor(WAIT);
 
   it('opens, joins by the copied code, talks, chats, sends a file, shares screens both ways and leaves', async () => {
@@ -110,9 +75,7 @@ describe('two guests meet in a room through the screens', () => {
     await bo.page.getByPlaceholder(tr.codePlaceholder).fill(code);
     await bo.page.locator('form.action-card button[type="submit"]', { hasText: tr.joinChannel }).click();
     await inRoom(bo);
-    for (const [who, count] of [[ada, '2 / 6'], [bo, '2 / 6']] as const) {
-      await who.page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent?.startsWith(want), count, WAIT);
-    }
+    for (const who of [ada, bo]) await roomCounts(who, '2 / 6');
     await hears(ada);
     await hears(bo);
     await shot(bo, 'joined');
@@ -149,11 +112,9 @@ describe('two guests meet in a room through the screens', () => {
     await ada.page.locator('.share-tile').waitFor({ state: 'detached', ...WAIT });
 
     // Both leave, the second seeing the first go.
-    await ada.page.locator('.controls .btn.danger').click();
-    await ada.page.locator('.shell[data-view="home"]').waitFor(WAIT);
-    await bo.page.waitForFunction(() => document.querySelector('.room-head .badge.ic')?.textContent?.startsWith('1 / 6'), null, WAIT);
-    await bo.page.locator('.controls .btn.danger').click();
-    await bo.page.locator('.shell[data-view="home"]').waitFor(WAIT);
+    await leaveRoom(ada);
+    await roomCounts(bo, '1 / 6');
+    await leaveRoom(bo);
     await shot(bo, 'left');
   });
 });
