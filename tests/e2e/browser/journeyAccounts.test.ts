@@ -65,8 +65,8 @@ describe('two people with accounts: friends, messages, an invitation and a saved
   it('register, verify, befriend, write both ways, invite into a room, and find it saved in another profile', async () => {
     const adaAccount = { email: 'ada.journey@example.test', password: 'ada journey passphrase', handle: 'ada_journey' };
     const denizAccount = { email: 'deniz.journey@example.test', password: 'deniz yolculuk parolası', handle: 'deniz_journey' };
-    const ada = await register('Ada', 'en', adaAccount);
-    const deniz = await register('Deniz', 'tr', denizAccount);
+    // Both sign up at the same time, each at their own computer.
+    const [ada, deniz] = await Promise.all([register('Ada', 'en', adaAccount), register('Deniz', 'tr', denizAccount)]);
 
     // Ada finds Deniz by username and asks; Deniz sees the request under the bell and accepts it.
     await ada.page.locator('.topbar .topnav.side button', { hasText: ada.t.friends }).click();
@@ -140,6 +140,7 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     await again.page.locator('.welcome-form').getByLabel(again.t.email).fill(denizAccount.email);
     await again.page.locator('.welcome-form').getByLabel(again.t.password).fill(denizAccount.password);
     await again.page.locator('.welcome-form button[type="submit"]').click();
+    await toast(again, fill(again.t.welcomeBack, { n: 'Deniz' }));
     const saved = again.page.locator('.sidebar .channel', { hasText: 'Study hall' });
     await saved.waitFor(WAIT);
     assert.deepEqual(await savedRoomCodes(again), [room]);

@@ -17,6 +17,8 @@ type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
 export const WAIT = { timeout: 60_000 };
 export const TEXTS: Record<Lang, Texts> = { en, tr };
+/** The locale of each person's browser: the webview's, by which dates and times are written. */
+const LOCALES: Record<Lang, string> = { en: 'en-US', tr: 'tr-TR' };
 
 export interface Person {
   name: string;
@@ -41,7 +43,7 @@ export function useJourney(prefix: string): Journey {
   const shots = join(ARTIFACTS, 'journeys');
   const journey = {
     async arrive(name: string, lang: Lang): Promise<Person> {
-      const browser = await launchBrowser();
+      const browser = await launchBrowser([], [], LOCALES[lang]);
       await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: journey.dev.web });
       const page = await browser.newPage();
       browsers.set(page, browser);
@@ -69,8 +71,11 @@ export function useJourney(prefix: string): Journey {
   return journey;
 }
 
-/** Waits until the person is in a room, its invite code on screen. */
-export const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+/** Waits until the person is in a room, its invite code on screen and the connecting overlay gone. */
+export async function inRoom(who: Person): Promise<void> {
+  await who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+  await who.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
+}
 
 /** Waits until the room's head counts `count` people, e.g. "2 / 6". */
 export const roomCounts = (who: Person, count: string) =>
