@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { fill } from '../../../web/src/i18n/fill.ts';
-import { inRoom, leaveRoom, roomCounts, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
+import { inRoom, leaveRoom, roomCounts, toastShows, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two people with accounts, through the screens alone: each registers and verifies with the code
 // from their mail, one asks the other to be friends, they write to each other, one invites the
@@ -28,7 +28,6 @@ describe('two people with accounts: friends, messages, an invitation and a saved
 
   const modal = (who: Person) => who.page.locator('.account-modal');
   const field = (who: Person, label: string) => modal(who).getByLabel(label, { exact: true });
-  const toast = (who: Person, text: string) => who.page.locator('.toast', { hasText: text }).waitFor(WAIT);
   const rail = (who: Person) => who.page.locator('.friends-rail');
 
   /** A new person creates an account on the welcome screen and verifies it with the mailed code. */
@@ -49,8 +48,9 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     await modal(who).getByText(fill(t.codeSent, { e: account.email })).waitFor(WAIT);
     await field(who, t.verifyCode).fill(await mailedCode(journey.dev.api, account.email));
     await shot(who, 'verify');
+    const greeted = toastShows(who, fill(t.welcomeBack, { n: name }));
     await modal(who).getByRole('button', { name: t.verifyAndSignIn }).click();
-    await toast(who, fill(t.welcomeBack, { n: name }));
+    await greeted;
     await page.locator('.shell[data-view="home"]').waitFor(WAIT);
     return who;
   }
@@ -73,8 +73,9 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     await rail(ada).getByPlaceholder(ada.t.findPlaceholder).fill(denizAccount.handle);
     await rail(ada).getByRole('button', { name: ada.t.search }).click();
     await rail(ada).locator('.rail-add .fr-row', { hasText: 'Deniz' }).waitFor(WAIT);
+    const sent = toastShows(ada, ada.t.requestSent);
     await rail(ada).getByRole('button', { name: ada.t.sendRequest }).click();
-    await toast(ada, ada.t.requestSent);
+    await sent;
 
     await requests(deniz);
     await rail(deniz).locator('.fr-row', { hasText: 'Ada' }).waitFor(WAIT);
@@ -90,10 +91,11 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     // Messages both ways, end to end encrypted: Ada writes from the conversation, Deniz is told
     // by a toast, opens the conversation from its tab and answers.
     await friendRow(ada, 'Deniz').click();
+    const told = toastShows(deniz, fill(deniz.t.dmFrom, { n: 'Ada', m: 'Hello Deniz, shall we talk?' }));
     await composer(ada).fill('Hello Deniz, shall we talk?');
     await composer(ada).press('Enter');
     await dmSays(ada, 'Hello Deniz, shall we talk?');
-    await toast(deniz, fill(deniz.t.dmFrom, { n: 'Ada', m: 'Hello Deniz, shall we talk?' }));
+    await told;
     await deniz.page.locator('.topbar .tab .tab-main', { hasText: 'Ada' }).click();
     await dmSays(deniz, 'Hello Deniz, shall we talk?');
     await composer(deniz).fill('Tabii, bir oda aç!');
@@ -101,6 +103,11 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     await dmSays(ada, 'Tabii, bir oda aç!');
     await shot(deniz, 'messages');
     await shot(ada, 'messages');
+    // The service carried both messages and read neither.
+    const log = await journey.dev.log();
+    assert.equal(log.filter((r) => r.path === '/api/dm/send').length, 2);
+    const wire = JSON.stringify(log);
+    for (const text of ['Hello Deniz', 'bir oda']) assert.ok(!wire.includes(text), `the service saw "${text}"`);
 
     // Ada opens a room and invites Deniz from their conversation.
     await ada.page.locator('.topbar .topnav button', { hasText: ada.t.lobby }).click();
@@ -110,8 +117,9 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     const code = (await ada.page.locator('.invite-code').innerText()).trim();
     const room = code.split('-')[0]!;
     await ada.page.locator('.topbar .tab .tab-main', { hasText: 'Deniz' }).click();
+    const invited = toastShows(ada, fill(ada.t.inviteSent, { n: 'Deniz' }));
     await ada.page.locator('.dm-head').getByRole('button', { name: ada.t.inviteToRoom }).click();
-    await toast(ada, fill(ada.t.inviteSent, { n: 'Deniz' }));
+    await invited;
 
     // Deniz finds the invitation under the bell and joins.
     await requests(deniz);
@@ -139,8 +147,9 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     const again = await journey.arrive('Deniz', 'tr');
     await again.page.locator('.welcome-form').getByLabel(again.t.email).fill(denizAccount.email);
     await again.page.locator('.welcome-form').getByLabel(again.t.password).fill(denizAccount.password);
+    const greeted = toastShows(again, fill(again.t.welcomeBack, { n: 'Deniz' }));
     await again.page.locator('.welcome-form button[type="submit"]').click();
-    await toast(again, fill(again.t.welcomeBack, { n: 'Deniz' }));
+    await greeted;
     const saved = again.page.locator('.sidebar .channel', { hasText: 'Study hall' });
     await saved.waitFor(WAIT);
     assert.deepEqual(await savedRoomCodes(again), [room]);

@@ -86,3 +86,24 @@ export async function leaveRoom(who: Person): Promise<void> {
   await who.page.locator('.controls .btn.danger').click();
   await who.page.locator('.shell[data-view="home"]').waitFor(WAIT);
 }
+
+/**
+ * Resolves once a toast with `text` shows. Armed before the step that brings the toast, it sees
+ * the DOM change itself, so a toast that lives under two seconds is not missed on a starved machine.
+ */
+export function toastShows(who: Person, text: string): Promise<void> {
+  const seen = who.page.evaluate(`new Promise((done) => {
+    const shown = () => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent.includes(${JSON.stringify(text)}));
+    if (shown()) return done();
+    const watch = new MutationObserver(() => shown() && (watch.disconnect(), done()));
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  })`);
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<never>((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${who.name} saw no toast "${text}"`)), WAIT.timeout);
+  });
+  const shown = Promise.race([seen.then(() => undefined), late]).finally(() => clearTimeout(timer));
+  // A step that fails before the toast is awaited reports its own error, not this one.
+  shown.catch(() => undefined);
+  return shown;
+}
