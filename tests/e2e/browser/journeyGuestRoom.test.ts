@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { chatSays, hears, inRoom, joinByCode, onHome, openRoom, peopleCount, toastSays, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
+import { chatSays, hears, inRoom, joinByCode, leaveRoom, onHome, openRoom, peopleCount, toastSays, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two guests meet in a room as people do, through the screens alone: one in English opens a room
 // and copies its code, the other, in Turkish, types that code into the join card.
@@ -73,11 +73,9 @@ describe('two guests meet in a room through the screens', () => {
     await ada.page.locator('.share-tile').waitFor({ state: 'detached', ...WAIT });
 
     // Both leave, the second seeing the first go.
-    await ada.page.locator('.controls .btn.danger').click();
-    await onHome(ada);
+    await leaveRoom(ada);
     await peopleCount(bo, '1 / 6');
-    await bo.page.locator('.controls .btn.danger').click();
-    await onHome(bo);
+    await leaveRoom(bo);
     await shot(bo, 'left');
   });
 });

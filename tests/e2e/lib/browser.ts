@@ -15,8 +15,11 @@ const FLAGS = [
   '--autoplay-policy=no-user-gesture-required',
 ];
 
-/** Debian's Chromium in a fresh profile, with any further flags and without those of `omit`; the caller closes it. */
-export async function launchBrowser(extraFlags: string[] = [], omit: string[] = []): Promise<BrowserContext & { dispose: () => Promise<void> }> {
+/**
+ * Debian's Chromium in a fresh profile, with any further flags and without those of `omit`, in the
+ * locale given (the system's otherwise); the caller closes it.
+ */
+export async function launchBrowser(extraFlags: string[] = [], omit: string[] = [], locale?: string): Promise<BrowserContext & { dispose: () => Promise<void> }> {
   const profile = mkdtempSync(join(tmpdir(), 'parlune-chromium-'));
   const flags = [...FLAGS.filter((f) => !omit.includes(f)), ...extraFlags];
   const args = process.getuid?.() === 0 ? [...flags, '--no-sandbox'] : flags;
@@ -24,6 +27,7 @@ export async function launchBrowser(extraFlags: string[] = [], omit: string[] = 
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args,
+    ...(locale ? { locale } : {}),
     // Starting Chromium on a busy machine can take long; a real failure still shows.
     timeout: 120_000,
   });

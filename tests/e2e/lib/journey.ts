@@ -16,9 +16,12 @@ export type Texts = typeof tr;
 export type Lang = 'en' | 'tr';
 
 export const WAIT = { timeout: 60_000 };
+/** The locale of each person's browser: the webview's, by which dates and times are written. */
+const LOCALES: Record<Lang, string> = { en: 'en-US', tr: 'tr-TR' };
 
 export interface Person {
   name: string;
+  lang: Lang;
   t: Texts;
   page: Page;
 }
@@ -27,30 +30,36 @@ export interface Journey {
   dev: Devserver;
   /** A new person in a browser of their own, on the welcome screen switched to their language. */
   arrive(name: string, lang: Lang): Promise<Person>;
+  /** Closes that person's browser. */
+  leave(who: Person): Promise<void>;
   /** A screenshot of the person's window, named by the journey, the step and the person. */
   shot(who: Person, step: string): Promise<void>;
 }
 
 /** The devserver and the people's browsers for the cases of the calling file; filled in before they run. */
 export function useJourney(prefix: string): Journey {
-  const browsers: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
+  const browsers = new Map<Page, Awaited<ReturnType<typeof launchBrowser>>>();
   const shots = join(ARTIFACTS, 'journeys');
   const journey: Journey = {
     dev: undefined as unknown as Devserver,
     async arrive(name, lang) {
-      const browser = await launchBrowser();
-      browsers.push(browser);
+      const browser = await launchBrowser([], [], LOCALES[lang]);
       await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: journey.dev.web });
       const page = await browser.newPage();
+      browsers.set(page, browser);
       await page.setViewportSize({ width: 1440, height: 900 });
       await page.goto(journey.dev.web);
       await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
       await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
       await page.locator('.welcome-lang button.on', { hasText: lang.toUpperCase() }).waitFor(WAIT);
-      return { name, t: lang === 'en' ? en : tr, page };
+      return { name, lang, t: lang === 'en' ? en : tr, page };
+    },
+    async leave(who) {
+      await browsers.get(who.page)?.dispose();
+      browsers.delete(who.page);
     },
     async shot(who, step) {
-      await who.page.screenshot({ path: join(shots, `${prefix}-${step}-${who.name}-chromium.png`) });
+      await who.page.screenshot({ path: join(shots, `${prefix}-${step}-${who.name}-${who.lang}-chromium.png`) });
     },
   };
   before(async () => {
@@ -58,14 +67,18 @@ export function useJourney(prefix: string): Journey {
     journey.dev = await startDevserver();
   });
   after(async () => {
-    for (const b of browsers) await b.dispose();
+    for (const b of browsers.values()) await b.dispose();
     await journey.dev?.stop();
   });
   return journey;
 }
 
 export const onHome = (who: Person) => who.page.locator('.shell[data-view="home"]').waitFor(WAIT);
-export const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+/** Waits until the person is in a room, its invite code on screen and the connecting overlay gone. */
+export async function inRoom(who: Person): Promise<void> {
+  await who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+  await who.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
+}
 export const chatSays = (who: Person, text: string) => who.page.locator('.chat .log .msg', { hasText: text }).first().waitFor(WAIT);
 export const toastSays = (who: Person, text: string) => who.page.locator('.toast', { hasText: text }).waitFor(WAIT);
 
@@ -81,6 +94,33 @@ export async function openRoom(who: Person, title: string): Promise<string> {
 export async function joinByCode(who: Person, code: string): Promise<void> {
   await who.page.getByPlaceholder(who.t.codePlaceholder).fill(code);
   await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.joinChannel }).click();
+}
+
+/** Leaves the room by the control bar's leave button, back to the lobby. */
+export async function leaveRoom(who: Person): Promise<void> {
+  await who.page.locator('.controls .btn.danger').click();
+  await onHome(who);
+}
+
+/**
+ * Resolves once a toast with `text` shows. Armed before the step that brings the toast, it sees
+ * the DOM change itself, so a toast that lives under two seconds is not missed on a starved machine.
+ */
+export function toastShows(who: Person, text: string): Promise<void> {
+  const seen = who.page.evaluate(`new Promise((done) => {
+    const shown = () => Array.from(document.querySelectorAll('.toast')).some((e) => e.textContent.includes(${JSON.stringify(text)}));
+    if (shown()) return done();
+    const watch = new MutationObserver(() => shown() && (watch.disconnect(), done()));
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  })`);
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<never>((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${who.name} saw no toast "${text}"`)), WAIT.timeout);
+  });
+  const shown = Promise.race([seen.then(() => undefined), late]).finally(() => clearTimeout(timer));
+  // A step that fails before the toast is awaited reports its own error, not this one.
+  shown.catch(() => undefined);
+  return shown;
 }
 
 /** Waits until the room's people badge reads `count` (with the room size, when it has one). */

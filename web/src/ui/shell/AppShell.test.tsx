@@ -186,13 +186,18 @@ describe('the application shell', () => {
     expect(s.toast()).toBe(toast);
   });
 
-  it('greets a sign-in from the welcome screen without a name, and shows a lost session on the welcome screen', async () => {
-    const s = shell({ stored: { 'tw.guest': 'true' } });
+  it('shows a lost session on the welcome screen, and greets a sign-in there by the name of the account', async () => {
+    const s = shell({
+      stored: { 'tw.guest': 'true' },
+      routes: { 'POST /api/auth/login': () => [200, { token: 't2', user: { ...USER, displayName: 'Deniz' } }] },
+    });
     await s.settle();
     act(() => window.dispatchEvent(new Event(SESSION_LOST_EVENT)));
     expect(s.shellDiv().getAttribute('data-view')).toBe('welcome');
-    act(() => props('WelcomeScreen').onSignedIn());
-    expect(s.toast()).toBe('Welcome, ');
+    const welcome = props('WelcomeScreen');
+    await act(() => welcome.account.login('deniz@example.test', 'a passphrase', true).then(() => undefined));
+    act(() => welcome.onSignedIn());
+    expect(s.toast()).toBe('Welcome, Deniz');
   });
 });
 

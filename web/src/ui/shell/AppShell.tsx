@@ -167,13 +167,19 @@ export function AppShell({ services }: { services: ShellServices }) {
     setGuest(false);
   }, [s]);
 
+  /** The greeting after a sign-in, by the name of the account now signed in; none while no user is known. */
+  const greet = useCallback(() => {
+    const current = s.account.user();
+    if (current) showToast(fill(latest.current.t.welcomeBack, { n: current.displayName }));
+  }, [s, showToast]);
+
   const accountDone = useCallback(
     (mode: string) => {
       setAccountMode(null);
       const texts = latest.current.t;
       const current = s.account.user();
       if (mode === 'email') showToast(texts.emailChanged);
-      else if (mode === 'login' && current) showToast(fill(texts.welcomeBack, { n: current.displayName }));
+      else if (mode === 'login') greet();
       else if (mode === 'password') showToast(texts.passwordChanged);
       else if (mode === 'delete') showToast(texts.accountDeleted);
       else if (mode === 'profile') {
@@ -181,7 +187,7 @@ export function AppShell({ services }: { services: ShellServices }) {
         if (current) setName(current.displayName ?? '');
       }
     },
-    [s, showToast],
+    [s, showToast, greet],
   );
 
   const setHomeName = useCallback(
@@ -212,7 +218,7 @@ export function AppShell({ services }: { services: ShellServices }) {
             account={account}
             onGuest={() => setGuest(true)}
             onAccount={openAccount}
-            onSignedIn={() => showToast(fill(t.welcomeBack, { n: '' }))}
+            onSignedIn={greet}
           />
         ) : (
           <>
