@@ -40,8 +40,8 @@ async function measure(start: Starter, app: boolean): Promise<{ ms: number; memo
 
 const display = await startDisplay();
 const dev = await startDevserver();
-const shellWith = (env: NodeJS.ProcessEnv): Starter => async (port) => {
-  const p = await startProcess(SHELL_BINARY, [], null, {
+const shellWith = (env: NodeJS.ProcessEnv, binary = SHELL_BINARY): Starter => async (port) => {
+  const p = await startProcess(binary, [], null, {
     env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env },
   });
   return { pid: p.child.pid!, stop: p.stop };
@@ -62,10 +62,13 @@ const chromium: Starter = async (port) => {
     },
   };
 };
+const baseline = process.env.PARLUNE_BENCH_BASELINE;
 const runs = [
   { name: 'shell (software scene graph)', start: shellWith({}), app: true },
   { name: 'shell (PARLUNE_GPU=1)       ', start: shellWith({ PARLUNE_GPU: '1' }), app: true },
   { name: 'chromium --headless         ', start: chromium, app: false },
+  // Another build of the program, for a before/after comparison in the same rounds.
+  ...(baseline ? [{ name: 'shell, PARLUNE_BENCH_BASELINE', start: shellWith({}, baseline), app: true }] : []),
 ].map((r) => ({ ...r, ms: [] as number[], memory: [] as Memory[] }));
 const load = loadavg()[0]!;
 try {
@@ -85,7 +88,7 @@ try {
 }
 
 const mid = (r: (typeof runs)[number], key: keyof Memory) => median(r.memory.map((m) => m[key]));
-const [soft, gpu, browser] = runs as [(typeof runs)[number], (typeof runs)[number], (typeof runs)[number]];
+const [soft, gpu, browser, before] = runs as [(typeof runs)[number], (typeof runs)[number], (typeof runs)[number], (typeof runs)[number] | undefined];
 console.log(`median of ${ROUNDS} rounds, load average ${load.toFixed(1)} at the start (${(await import('node:os')).cpus().length} cores)`);
 for (const r of runs) {
   console.log(`${r.name}: first paint ${median(r.ms).toFixed(0)} ms; after load ${mid(r, 'distinctMiB').toFixed(0)} MiB distinct pages, ` +
@@ -94,3 +97,4 @@ for (const r of runs) {
 const ratio = (a: number, b: number) => (a / b).toFixed(2);
 console.log(`first paint, shell / chromium: ${ratio(median(soft.ms), median(browser.ms))} (GPU scene graph ${ratio(median(gpu.ms), median(browser.ms))})`);
 console.log(`distinct pages, shell / chromium: ${ratio(mid(soft, 'distinctMiB'), mid(browser, 'distinctMiB'))}; software / GPU scene graph: ${ratio(mid(soft, 'distinctMiB'), mid(gpu, 'distinctMiB'))}`);
+if (before) console.log(`first paint, shell / baseline: ${ratio(median(soft.ms), median(before.ms))}; distinct pages ${ratio(mid(soft, 'distinctMiB'), mid(before, 'distinctMiB'))}`);
