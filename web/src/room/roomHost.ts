@@ -94,21 +94,22 @@ export class RoomHost {
     const turn = ++this.turns;
     this.joining = true;
     this.update({ status: 'connecting', error: null });
+    let make: (start: RoomStart) => RoomController;
     try {
-      const make = await this.maker();
-      // Taken over and joined in one step: the view goes from connecting to the join's own connecting.
-      const controller = this.controller ?? this.adopt(make, false);
-      if (turn !== this.turns) {
-        this.emit();
-        return null;
-      }
-      return await controller.join(options);
+      make = await this.maker();
     } catch (e) {
       if (turn === this.turns) this.loadFailed(e);
       return null;
     } finally {
       this.joining = false;
     }
+    // Taken over and joined in one step: the view goes from connecting to the join's own connecting.
+    const controller = this.controller ?? this.adopt(make, false);
+    if (turn !== this.turns) {
+      this.emit();
+      return null;
+    }
+    return controller.join(options);
   }
 
   leave(): Promise<void> {

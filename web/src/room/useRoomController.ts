@@ -1,10 +1,13 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { formatInviteCode } from '../crypto/inviteCode';
-import type { JoinOptions, RoomView } from './roomController';
+import type { JoinOptions, RoomController, RoomView } from './roomController';
 import { RoomHost, type RoomHostDeps } from './roomHost';
 
+/** The room's operations, of the controller or of the page's room that loads it. */
+type RoomControls = Omit<RoomController, 'subscribe' | 'getSnapshot' | 'start'>;
+
 /** What the interface reads of the room and the operations it calls. */
-export function roomSurface(controller: RoomHost, view: RoomView) {
+export function roomSurface(controller: RoomControls, view: RoomView) {
   const { media, ...fields } = view;
   return {
     ...fields,
