@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,15 +52,21 @@ int main() {
   const AssetTable table(embedded_asset_table());
   const ContentSecurityPolicy policy = build_app_config(compiled_service_origins()).policy;
 
-  const AssetEntry* main_script = nullptr;
+  // The main script is the one the page names; the others (room code, workers, worklets, service
+  // bindings) load later.
+  const std::optional<std::string> page = table.get("/index.html");
+  const std::size_t src = page ? page->find("src=\"/assets/") : std::string::npos;
+  const std::string main_path = src == std::string::npos ? "" : page->substr(src + 5, page->find('"', src + 5) - src - 5);
+  const AssetEntry* main_script = table.find(main_path);
   std::size_t stored = 0, raw = 0;
+  std::vector<const AssetEntry*> later;
   for (const auto& e : table.entries()) {
     stored += e.size;
     raw += e.raw_size;
-    if (e.path.ends_with(".js") && (!main_script || e.raw_size > main_script->raw_size)) main_script = &e;
+    if (e.path.ends_with(".js") && &e != main_script) later.push_back(&e);
   }
   if (!main_script) {
-    std::fprintf(stderr, "asset_serve: the table holds no script\n");
+    std::fprintf(stderr, "asset_serve: the page names no script of the table\n");
     return 1;
   }
   const std::string path(main_script->path);
@@ -104,7 +111,12 @@ int main() {
 
   const double mb = static_cast<double>(main_script->raw_size) / 1e6;
   const double per_lookup = 1e9 / static_cast<double>(paths.size());
-  std::printf("main script %s: %zu bytes, stored %zu\n", path.c_str(), main_script->raw_size, main_script->size);
+  std::printf("main script %s: raw %zu bytes, brotli %zu\n", path.c_str(), main_script->raw_size, main_script->size);
+  std::sort(later.begin(), later.end(), [](const AssetEntry* a, const AssetEntry* b) { return a->raw_size > b->raw_size; });
+  for (const AssetEntry* e : later) {
+    std::printf("  loaded later %.*s: raw %zu bytes, brotli %zu\n", static_cast<int>(e->path.size()), e->path.data(),
+                e->raw_size, e->size);
+  }
   std::printf("serve (lookup + 4 KiB block decode): %8.1f MB/s  %7.3f ms\n", mb / decode[0], decode[0] * 1e3);
   std::printf("one-shot BrotliDecoderDecompress:     %8.1f MB/s  %7.3f ms\n", mb / decode[1], decode[1] * 1e3);
   std::printf("memcpy of the decoded bytes:          %8.1f MB/s  %7.3f ms\n", mb / decode[2], decode[2] * 1e3);

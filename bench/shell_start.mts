@@ -16,32 +16,33 @@ const ROUNDS = 5;
 const SETTLE_MS = 3000;
 const profiles: string[] = [];
 
-// Wall-clock time of the page's first contentful paint.
+// The page's first contentful paint: wall-clock time, and time since its navigation began (what
+// the page's own scripts cost, without the start of the process).
 const FIRST_PAINT = `new Promise((resolve) => {
   new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') resolve(performance.timeOrigin + e.startTime);
+    for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') resolve([performance.timeOrigin + e.startTime, e.startTime]);
   }).observe({ type: 'paint', buffered: true });
 })`;
 
 type Starter = (port: number) => Promise<{ pid: number; stop: () => Promise<void> }>;
 
-async function measure(start: Starter, app: boolean): Promise<{ ms: number; memory: Memory }> {
+async function measure(start: Starter, app: boolean): Promise<{ ms: number; pageMs: number; memory: Memory }> {
   const port = await freePort();
   const t0 = Date.now();
   const proc = await start(port);
   const page = app ? await connectToApp(port) : await connectToPage(port, 20_000, 'http://');
-  const painted = await evaluateAcrossNavigation<number>(page, FIRST_PAINT);
+  const [painted, pageMs] = await evaluateAcrossNavigation<[number, number]>(page, FIRST_PAINT);
   page.close();
   await new Promise((r) => setTimeout(r, SETTLE_MS));
   const memory = memoryOf(processTree(proc.pid));
   await proc.stop();
-  return { ms: painted - t0, memory };
+  return { ms: painted - t0, pageMs, memory };
 }
 
 const display = await startDisplay();
 const dev = await startDevserver();
-const shellWith = (env: NodeJS.ProcessEnv): Starter => async (port) => {
-  const p = await startProcess(SHELL_BINARY, [], null, {
+const shellWith = (env: NodeJS.ProcessEnv, binary = SHELL_BINARY): Starter => async (port) => {
+  const p = await startProcess(binary, [], null, {
     env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`, ...env },
   });
   return { pid: p.child.pid!, stop: p.stop };
@@ -62,17 +63,21 @@ const chromium: Starter = async (port) => {
     },
   };
 };
+const baseline = process.env.PARLUNE_BENCH_BASELINE;
 const runs = [
   { name: 'shell (software scene graph)', start: shellWith({}), app: true },
   { name: 'shell (PARLUNE_GPU=1)       ', start: shellWith({ PARLUNE_GPU: '1' }), app: true },
   { name: 'chromium --headless         ', start: chromium, app: false },
-].map((r) => ({ ...r, ms: [] as number[], memory: [] as Memory[] }));
+  // Another build of the program, for a before/after comparison in the same rounds.
+  ...(baseline ? [{ name: 'shell, PARLUNE_BENCH_BASELINE', start: shellWith({}, baseline), app: true }] : []),
+].map((r) => ({ ...r, ms: [] as number[], pageMs: [] as number[], memory: [] as Memory[] }));
 const load = loadavg()[0]!;
 try {
   for (let i = 0; i < ROUNDS; i++) {
     for (const r of runs) {
       const m = await measure(r.start, r.app);
       r.ms.push(m.ms);
+      r.pageMs.push(m.pageMs);
       r.memory.push(m.memory);
     }
   }
@@ -85,12 +90,13 @@ try {
 }
 
 const mid = (r: (typeof runs)[number], key: keyof Memory) => median(r.memory.map((m) => m[key]));
-const [soft, gpu, browser] = runs as [(typeof runs)[number], (typeof runs)[number], (typeof runs)[number]];
+const [soft, gpu, browser, before] = runs as [(typeof runs)[number], (typeof runs)[number], (typeof runs)[number], (typeof runs)[number] | undefined];
 console.log(`median of ${ROUNDS} rounds, load average ${load.toFixed(1)} at the start (${(await import('node:os')).cpus().length} cores)`);
 for (const r of runs) {
-  console.log(`${r.name}: first paint ${median(r.ms).toFixed(0)} ms; after load ${mid(r, 'distinctMiB').toFixed(0)} MiB distinct pages, ` +
+  console.log(`${r.name}: first paint ${median(r.ms).toFixed(0)} ms (${median(r.pageMs).toFixed(0)} ms after navigation); after load ${mid(r, 'distinctMiB').toFixed(0)} MiB distinct pages, ` +
     `PSS ${mid(r, 'pssMiB').toFixed(0)} (anonymous ${mid(r, 'pssAnonMiB').toFixed(0)}), summed RSS ${mid(r, 'rssMiB').toFixed(0)}`);
 }
 const ratio = (a: number, b: number) => (a / b).toFixed(2);
 console.log(`first paint, shell / chromium: ${ratio(median(soft.ms), median(browser.ms))} (GPU scene graph ${ratio(median(gpu.ms), median(browser.ms))})`);
 console.log(`distinct pages, shell / chromium: ${ratio(mid(soft, 'distinctMiB'), mid(browser, 'distinctMiB'))}; software / GPU scene graph: ${ratio(mid(soft, 'distinctMiB'), mid(gpu, 'distinctMiB'))}`);
+if (before) console.log(`first paint, shell / baseline: ${ratio(median(soft.ms), median(before.ms))}, after navigation ${ratio(median(soft.pageMs), median(before.pageMs))}; distinct pages ${ratio(mid(soft, 'distinctMiB'), mid(before, 'distinctMiB'))}`);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp } from '../lib/cdp.ts';
+import { connectToApp, evaluateAcrossNavigation } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
@@ -76,6 +76,27 @@ describe('shell start-up and process commands', () => {
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 }), 50)`);
     page.close();
     assert.equal(await exitCodeOf(shell.child), 0);
+  });
+
+  it('serves the room code, a chunk of its own, as a module its content policy lets the page import', async () => {
+    const shell = await startShell(display);
+    const page = await connectToApp(shell.debugPort);
+    try {
+      // The main script names the chunk it imports with the first join.
+      const exports = await evaluateAcrossNavigation<string[]>(
+        page,
+        `(async () => {
+          const main = await (await fetch(document.querySelector('script[type=module]').src)).text();
+          const chunk = main.match(/roomCode-[\\w-]+\\.js/);
+          if (!chunk) throw new Error('the main script names no room code');
+          return Object.keys(await import('/assets/' + chunk[0]));
+        })()`,
+      );
+      assert.deepEqual(exports, ['RoomController', 'liveRoomDeps', 'shareKit']);
+    } finally {
+      page.close();
+      await shell.stop();
+    }
   });
 
   it('restarts with the same arguments', async () => {

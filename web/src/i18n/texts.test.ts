@@ -41,7 +41,7 @@ const KEYS = `
   invitedYou dmMenu dmClose dmCloseConfirm dmNeedFriend dmPlaceholder dmEmpty dmE2ee dmBroken
   dmNoKey dmFrom dmShareHint dmShareWatch dmShareStopWatch dmSharing dmShareStarted dmShareEnded
   errName errRoomName errCodeFull errNotFound errFull errBanned errBadSecret errNetwork errMic
-  errShare errForbidden errAccountRequired errPersistentRequired errSfxLimit errTooBig errBadFile
+  errRoomCode errShare errForbidden errAccountRequired errPersistentRequired errSfxLimit errTooBig errBadFile
   errEmail errPassword errPasswordMatch errEmailTaken errBadLogin errUnverified errLocked
   errBadCode errCodeExpired errTooMany errMailFailed errPhotoBig errHandleTaken errBadHandle
   errUserNotFound errFriendSelf errAlreadyFriends errAlreadyRequested errFriendBlocked
@@ -57,7 +57,7 @@ const placeholders = (text: string) => text.match(/\{[a-z]\}/g) ?? [];
 
 describe('text tables', () => {
   it('hold every key once, in the same order in both languages', () => {
-    expect(new Set(KEYS).size).toBe(346);
+    expect(new Set(KEYS).size).toBe(347);
     expect(Object.keys(en)).toEqual(KEYS);
     expect(Object.keys(tr)).toEqual(KEYS);
   });

@@ -1,7 +1,7 @@
 import type { ModerationAction } from '../api/roomApi';
 import { createRoomAdmin, type RoomAdmin } from './roomAdmin';
 import { RoomChat, type OutgoingFile } from './roomChat';
-import { RoomCore } from './roomCore';
+import { RoomCore, type RoomStart } from './roomCore';
 import type { RoomControllerDeps } from './roomDeps';
 import { RoomDevices } from './roomDevices';
 import { RoomJoin } from './roomJoin';
@@ -10,6 +10,7 @@ import { RoomPeers } from './roomPeers';
 import type { JoinOptions, JoinResult, LocalMediaState, RoomView } from './roomTypes';
 
 export type { DeviceKind, MediaEncryption, RoomControllerDeps, RoomSounds } from './roomDeps';
+export type { RoomStart } from './roomCore';
 export type { JoinOptions, JoinResult, LiveRoom, LocalMediaState, RoomStatus, RoomView } from './roomTypes';
 
 /**
@@ -31,7 +32,7 @@ export class RoomController {
   private readonly joins: RoomJoin;
 
   constructor(
-    start: { pttKey: string; noise: boolean },
+    start: RoomStart,
     private readonly deps: RoomControllerDeps,
   ) {
     const core = new RoomCore(start, deps, () => {

@@ -1,10 +1,30 @@
 import { errorText } from '../api/errorText';
-import { readItem } from '../api/storage';
+import { readItem, type KeyValueStore } from '../api/storage';
 import { audioContainer } from './audioContainer';
 import { MIC_ID_KEY, SPEAKER_ID_KEY } from './constants';
+import type { AudioDevices } from './devices';
 import type { RoomControllerDeps } from './roomDeps';
 import type { ChatSession } from './roomChat';
 import type { LiveRoom, LocalMediaState, RoomView } from './roomTypes';
+
+/** What the controller starts from: the stored media choices and, when already read, the device lists. */
+export interface RoomStart {
+  pttKey: string;
+  noise: boolean;
+  devices?: AudioDevices;
+}
+
+/** The view of no room: nothing joined yet, the chosen devices from storage. */
+export function idleView(start: RoomStart, storage: KeyValueStore): RoomView {
+  const media: LocalMediaState = { micOn: true, deafened: false, pttEnabled: false, pttKey: start.pttKey, held: false, noise: start.noise };
+  return {
+    status: 'idle', error: null, messages: [], invite: null, title: '', encrypted: false,
+    myRole: 'member', roomInfo: null, media, peers: [], shares: [],
+    devices: start.devices ?? { inputs: [], outputs: [] },
+    micId: readItem(storage, MIC_ID_KEY) ?? '',
+    speakerId: readItem(storage, SPEAKER_ID_KEY) ?? '',
+  };
+}
 
 export const failureMessage = (e: unknown) => (e instanceof Error ? e.message : errorText(e).message);
 
@@ -23,20 +43,14 @@ export class RoomCore {
   session: ChatSession | null = null;
 
   constructor(
-    start: { pttKey: string; noise: boolean },
+    start: RoomStart,
     readonly deps: RoomControllerDeps,
     /** Runs inside the update that changed the status, before the listeners hear of it. */
     private readonly statusChanged: () => void,
   ) {
-    this.media = { micOn: true, deafened: false, pttEnabled: false, pttKey: start.pttKey, held: false, noise: start.noise };
+    this.view = idleView(start, deps.storage);
+    this.media = { ...this.view.media };
     this.audio = audioContainer(deps.document);
-    this.view = {
-      status: 'idle', error: null, messages: [], invite: null, title: '', encrypted: false,
-      myRole: 'member', roomInfo: null, media: { ...this.media }, peers: [], shares: [],
-      devices: { inputs: [], outputs: [] },
-      micId: readItem(deps.storage, MIC_ID_KEY) ?? '',
-      speakerId: readItem(deps.storage, SPEAKER_ID_KEY) ?? '',
-    };
   }
 
   readonly subscribe = (listener: () => void): (() => void) => {

@@ -3,6 +3,7 @@ import type { ErrorReporter } from '../api/errorReporter';
 import type { RoomApi, SfxClip } from '../api/roomApi';
 import type { KeyValueStore } from '../api/storage';
 import type { PushToTalkBinding } from '../voice/pushToTalk';
+import type { DeviceKind } from './devices';
 import type { TrackAnalyser } from './levelMeter';
 import type { VoiceSeams } from './localMedia';
 import type { AdminApi } from './roomAdmin';
@@ -25,7 +26,7 @@ export interface RoomSounds extends ChatSounds {
   beep(kind: 'on' | 'off'): void;
 }
 
-export type DeviceKind = 'audioinput' | 'audiooutput';
+export type { DeviceKind } from './devices';
 
 export interface RoomControllerDeps {
   api: Pick<RoomApi, 'createRoom' | 'token' | 'ping' | 'chatHistory' | 'chatStore' | 'chatUpload' | 'chatDownload' | 'roomSfx'> & AdminApi;

@@ -1,9 +1,7 @@
-import { writeItem } from '../api/storage';
-import { CAPTURE_DEFAULTS, MIC_ID_KEY, SPEAKER_ID_KEY } from './constants';
-import { choiceGone } from './devices';
+import { CAPTURE_DEFAULTS } from './constants';
+import { readDevices, storeChoice, type DeviceChoice, type DeviceKind } from './devices';
 import { microphoneTrack } from './localMedia';
 import type { RoomCore } from './roomCore';
-import type { DeviceKind } from './roomDeps';
 
 /** The device lists and the chosen microphone and speaker, stored and switched in the room. */
 export class RoomDevices {
@@ -13,18 +11,15 @@ export class RoomDevices {
   async refresh(): Promise<void> {
     const { core } = this;
     try {
-      const [inputs, outputs] = await Promise.all([core.deps.devices.list('audioinput'), core.deps.devices.list('audiooutput')]);
-      core.update({ devices: { inputs, outputs } });
+      const { devices, gone } = await readDevices(core.deps.devices.list, core.getSnapshot());
+      core.update({ devices });
       const room = core.room;
-      if (choiceGone(core.getSnapshot().micId, inputs)) {
-        this.choose('micId', '');
+      for (const field of gone) this.choose(field, '');
+      if (gone.includes('micId')) {
         const track = room && microphoneTrack(room.localParticipant);
         track?.restartTrack({ ...CAPTURE_DEFAULTS }).catch(() => {});
       }
-      if (choiceGone(core.getSnapshot().speakerId, outputs)) {
-        this.choose('speakerId', '');
-        room?.switchActiveDevice('audiooutput', 'default').catch(() => {});
-      }
+      if (gone.includes('speakerId')) room?.switchActiveDevice('audiooutput', 'default').catch(() => {});
     } catch (e) {
       console.warn('devices', e);
     }
@@ -39,7 +34,7 @@ export class RoomDevices {
     return this.chooseAndSwitch('speakerId', 'audiooutput', id, 'switch speaker');
   }
 
-  private async chooseAndSwitch(field: 'micId' | 'speakerId', kind: DeviceKind, id: string, tag: string): Promise<void> {
+  private async chooseAndSwitch(field: DeviceChoice, kind: DeviceKind, id: string, tag: string): Promise<void> {
     this.choose(field, id);
     const { room } = this.core;
     if (!room || !id) return;
@@ -50,8 +45,8 @@ export class RoomDevices {
     }
   }
 
-  private choose(field: 'micId' | 'speakerId', id: string): void {
-    writeItem(this.core.deps.storage, field === 'micId' ? MIC_ID_KEY : SPEAKER_ID_KEY, id);
+  private choose(field: DeviceChoice, id: string): void {
+    storeChoice(this.core.deps.storage, field, id);
     this.core.update({ [field]: id });
   }
 }

@@ -2,6 +2,7 @@ import { ConnectionState, RoomEvent, Track, type RoomOptions } from 'livekit-cli
 import { afterEach, beforeEach, expect, vi } from 'vitest';
 import type { SfxClip, TokenReply } from '../api/roomApi';
 import type { VoiceProcessor } from '../voice/voiceProcessor';
+import type { RoomHostDeps } from './roomHost';
 import { RoomController, type DeviceKind, type JoinOptions, type LiveRoom, type RoomControllerDeps } from './roomController';
 
 type Handler = (...args: never[]) => void;
@@ -305,7 +306,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   /** The time-domain bytes the level meter's analyser reads; 128 is silence. */
   const signal = { byte: 128, opened: 0, closed: 0 };
   const deviceList = { inputs: [] as MediaDeviceInfo[], outputs: [] as MediaDeviceInfo[] };
-  const deviceEvents = new Map<string, () => void>();
+  const deviceEvents = new Set<() => void>();
   /** What the token request answers, unless a test mocks it otherwise. */
   const reply = { value: goodReply() };
   /** The clips the sounds know, by id. */
@@ -371,8 +372,8 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     devices: {
       list: vi.fn(async (kind: DeviceKind) => (kind === 'audioinput' ? deviceList.inputs : deviceList.outputs)),
       events: {
-        addEventListener: (type: string, fn: () => void) => void deviceEvents.set(type, fn),
-        removeEventListener: (type: string) => void deviceEvents.delete(type),
+        addEventListener: (_type: 'devicechange', fn: () => void) => void deviceEvents.add(fn),
+        removeEventListener: (_type: 'devicechange', fn: () => void) => void deviceEvents.delete(fn),
       },
     },
     voice: {
@@ -424,7 +425,8 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   return {
     deps, log, reply, clips, rooms, workers, lastRoom, win, stored, bindings, signal, deviceList,
     fire: (type: string) => listeners.get(type)?.(),
-    deviceChange: () => deviceEvents.get('devicechange')?.(),
+    /** Undefined when nobody listens. */
+    deviceChange: () => (deviceEvents.size ? deviceEvents.forEach((fn) => fn()) : undefined),
   };
 }
 
@@ -473,6 +475,11 @@ export function mediaFixture(stored: Record<string, string> = {}) {
   const lastState = () => s.lastRoom().published.filter((p) => p.topic === 'tw.state').at(-1)?.json;
   const row = (identity: string) => view().peers.find((p) => p.identity === identity);
   return { ...s, join, mic, lastState, row };
+}
+
+/** The page's room over the controller on fakes: its code "loads" at once, and only when asked. */
+export function hostDeps(deps: RoomControllerDeps, load: RoomHostDeps['load'] = async () => (start) => new RoomController(start, deps)): RoomHostDeps {
+  return { storage: deps.storage, devices: deps.devices, report: deps.report, load, whenIdle: () => () => {} };
 }
 
 /** A promise the test settles by hand. */

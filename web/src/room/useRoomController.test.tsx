@@ -1,13 +1,13 @@
 import { act, renderHook } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { describe, expect, it } from 'vitest';
-import { fakeDeps } from './testing';
+import { fakeDeps, hostDeps } from './testing';
 import { useRoomController } from './useRoomController';
 
 describe('the room controller in the shell', () => {
   it('renders every change, formats the invite, and leaves when the shell goes', async () => {
     const fakes = fakeDeps();
-    const { result, unmount } = renderHook(() => useRoomController({ pttKey: 'F9', noise: false }, () => fakes.deps), {
+    const { result, unmount } = renderHook(() => useRoomController({ pttKey: 'F9', noise: false }, () => hostDeps(fakes.deps)), {
       wrapper: StrictMode,
     });
     expect(result.current).toMatchObject({ status: 'idle', inviteCode: null, pttKey: 'F9', noise: false, pttHeld: false, micOn: true });

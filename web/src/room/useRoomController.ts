@@ -1,9 +1,13 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { formatInviteCode } from '../crypto/inviteCode';
-import { RoomController, type JoinOptions, type RoomControllerDeps, type RoomView } from './roomController';
+import type { JoinOptions, RoomController, RoomView } from './roomController';
+import { RoomHost, type RoomHostDeps } from './roomHost';
+
+/** The room's operations, of the controller or of the page's room that loads it. */
+type RoomControls = Omit<RoomController, 'subscribe' | 'getSnapshot' | 'start'>;
 
 /** What the interface reads of the room and the operations it calls. */
-export function roomSurface(controller: RoomController, view: RoomView) {
+export function roomSurface(controller: RoomControls, view: RoomView) {
   const { media, ...fields } = view;
   return {
     ...fields,
@@ -47,10 +51,10 @@ export function roomSurface(controller: RoomController, view: RoomView) {
 
 export type RoomSurface = ReturnType<typeof roomSurface>;
 
-/** The shell's one room controller, made on first render and left when the shell goes. */
-export function useRoomController(start: { pttKey: string; noise: boolean }, deps: () => RoomControllerDeps): RoomSurface {
-  const [controller] = useState(() => new RoomController(start, deps()));
-  useEffect(() => controller.start(), [controller]);
+/** The shell's one room, made on first render and left when the shell goes; its code loads on its own. */
+export function useRoomController(start: { pttKey: string; noise: boolean }, deps: () => RoomHostDeps): RoomSurface {
+  const [controller] = useState(() => new RoomHost(start, deps()));
+  useEffect(() => controller.run(), [controller]);
   const view = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
   return useMemo(() => roomSurface(controller, view), [controller, view]);
 }

@@ -1,6 +1,5 @@
-import { Room } from 'livekit-client';
 import { apiClient } from '../api/service';
-import { liveEncryption } from '../room/liveRoom';
+import { loadRoomCode } from '../room/pageRoom';
 import { DirectMessages } from './directMessages';
 import { createDmApi } from './dmApi';
 import { DmShare } from './dmShare';
@@ -9,7 +8,7 @@ import { pairKey, pairSecret } from './keyPair';
 import { ownPrivateKey } from './service';
 
 // The page's one wiring of direct messages and the friend screen share to the real service,
-// key pair, LiveKit and clock.
+// key pair, clock and the room code, loaded with the first share.
 const dmApi = createDmApi(apiClient);
 
 export const directMessages = new DirectMessages<Friend>({
@@ -24,6 +23,5 @@ export const dmShare = new DmShare({
   requestShareToken: (friendId) => dmApi.requestShareToken(friendId),
   ownPrivateKey,
   pairSecret,
-  createRoom: (options) => new Room(options),
-  e2ee: liveEncryption,
+  loadKit: async () => (await loadRoomCode()).shareKit,
 });

@@ -1,10 +1,10 @@
-import { RoomEvent, type Room, type RoomOptions } from 'livekit-client';
+import type { Room, RoomOptions } from 'livekit-client';
 import { ApiError } from '../api/apiError';
 import type { ShareSettings } from '../api/roomApi';
 import { SHARE_DEFAULTS } from '../room/constants';
-import { publishScreenShare } from '../room/localMedia';
-import { buildShareTiles, type ShareTile } from '../room/peerRows';
+import type { ShareTile } from '../room/peerRows';
 import type { MediaEncryption } from '../room/roomController';
+import type { shareRoomCode } from './shareRoomCode';
 import type { ShareToken } from './dmApi';
 import { keysWith, type KeyedFriend } from './pairKeys';
 
@@ -30,9 +30,14 @@ export interface DmShareDeps {
   requestShareToken(friendId: string): Promise<ShareToken>;
   ownPrivateKey(): Promise<string | null>;
   pairSecret(own: JsonWebKey, other: JsonWebKey): Promise<string>;
+  /** LiveKit's part, loaded with the first share. */
+  loadKit(): Promise<ShareKit>;
+}
+
+export type ShareKit = typeof shareRoomCode & {
   createRoom(options: Partial<RoomOptions>): ShareRoom;
   e2ee: MediaEncryption;
-}
+};
 
 const EMPTY: DmShareView = { session: null, shares: [] };
 
@@ -45,6 +50,7 @@ export class DmShare {
   private readonly listeners = new Set<() => void>();
   private userId: string | null = null;
   private room: ShareRoom | null = null;
+  private kit: ShareKit | null = null;
   private worker: Worker | null = null;
   /** Counts stops; a start begun before the latest stop is no longer the current one. */
   private stops = 0;
@@ -92,15 +98,16 @@ export class DmShare {
       if (stops !== this.stops) throw new Overtaken();
     };
     try {
-      const { url, token } = await this.deps.requestShareToken(friend.id);
+      const [kit, { url, token }] = await Promise.all([this.deps.loadKit(), this.deps.requestShareToken(friend.id)]);
       stillCurrent();
-      const encrypted = this.deps.e2ee.supported();
-      const keyProvider = this.deps.e2ee.keyProvider();
-      const worker = encrypted ? this.deps.e2ee.startWorker() : null;
-      const room = this.deps.createRoom({ adaptiveStream: false, dynacast: false, ...(worker ? { e2ee: { keyProvider, worker } } : {}) });
+      this.kit = kit;
+      const encrypted = kit.e2ee.supported();
+      const keyProvider = kit.e2ee.keyProvider();
+      const worker = encrypted ? kit.e2ee.startWorker() : null;
+      const room = kit.createRoom({ adaptiveStream: false, dynacast: false, ...(worker ? { e2ee: { keyProvider, worker } } : {}) });
       this.room = room;
       this.worker = worker;
-      this.listen(room);
+      this.listen(room, kit);
       if (encrypted) {
         await keyProvider.setKey(await this.deps.pairSecret(keys.own, keys.other));
         stillCurrent();
@@ -110,7 +117,7 @@ export class DmShare {
       await room.connect(url, token);
       stillCurrent();
       this.publish({ ...this.view, session: { friendId: friend.id, role } });
-      if (role === 'share') await publishScreenShare(room.localParticipant, dmShareSettings);
+      if (role === 'share') await kit.publishScreenShare(room.localParticipant, dmShareSettings);
       stillCurrent();
       this.rebuildTiles();
     } catch (e) {
@@ -121,7 +128,7 @@ export class DmShare {
     }
   }
 
-  private listen(room: ShareRoom): void {
+  private listen(room: ShareRoom, { RoomEvent }: ShareKit): void {
     const ifCurrent = (run: () => void) => () => {
       if (room === this.room) run();
     };
@@ -136,9 +143,9 @@ export class DmShare {
   }
 
   private rebuildTiles(): void {
-    const room = this.room;
-    if (!room) return;
-    const shares = buildShareTiles(room.localParticipant, room.remoteParticipants.values(), this.view.shares);
+    const { room, kit } = this;
+    if (!room || !kit) return;
+    const shares = kit.buildShareTiles(room.localParticipant, room.remoteParticipants.values(), this.view.shares);
     if (shares !== this.view.shares) this.publish({ ...this.view, shares });
   }
 

@@ -2,10 +2,9 @@ import { act, renderHook } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { User } from '../account/sessionRecord';
-import { fakeDeps } from '../room/testing';
 import { DirectMessages } from './directMessages';
 import type { PollReply } from './dmPoll';
-import { DmShare, type ShareRoom } from './dmShare';
+import { DmShare } from './dmShare';
 import type { Friend } from './friendLists';
 import { useDirectMessages, useDmShare } from './useDirectMessages';
 
@@ -53,13 +52,12 @@ describe('the direct-message hooks in the shell', () => {
   });
 
   it('the share hook refuses a share while signed out and leaves the share at sign-out', async () => {
-    const fakes = fakeDeps();
     const share = new DmShare({
       requestShareToken: async () => ({ url: 'ws://x', token: 't' }),
       ownPrivateKey: async () => null,
       pairSecret: async () => 'k',
-      createRoom: (o) => fakes.deps.createRoom(o) as unknown as ShareRoom,
-      e2ee: fakes.deps.e2ee,
+      // Signed out, the share never gets as far as its room.
+      loadKit: () => Promise.reject(new Error('no share room here')),
     });
     const stop = vi.spyOn(share, 'stop');
     const { result, rerender } = renderHook(({ user }) => useDmShare(share, user), { initialProps: { user: null as User | null } });

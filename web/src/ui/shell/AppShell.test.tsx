@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAccountService, SESSION_LOST_EVENT } from '../../account/accountService';
 import { createSavedRooms } from '../../account/savedRooms';
 import { fakeAccountWorld, type Route } from '../../account/testService';
-import { fakeDeps } from '../../room/testing';
+import { fakeDeps, hostDeps } from '../../room/testing';
 import { DirectMessages } from '../../social/directMessages';
 import type { WireMessage } from '../../social/dmMessages';
 import { DmShare } from '../../social/dmShare';
@@ -79,7 +79,7 @@ function shell(
       avatars: { square128: never, waitForLoad: never },
     }),
     savedRooms: createSavedRooms({ local: world.local, now: () => 1000 }),
-    roomDeps: () => room.deps,
+    roomDeps: () => hostDeps(room.deps),
     friends: fakeFriendsWorld().service,
     directMessages: new DirectMessages<Friend>({
       // The first poll brings the given messages; later ones never answer.
@@ -89,7 +89,7 @@ function shell(
       now: () => 0,
       setTimeout: () => 0,
     }),
-    dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, createRoom: () => { throw new Error('no share room here'); }, e2ee: {} as never }),
+    dmShare: new DmShare({ requestShareToken: never, ownPrivateKey: async () => null, pairSecret: never, loadKit: never }),
     report: () => {},
     openForUser: async () => null,
     copyText: async (text) => void copies.push(text),

@@ -8,8 +8,8 @@ import { reporter } from '../../api/reporter';
 import { clientId } from '../../api/service';
 import { browserStorage, type KeyValueStore } from '../../api/storage';
 import { API_ORIGIN, APP_VERSION } from '../../config';
-import { liveRoomDeps } from '../../room/liveRoom';
-import type { RoomControllerDeps } from '../../room/roomController';
+import { pageRoomDeps } from '../../room/pageRoom';
+import type { RoomHostDeps } from '../../room/roomHost';
 import type { DirectMessages } from '../../social/directMessages';
 import { directMessages, dmShare } from '../../social/dmService';
 import type { DmShare } from '../../social/dmShare';
@@ -22,7 +22,7 @@ import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voi
 export interface ShellServices {
   account: AccountService;
   savedRooms: SavedRooms;
-  roomDeps: () => RoomControllerDeps;
+  roomDeps: () => RoomHostDeps;
   friends: FriendsService;
   directMessages: DirectMessages<Friend>;
   dmShare: DmShare;
@@ -46,7 +46,7 @@ export function pageServices(): ShellServices {
   return {
     account,
     savedRooms,
-    roomDeps: () => liveRoomDeps({ report: reporter.report, sounds: { setRoomClips, playJoinLeave, beep, findClip, playClip } }),
+    roomDeps: () => pageRoomDeps({ report: reporter.report, sounds: { setRoomClips, playJoinLeave, beep, findClip, playClip } }),
     friends: friendsService,
     directMessages,
     dmShare,
