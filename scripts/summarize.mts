@@ -94,7 +94,8 @@ const runners: [string, string, (text: string) => RunnerResult][] = [
   ['devserver unit', 'devserver.json', vitest],
   ['native unit', 'native.xml', junit],
   ['windows unit (wine)', 'windows.xml', junit],
-  ['end-to-end', 'e2e.tap', tap],
+  ['end-to-end (window)', 'e2e-window.tap', tap],
+  ['end-to-end (browser)', 'e2e-browser.tap', tap],
 ];
 
 /** Reads every runner's report in `dir`, prints the failed tests and the closing line; true when all passed. */

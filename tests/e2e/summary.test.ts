@@ -75,7 +75,8 @@ describe('the test summary', () => {
       writeFileSync(join(dir, 'web.json'), vitestReport);
       writeFileSync(join(dir, 'native.xml'), ctestReport);
       writeFileSync(join(dir, 'windows.xml'), gtestReport);
-      writeFileSync(join(dir, 'e2e.tap'), realTap());
+      writeFileSync(join(dir, 'e2e-window.tap'), realTap());
+      writeFileSync(join(dir, 'e2e-browser.tap'), 'TAP version 13\nok 1 - passes\n1..1\n# pass 1\n# fail 0\n');
       writeFileSync(join(dir, 'failed-runners'), 'typecheck\nnative unit\n');
       const log = mock.method(console, 'log', () => {});
       const errors = mock.method(console, 'error', () => {});
@@ -95,11 +96,11 @@ describe('the test summary', () => {
         '  devserver unit: devserver.json missing: the runner did not report',
         '  native unit: scope_check',
         '  windows unit (wine): Registry.Reads"Quoted"',
-        `  end-to-end: ${FIXTURE} › outer › fails at the top`,
-        `  end-to-end: ${FIXTURE} › outer › inner › fails deeper`,
+        `  end-to-end (window): ${FIXTURE} › outer › fails at the top`,
+        `  end-to-end (window): ${FIXTURE} › outer › inner › fails deeper`,
         '  typecheck: the runner exited non-zero',
         '1 skipped or marked todo',
-        '7 passed, 8 failed',
+        '8 passed, 8 failed',
       ]);
     } finally {
       rmSync(dir, { recursive: true, force: true });

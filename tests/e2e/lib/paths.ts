@@ -2,7 +2,8 @@ import { fileURLToPath } from 'node:url';
 import { resolve } from 'node:path';
 
 export const REPO = resolve(fileURLToPath(import.meta.url), '../../../..');
-export const WEB_DIST = resolve(REPO, 'web/dist');
+// The built interface the devserver serves; a test lane on another port brings its own build.
+export const WEB_DIST = process.env.PARLUNE_WEB_DIST ?? resolve(REPO, 'web/dist');
 export const ARTIFACTS = resolve(REPO, 'test-artifacts');
 export const SHELL_BINARY = resolve(REPO, 'build/parlune');
 // The same program with its update key taken from PARLUNE_TEST_UPDATE_KEY.
