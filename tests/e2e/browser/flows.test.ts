@@ -103,6 +103,11 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await befriend(dev.api, a, b);
     [ada, bo] = await Promise.all([signedIn(a, 'en'), signedIn(b, 'tr')]);
     await keysPublished(dev.api, [a, b], 180_000);
+    // Each learns the other's key with the friend list: the one read at start came before it.
+    for (const who of [ada, bo]) {
+      await who.page.reload();
+      await who.page.locator('.friends-rail .rail-tabs').waitFor(WAIT);
+    }
   });
   after(async () => {
     await Promise.all(browsers.map((b) => b.dispose()));
