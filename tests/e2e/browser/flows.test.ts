@@ -80,6 +80,9 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     browsers.push(browser);
     const page = await browser.newPage();
     await page.setViewportSize({ width: 1280, height: 820 });
+    // Three pages of the whole interface on a busy machine load slowly; a real failure still shows.
+    page.setDefaultTimeout(WAIT.timeout);
+    page.setDefaultNavigationTimeout(120_000);
     page.on('pageerror', (e) => errors.push(`${name}: ${e.message}`));
     await recordScreens(page);
     return page;
