@@ -45,6 +45,17 @@ describe('the home screen', () => {
     expect(h.errors()).toEqual(errors);
   });
 
+  it('takes a code handed over while it is shown, over what was typed, and keeps the field when the code is cleared', () => {
+    const h = home();
+    fireEvent.change(h.input(h.join), { target: { value: 'qz7k2m' } });
+    h.rerender({ presetCode: 'abcdefghjklmnp' });
+    expect(h.input(h.join).value).toBe('ABCDEF-GHJKLMNP');
+    h.rerender({ presetCode: null });
+    expect(h.input(h.join).value).toBe('ABCDEF-GHJKLMNP');
+    h.rerender({ presetCode: 'QZ7K2M-WXYV3489' });
+    expect(h.input(h.join).value).toBe('QZ7K2M-WXYV3489');
+  });
+
   it('shows the room error under the join card only, and errName nowhere but the profile card', () => {
     const h = home({ presetCode: 'abcdefghjklmnp', error: 'bad_invite_unknown' });
     expect(h.input(h.join).value).toBe('ABCDEF-GHJKLMNP');

@@ -30,6 +30,12 @@ export function HomeScreen(props: HomeScreenProps) {
   const { t, name, busy, error, onJoin, user, presetCode } = props;
   const [roomName, setRoomName] = useState('');
   const [code, setCode] = useState(() => (presetCode ? formatCodeInput(presetCode) : ''));
+  // A link or an invitation that arrives while the card is on screen fills it as well.
+  const [shownPreset, setShownPreset] = useState(presetCode);
+  if (presetCode !== shownPreset) {
+    setShownPreset(presetCode);
+    if (presetCode) setCode(formatCodeInput(presetCode));
+  }
   const [micOn, setMicOn] = useState(true);
   const [local, setLocal] = useState<LocalError | null>(null);
   const mic = useMicTest();
