@@ -287,6 +287,9 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await page.getByLabel(tr.guestName).fill('Cem');
     await page.locator('form.action-card button[type="submit"]', { hasText: tr.joinChannel }).click();
     await count(cem, '3 / 6');
+    // The room is saved once its join has finished, the microphone published: on a slow machine
+    // that comes after the count.
+    await page.locator('.sidebar .channel .ch-code', { hasText: loft.split('-')[0] }).waitFor(WAIT);
     await page.locator('.controls .btn.danger').click();
     await page.locator('.shell[data-view="home"]').waitFor(WAIT);
     const attic = await openRoom(cem, 'Attic');
