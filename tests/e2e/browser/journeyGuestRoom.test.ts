@@ -2,10 +2,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { launchBrowser } from '../lib/browser.ts';
+import { chromiumGuest, WAIT, type ChromiumPerson as Person } from '../lib/chromiumGuest.ts';
+import { hears } from '../lib/hearing.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 
@@ -13,53 +13,11 @@ import { ARTIFACTS } from '../lib/paths.ts';
 // and copies its code, the other, in Turkish, types that code into the join card. Each person has
 // a browser of their own.
 
-type Texts = typeof tr;
-type Browser = Awaited<ReturnType<typeof launchBrowser>>;
-
-const WAIT = { timeout: 60_000 };
 const FILE_BYTES = 2 * 1024 * 1024;
-
-interface Person {
-  name: string;
-  t: Texts;
-  page: Page;
-}
-
-/** The loudest sample of each remote audio element over a second: silence when nothing is heard. */
-const loudness = (page: Page) =>
-  page.evaluate(async () => {
-    const context = new AudioContext();
-    await context.resume();
-    const analysers = Array.from(document.querySelectorAll<HTMLAudioElement>('#tw-audio audio')).map((a) => {
-      const analyser = context.createAnalyser();
-      context.createMediaStreamSource(a.srcObject as MediaStream).connect(analyser);
-      return analyser;
-    });
-    const peaks = analysers.map(() => 0);
-    const samples = new Float32Array(2048);
-    for (const end = performance.now() + 1000; performance.now() < end; await new Promise((r) => setTimeout(r, 20))) {
-      analysers.forEach((analyser, i) => {
-        analyser.getFloatTimeDomainData(samples);
-        for (const v of samples) peaks[i] = Math.max(peaks[i]!, Math.abs(v));
-      });
-    }
-    await context.close();
-    return peaks;
-  });
-
-async function hears(who: Person): Promise<void> {
-  const end = Date.now() + 60_000;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await loudness(who.page);
-    if (peaks.length === 1 && peaks[0]! > 0.05) return;
-  }
-  assert.fail(`${who.name} hears nothing of the other: ${JSON.stringify(peaks)}`);
-}
 
 describe('two guests meet in a room through the screens', () => {
   let dev: Devserver;
-  const browsers: Browser[] = [];
+  const browsers: Person['browser'][] = [];
   const shots = join(ARTIFACTS, 'journeys');
 
   before(async () => {
@@ -73,21 +31,10 @@ describe('two guests meet in a room through the screens', () => {
 
   const shot = (who: Person, step: string) => who.page.screenshot({ path: join(shots, `guest-room-${step}-${who.name}-chromium.png`) });
 
-  /** A new person on the welcome screen, in their language, who goes on as a guest named `name`. */
   async function guest(name: string, lang: 'en' | 'tr'): Promise<Person> {
-    const browser = await launchBrowser();
-    browsers.push(browser);
-    await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: dev.web });
-    const page = await browser.newPage();
-    await page.setViewportSize({ width: 1440, height: 900 });
-    await page.goto(dev.web);
-    await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
-    const t = lang === 'en' ? en : tr;
-    await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
-    await page.getByRole('button', { name: t.continueGuest }).click();
-    await page.locator('.shell[data-view="home"]').waitFor(WAIT);
-    await page.getByLabel(t.guestName).fill(name);
-    return { name, t, page };
+    const who = await chromiumGuest(dev.web, name, lang);
+    browsers.push(who.browser);
+    return who;
   }
 
   const inRoom = (who: Person) => who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
@@ -113,8 +60,8 @@ describe('two guests meet in a room through the screens', () => {
     for (const [who, count] of [[ada, '2 / 6'], [bo, '2 / 6']] as const) {
       await who.page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent?.startsWith(want), count, WAIT);
     }
-    await hears(ada);
-    await hears(bo);
+    await hears(ada.name, ada.peaks);
+    await hears(bo.name, bo.peaks);
     await shot(bo, 'joined');
 
     // Chat both ways, as typed.
