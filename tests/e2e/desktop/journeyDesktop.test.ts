@@ -1,6 +1,5 @@
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -16,7 +15,7 @@ import { exitCodeOf, startProcess } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { clickOn, pressKey, shows, typeInto } from '../lib/windowScreen.ts';
-import { openTrayMenu, screenshot, startDisplay, trayIcons, waitForWindow, type Display } from '../lib/x11.ts';
+import { openTrayMenu, settledScreenshot, startDisplay, trayIcons, waitForWindow, type Display } from '../lib/x11.ts';
 
 // One person in the desktop window, signed in, and one in Chromium, as a guest, meet in a room
 // through the screens alone; then the program quits from its tray and starts again as it was.
@@ -29,10 +28,18 @@ const PERSON = { email: 'ada.window@example.test', password: 'journey window pas
 const pattern = (n: number) => Buffer.from(Uint8Array.from({ length: n }, (_, i) => ((i * 131) ^ (i >> 9)) & 255));
 const q = JSON.stringify;
 
+async function until(what: string, check: () => boolean, timeoutMs = 60_000): Promise<void> {
+  for (const end = Date.now() + timeoutMs; !check(); await new Promise((r) => setTimeout(r, 100))) {
+    assert.ok(Date.now() < end, `${what}: not within ${timeoutMs} ms`);
+  }
+}
+
 describe('a person in the desktop window and one in Chromium', () => {
   const root = mkdtempSync(join(tmpdir(), 'parlune-journey-'));
   const home = join(root, 'home');
   const downloads = join(home, 'Downloads');
+  const opened = join(root, 'opened.log');
+  const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
   const shots = join(ARTIFACTS, 'journeys');
   let display: Display;
   let dev: Devserver;
@@ -69,17 +76,9 @@ describe('a person in the desktop window and one in Chromium', () => {
     shows: <T = unknown>(expression: string, what: string) => shows<T>(page, expression, what),
     text: (selector: string) => page.evaluate<string | null>(`document.querySelector(${q(selector)})?.textContent ?? null`),
     peaks: (ms: number) => page.evaluate<number[]>(remotePeaks(ms), { userGesture: true }),
-    /** An X capture of the window once the page has painted; its picture reaches X a little later, so until two agree. */
     shot: async (step: string) => {
       await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))');
-      const file = join(shots, `desktop-${step}-window.png`);
-      let last = '';
-      for (let i = 0; i < 6; i++) {
-        await screenshot(display, windowId, file);
-        const now = createHash('sha256').update(readFileSync(file)).digest('hex');
-        if (now === last) break;
-        last = now;
-      }
+      await settledScreenshot(display, windowId, join(shots, `desktop-${step}-window.png`));
     },
   };
   const shotOf = (who: ChromiumPerson, step: string) => who.page.screenshot({ path: join(shots, `desktop-${step}-chromium.png`) });
@@ -91,7 +90,7 @@ describe('a person in the desktop window and one in Chromium', () => {
     for (const dir of [downloads, join(home, '.config'), join(root, 'bin')]) mkdirSync(dir, { recursive: true });
     writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
     const opener = join(root, 'bin', 'xdg-open');
-    writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${join(root, 'opened.log')}'\n`);
+    writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
     chmodSync(opener, 0o755);
     display = await startDisplay({ windowManager: true });
     dev = await startDevserver();
@@ -155,7 +154,8 @@ describe('a person in the desktop window and one in Chromium', () => {
     await bo.page.locator('.chat input[type="file"]').setInputFiles({ name: 'notes.bin', mimeType: 'application/octet-stream', buffer: bytes });
     await win.shows(`document.querySelector('.chat .log .filechip .fname')?.textContent === 'notes.bin'`, 'the file offered');
     await win.click('.chat .log .msg .link', en.save);
-    await win.shows(`[...document.querySelectorAll('.toast')].some((t) => t.textContent.includes(${q(en.saved)}))`, 'the file saved');
+    // Saving shows the file in its folder: the system handler is asked once the bytes are written.
+    await until('the saved file is shown in its folder', () => openedLines().includes(downloads));
     assert.ok(readFileSync(join(downloads, 'notes.bin')).equals(bytes), 'Downloads holds the bytes sent');
     await win.shot('05-chat-file-en');
     await shotOf(bo, '05-chat-file-tr');

@@ -8,16 +8,23 @@ import { evaluateAcrossNavigation, type PageSession } from './cdp.ts';
 const find = (selector: string, text?: string) =>
   `[...document.querySelectorAll(${JSON.stringify(selector)})].find((el) => ${text === undefined ? 'true' : `el.textContent.includes(${JSON.stringify(text)})`})`;
 
-/** The visual centre of an element, or null when it is not there: the window's engine gives rectangles without the zoom. */
+/**
+ * The visual centre of an element, or null when it is not there: the window's engine gives
+ * rectangles without the zoom. `clear` says whether a click there reaches it (nothing drawn over it).
+ */
 export const centreOf = (page: PageSession, selector: string, text?: string) =>
-  page.evaluate<{ x: number; y: number; zoom: number } | null>(`(() => {
+  page.evaluate<{ x: number; y: number; zoom: number; clear: boolean } | null>(`(() => {
     const el = ${find(selector, text)};
     if (!el) return null;
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const zoom = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')) || 1;
     const r = el.getBoundingClientRect();
     const k = Math.abs(r.width - el.offsetWidth * zoom) < 0.5 ? 1 : zoom;
-    return { x: (r.left + r.width / 2) * k, y: (r.top + r.height / 2) * k, zoom };
+    const x = (r.left + r.width / 2) * k;
+    const y = (r.top + r.height / 2) * k;
+    // The engine looks up points where they are drawn, zoom included.
+    const hit = document.elementFromPoint(x, y);
+    return { x, y, zoom, clear: !!hit && el.contains(hit) };
   })()`);
 
 /** Resolves once `expression` is truthy in the page; its value. */
@@ -31,10 +38,14 @@ export async function shows<T = unknown>(page: PageSession, expression: string, 
   }
 }
 
-/** Waits for the element, then clicks its centre with the mouse. */
+/** Waits until the element is there with nothing over it, then clicks its centre with the mouse. */
 export async function clickOn(page: PageSession, selector: string, text?: string): Promise<void> {
-  await shows(page, `!!${find(selector, text)}`, `${selector}${text === undefined ? '' : ` "${text}"`}`);
-  const at = (await centreOf(page, selector, text))!;
+  const what = `${selector}${text === undefined ? '' : ` "${text}"`}`;
+  let at: Awaited<ReturnType<typeof centreOf>> = null;
+  for (const end = Date.now() + 60_000; !at?.clear; await new Promise((r) => setTimeout(r, 100))) {
+    assert.ok(Date.now() < end, `the window did not show ${what} clear to click within 60000 ms`);
+    at = await centreOf(page, selector, text).catch(() => null);
+  }
   for (const type of ['mousePressed', 'mouseReleased']) {
     await page.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
   }

@@ -143,3 +143,17 @@ export async function openTrayMenu(
   const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
   return { id, x: get('X'), y: get('Y'), height: get('HEIGHT') };
 }
+
+/**
+ * Screenshot of one window into a PNG once its picture has stopped changing: what a page has
+ * painted reaches X a little later. A window that never settles (a video playing) gets the last try.
+ */
+export async function settledScreenshot(d: Display, id: string, file: string, tries = 4): Promise<void> {
+  let last: Buffer | null = null;
+  for (let i = 0; i < tries; i++) {
+    const now = Buffer.from(await run('import', ['-window', id, 'rgb:-'], { env: d.env, encoding: 'buffer', maxBuffer: 64 << 20 }).then((r) => r.stdout));
+    if (last?.equals(now)) break;
+    last = now;
+  }
+  await d.x('import', ['-window', id, file]);
+}
