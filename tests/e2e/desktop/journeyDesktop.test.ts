@@ -124,8 +124,11 @@ describe('a person in the desktop window and one in Chromium', () => {
     await bo.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
     const code = (await bo.page.locator('.invite-code').innerText()).trim();
     await bo.page.locator('.invite .copy-link').click();
-    await bo.page.locator('.toast', { hasText: tr.linkCopied }).waitFor(WAIT);
-    const link = await bo.page.evaluate(() => navigator.clipboard.readText());
+    // What was copied, not the passing toast that says so: on a busy machine it may come and go unseen.
+    const link = await (await bo.page.waitForFunction(async () => {
+      const text = await navigator.clipboard.readText();
+      return text.includes('/join/') ? text : null;
+    }, null, WAIT)).jsonValue() as string;
     assert.match(link, new RegExp(`^https://[^/]+/join/#${code.replace('-', '')}$`));
     await shotOf(bo, '03-room-open-tr');
 
@@ -151,8 +154,12 @@ describe('a person in the desktop window and one in Chromium', () => {
 
     // 2 MiB from Chromium, fetched and saved in the window: the same bytes land in Downloads.
     const bytes = pattern(FILE_BYTES);
-    await bo.page.locator('.chat input[type="file"]').setInputFiles({ name: 'notes.bin', mimeType: 'application/octet-stream', buffer: bytes });
-    await win.shows(`document.querySelector('.chat .log .filechip .fname')?.textContent === 'notes.bin'`, 'the file offered');
+    // From a file on disk, as a person picks one: the browser reads it itself.
+    const sent = join(root, 'notes.bin');
+    writeFileSync(sent, bytes);
+    await bo.page.locator('.chat input[type="file"]').setInputFiles(sent);
+    // Sealed, sent in pieces and opened again: on two busy cores this takes long.
+    await shows(page, `document.querySelector('.chat .log .filechip .fname')?.textContent === 'notes.bin'`, 'the file offered', 240_000);
     await win.click('.chat .log .msg .link', en.save);
     // Saving shows the file in its folder: the system handler is asked once the bytes are written.
     await until('the saved file is shown in its folder', () => openedLines().includes(downloads));
@@ -221,8 +228,12 @@ describe('a person in the desktop window and one in Chromium', () => {
 
   it('quits from the tray and starts again signed in, in Turkish, light, with the saved room', async () => {
     assert.ok(kept.code, 'the first journey saved a room');
-    const icon = (await trayIcons(display, 'parlune'))[0];
-    assert.ok(icon, 'the tray icon is there');
+    // On a busy machine the tray host may come up after the program, which docks its icon then.
+    let icon: Awaited<ReturnType<typeof trayIcons>>[number] | undefined;
+    for (const end = Date.now() + 60_000; !icon; await new Promise((r) => setTimeout(r, 200))) {
+      assert.ok(Date.now() < end, 'the tray icon is there');
+      icon = (await trayIcons(display, 'parlune').catch(() => []))[0];
+    }
     const menu = await openTrayMenu(display, icon, 'parlune');
     // "Çıkış", below "Aç".
     await display.x('xdotool', ['mousemove', String(menu.x + 20), String(menu.y + Math.floor((menu.height * 3) / 4))]);

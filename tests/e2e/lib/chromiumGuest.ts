@@ -26,6 +26,8 @@ export async function chromiumGuest(web: string, name: string, lang: 'en' | 'tr'
   const browser = await launchBrowser();
   await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: web });
   const page = await browser.newPage();
+  // Every step may be slow on a busy machine; a real failure still shows.
+  page.setDefaultTimeout(WAIT.timeout);
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(web);
   await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
