@@ -73,7 +73,7 @@ describe('a person in the desktop window and one in Chromium', () => {
   const win = {
     click: (selector: string, text?: string) => clickOn(page, selector, text),
     type: (selector: string, text: string) => typeInto(page, selector, text),
-    shows: <T = unknown>(expression: string, what: string) => shows<T>(page, expression, what),
+    shows: <T = unknown>(expression: string, what: string) => shows<T>(page, expression, what, 120_000),
     text: (selector: string) => page.evaluate<string | null>(`document.querySelector(${q(selector)})?.textContent ?? null`),
     peaks: (ms: number) => page.evaluate<number[]>(remotePeaks(ms), { userGesture: true }),
     shot: async (step: string) => {

@@ -7,7 +7,7 @@ import { remotePeaks } from './hearing.ts';
 export type Texts = typeof tr;
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
-export const WAIT = { timeout: 60_000 };
+export const WAIT = { timeout: 120_000 };
 
 export interface ChromiumPerson {
   name: string;

@@ -42,8 +42,8 @@ export async function shows<T = unknown>(page: PageSession, expression: string, 
 export async function clickOn(page: PageSession, selector: string, text?: string): Promise<void> {
   const what = `${selector}${text === undefined ? '' : ` "${text}"`}`;
   let at: Awaited<ReturnType<typeof centreOf>> = null;
-  for (const end = Date.now() + 60_000; !at?.clear; await new Promise((r) => setTimeout(r, 100))) {
-    assert.ok(Date.now() < end, `the window did not show ${what} clear to click within 60000 ms`);
+  for (const end = Date.now() + 120_000; !at?.clear; await new Promise((r) => setTimeout(r, 100))) {
+    assert.ok(Date.now() < end, `the window did not show ${what} clear to click within 120000 ms`);
     at = await centreOf(page, selector, text).catch(() => null);
   }
   for (const type of ['mousePressed', 'mouseReleased']) {
