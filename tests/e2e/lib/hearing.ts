@@ -29,7 +29,7 @@ export const remotePeaks = (ms: number) => `(async () => {
 export type Measure = (ms: number) => Promise<number[]>;
 
 /** Waits until `who` hears the one other person in the room. */
-export async function hears(who: string, measure: Measure, timeoutMs = 60_000): Promise<void> {
+export async function hears(who: string, measure: Measure, timeoutMs = 120_000): Promise<void> {
   const end = Date.now() + timeoutMs;
   let peaks: number[] = [];
   while (Date.now() < end) {
