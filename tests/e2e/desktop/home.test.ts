@@ -10,6 +10,7 @@ import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
+import { centreOf } from '../lib/windowScreen.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
@@ -75,15 +76,6 @@ describe('the home and welcome screens in the desktop window', () => {
     await page.evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
     await page.send('Input.insertText', { text });
   };
-  /** The visual centre of an element: the window's engine gives rectangles without the zoom. */
-  const centre = (page: PageSession, selector: string) =>
-    page.evaluate<{ x: number; y: number; zoom: number }>(`(() => {
-      const el = document.querySelector(${JSON.stringify(selector)});
-      const zoom = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')) || 1;
-      const r = el.getBoundingClientRect();
-      const k = Math.abs(r.width - el.offsetWidth * zoom) < 0.5 ? 1 : zoom;
-      return { x: (r.left + r.width / 2) * k, y: (r.top + r.height / 2) * k, zoom };
-    })()`);
   const mouse = (page: PageSession, type: string, x: number, y: number) =>
     page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1 });
 
@@ -118,7 +110,7 @@ describe('the home and welcome screens in the desktop window', () => {
     await page.send('DOM.setFileInputFiles', { files: [file], objectId: input.result.objectId });
     await until(page, `document.querySelector('.crop-frame img')`);
     await shot(page, join(dir, 'window-crop.png'));
-    const from = await centre(page, '.crop-frame');
+    const from = (await centreOf(page, '.crop-frame'))!;
     assert.notEqual(from.zoom, 1, 'the window draws at a zoom other than 1');
     await mouse(page, 'mousePressed', from.x, from.y);
     for (let i = 1; i <= 5; i++) await mouse(page, 'mouseMoved', from.x, from.y + i * 20);

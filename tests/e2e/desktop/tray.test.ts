@@ -8,7 +8,7 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS, SHELL_BINARY, SNI_WATCHER } from '../lib/paths.ts';
 import { exitCodeOf, startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
-import { screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+import { openTrayMenu, screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -32,28 +32,8 @@ describe('tray icon, tray menu and hiding the window', () => {
   const overIcon = () => xdo('mousemove', icon.x + Math.floor(icon.width / 2), icon.y + Math.floor(icon.height / 2));
   const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('${cmd}')`);
 
-  const visibleOfProgram = async () => (await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n');
-
-  /**
-   * Right-clicks the icon and returns the popup menu that opened: a new visible top-level window.
-   * The toolkit reuses one window for the menu, so a `previous` menu must be gone first.
-   */
-  async function openMenu(previous?: string): Promise<{ id: string; x: number; y: number; height: number }> {
-    if (previous) await until('the last menu closes', async () => !(await visibleOfProgram()).includes(previous));
-    const before = new Set(await visibleOfProgram());
-    await overIcon();
-    await xdo('click', 3);
-    let id = '';
-    await until('the tray menu opens', async () => {
-      const now = (await xdo('search', '--onlyvisible', '--class', 'parlune')).split('\n').filter(Boolean);
-      id = now.find((w) => !before.has(w) && !trayIds.has(w)) ?? '';
-      return id !== '';
-    });
-    const geometry = await xdo('getwindowgeometry', '--shell', id);
-    const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
-    return { id, x: get('X'), y: get('Y'), height: get('HEIGHT') };
-  }
   const trayIds = new Set<string>();
+  const openMenu = (previous?: string) => openTrayMenu(display, icon, 'parlune', trayIds, previous);
 
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });

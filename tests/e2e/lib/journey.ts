@@ -1,4 +1,3 @@
-import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before } from 'node:test';
@@ -6,6 +5,7 @@ import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
 import { launchBrowser } from './browser.ts';
+import { hears as hearsOther, hearsNothingFor, remotePeaks } from './hearing.ts';
 import { startDevserver, type Devserver } from './devserver.ts';
 import { ARTIFACTS } from './paths.ts';
 
@@ -14,8 +14,12 @@ import { ARTIFACTS } from './paths.ts';
 
 export type Texts = typeof tr;
 export type Lang = 'en' | 'tr';
+type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
-export const WAIT = { timeout: 60_000 };
+export const TEXTS: Record<Lang, Texts> = { en, tr };
+
+// Every step may be slow on two busy cores; a real failure still shows.
+export const WAIT = { timeout: 120_000 };
 /** The locale of each person's browser: the webview's, by which dates and times are written. */
 const LOCALES: Record<Lang, string> = { en: 'en-US', tr: 'tr-TR' };
 
@@ -36,23 +40,30 @@ export interface Journey {
   shot(who: Person, step: string): Promise<void>;
 }
 
+/** A browser of its own at the interface `web`, on the welcome screen switched to `lang`; the caller disposes of it. */
+export async function welcomePage(web: string, lang: Lang): Promise<{ browser: Browser; page: Page; t: Texts }> {
+  const browser = await launchBrowser([], [], LOCALES[lang]);
+  await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: web });
+  const page = await browser.newPage();
+  page.setDefaultTimeout(WAIT.timeout);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.goto(web, WAIT);
+  await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
+  await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
+  await page.locator('.welcome-lang button.on', { hasText: lang.toUpperCase() }).waitFor(WAIT);
+  return { browser, page, t: TEXTS[lang] };
+}
+
 /** The devserver and the people's browsers for the cases of the calling file; filled in before they run. */
 export function useJourney(prefix: string): Journey {
-  const browsers = new Map<Page, Awaited<ReturnType<typeof launchBrowser>>>();
+  const browsers = new Map<Page, Browser>();
   const shots = join(ARTIFACTS, 'journeys');
   const journey: Journey = {
     dev: undefined as unknown as Devserver,
     async arrive(name, lang) {
-      const browser = await launchBrowser([], [], LOCALES[lang]);
-      await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: journey.dev.web });
-      const page = await browser.newPage();
+      const { browser, page, t } = await welcomePage(journey.dev.web, lang);
       browsers.set(page, browser);
-      await page.setViewportSize({ width: 1440, height: 900 });
-      await page.goto(journey.dev.web);
-      await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
-      await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
-      await page.locator('.welcome-lang button.on', { hasText: lang.toUpperCase() }).waitFor(WAIT);
-      return { name, lang, t: lang === 'en' ? en : tr, page };
+      return { name, lang, t, page };
     },
     async leave(who) {
       await browsers.get(who.page)?.dispose();
@@ -127,46 +138,10 @@ export function toastShows(who: Person, text: string): Promise<void> {
 export const peopleCount = (who: Person, count: string) =>
   who.page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent?.trim() === want, `${count} ${who.t.people}`, WAIT);
 
-/** The loudest sample of each remote audio element over a second: silence when nothing is heard. */
-const loudness = (page: Page) =>
-  page.evaluate(async () => {
-    const context = new AudioContext();
-    await context.resume();
-    const analysers = Array.from(document.querySelectorAll<HTMLAudioElement>('#tw-audio audio')).map((a) => {
-      const analyser = context.createAnalyser();
-      context.createMediaStreamSource(a.srcObject as MediaStream).connect(analyser);
-      return analyser;
-    });
-    const peaks = analysers.map(() => 0);
-    const samples = new Float32Array(2048);
-    for (const end = performance.now() + 1000; performance.now() < end; await new Promise((r) => setTimeout(r, 20))) {
-      analysers.forEach((analyser, i) => {
-        analyser.getFloatTimeDomainData(samples);
-        for (const v of samples) peaks[i] = Math.max(peaks[i]!, Math.abs(v));
-      });
-    }
-    await context.close();
-    return peaks;
-  });
+const measure = (who: Person) => (ms: number) => who.page.evaluate<number[]>(remotePeaks(ms));
 
 /** Waits until the person hears the one other person in the room. */
-export async function hears(who: Person): Promise<void> {
-  const end = Date.now() + 60_000;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await loudness(who.page);
-    if (peaks.length === 1 && peaks[0]! > 0.05) return;
-  }
-  assert.fail(`${who.name} hears nothing of the other: ${JSON.stringify(peaks)}`);
-}
+export const hears = (who: Person) => hearsOther(who.name, measure(who), WAIT.timeout);
 
-/** Waits until the person hears nobody at all. */
-export async function hearsNobody(who: Person): Promise<void> {
-  const end = Date.now() + 60_000;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await loudness(who.page);
-    if (peaks.every((p) => p < 0.01)) return;
-  }
-  assert.fail(`${who.name} still hears someone: ${JSON.stringify(peaks)}`);
-}
+/** Waits until the person hears nobody at all through a second and a half. */
+export const hearsNobody = (who: Person) => hearsNothingFor(who.name, measure(who), 1500, WAIT.timeout);

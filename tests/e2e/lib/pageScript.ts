@@ -6,5 +6,5 @@ import type { Page } from 'playwright-core';
  * script brings a stand-in for it.
  */
 export function addPageScript<A>(page: Page, fn: (arg: A) => void, arg: A): Promise<void> {
-  return page.addInitScript({ content: `(() => { const __name = (f) => f; (${fn.toString()})(${JSON.stringify(arg)}); })();` });
+  return page.addInitScript({ content: `(() => { const __name = (f) => f; (${fn.toString()})(${JSON.stringify(arg)}); })();` }).then(() => undefined);
 }

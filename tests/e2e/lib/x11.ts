@@ -111,3 +111,49 @@ export async function trayIcons(d: Display, wmClass: string): Promise<Array<{ id
   }
   return icons;
 }
+
+/**
+ * Right-clicks a tray icon and returns the popup menu that opened: a new visible window of the
+ * program's X class, none of `skip`. The toolkit reuses one window for the menu, so a `previous`
+ * menu must be gone first.
+ */
+export async function openTrayMenu(
+  d: Display,
+  icon: { x: number; y: number; width: number; height: number },
+  wmClass: string,
+  skip: ReadonlySet<string> = new Set(),
+  previous?: string,
+): Promise<{ id: string; x: number; y: number; height: number }> {
+  const visible = async () => (await d.x('xdotool', ['search', '--onlyvisible', '--class', wmClass]).catch(() => '')).split('\n').filter(Boolean);
+  const poll = async (what: string, check: () => Promise<boolean>) => {
+    for (const end = Date.now() + 30_000; !(await check()); await new Promise((r) => setTimeout(r, 100))) {
+      if (Date.now() > end) throw new Error(`${what}: not within 30000 ms`);
+    }
+  };
+  if (previous) await poll('the last menu closes', async () => !(await visible()).includes(previous));
+  const before = new Set(await visible());
+  await d.x('xdotool', ['mousemove', String(icon.x + Math.floor(icon.width / 2)), String(icon.y + Math.floor(icon.height / 2))]);
+  await d.x('xdotool', ['click', '3']);
+  let id = '';
+  await poll('the tray menu opens', async () => {
+    id = (await visible()).find((w) => !before.has(w) && !skip.has(w)) ?? '';
+    return id !== '';
+  });
+  const geometry = await d.x('xdotool', ['getwindowgeometry', '--shell', id]);
+  const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
+  return { id, x: get('X'), y: get('Y'), height: get('HEIGHT') };
+}
+
+/**
+ * Screenshot of one window into a PNG once its picture has stopped changing: what a page has
+ * painted reaches X a little later. A window that never settles (a video playing) gets the last try.
+ */
+export async function settledScreenshot(d: Display, id: string, file: string, tries = 4): Promise<void> {
+  let last: Buffer | null = null;
+  for (let i = 0; i < tries; i++) {
+    const now = Buffer.from(await run('import', ['-window', id, 'rgb:-'], { env: d.env, encoding: 'buffer', maxBuffer: 64 << 20 }).then((r) => r.stdout));
+    if (last?.equals(now)) break;
+    last = now;
+  }
+  await d.x('import', ['-window', id, file]);
+}

@@ -1,0 +1,71 @@
+import assert from 'node:assert/strict';
+import { evaluateAcrossNavigation, type PageSession } from './cdp.ts';
+
+// A person's hands on the desktop window's page: clicks, typing and keys as input events at the
+// place the element is drawn, never calls into the interface's logic.
+
+/** Script that finds the first element matching `selector` whose text holds `text`. */
+const find = (selector: string, text?: string) =>
+  `[...document.querySelectorAll(${JSON.stringify(selector)})].find((el) => ${text === undefined ? 'true' : `el.textContent.includes(${JSON.stringify(text)})`})`;
+
+/**
+ * The visual centre of an element, or null when it is not there: the window's engine gives
+ * rectangles without the zoom. `clear` says whether a click there reaches it (nothing drawn over it).
+ */
+export const centreOf = (page: PageSession, selector: string, text?: string) =>
+  page.evaluate<{ x: number; y: number; zoom: number; clear: boolean } | null>(`(() => {
+    const el = ${find(selector, text)};
+    if (!el) return null;
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const zoom = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')) || 1;
+    const r = el.getBoundingClientRect();
+    const k = Math.abs(r.width - el.offsetWidth * zoom) < 0.5 ? 1 : zoom;
+    const x = (r.left + r.width / 2) * k;
+    const y = (r.top + r.height / 2) * k;
+    // The engine looks up points where they are drawn, zoom included.
+    const hit = document.elementFromPoint(x, y);
+    return { x, y, zoom, clear: !!hit && el.contains(hit) };
+  })()`);
+
+/** Resolves once `expression` is truthy in the page; its value. */
+export async function shows<T = unknown>(page: PageSession, expression: string, what: string, timeoutMs = 60_000): Promise<T> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await evaluateAcrossNavigation<T>(page, expression).catch(() => undefined);
+    if (value) return value;
+    assert.ok(Date.now() < end, `the window did not show ${what} within ${timeoutMs} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** Waits until the element is there with nothing over it, then clicks its centre with the mouse. */
+export async function clickOn(page: PageSession, selector: string, text?: string): Promise<void> {
+  const what = `${selector}${text === undefined ? '' : ` "${text}"`}`;
+  let at: Awaited<ReturnType<typeof centreOf>> = null;
+  for (const end = Date.now() + 120_000; !at?.clear; await new Promise((r) => setTimeout(r, 100))) {
+    assert.ok(Date.now() < end, `the window did not show ${what} clear to click within 120000 ms`);
+    at = await centreOf(page, selector, text).catch(() => null);
+  }
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+  }
+}
+
+/** Clicks a field and types into it as the keyboard would. */
+export async function typeInto(page: PageSession, selector: string, text: string): Promise<void> {
+  await clickOn(page, selector);
+  await page.send('Input.insertText', { text });
+}
+
+const KEYS: Record<string, { code: string; keyCode: number; text?: string }> = {
+  Enter: { code: 'Enter', keyCode: 13, text: '\r' },
+  F9: { code: 'F9', keyCode: 120 },
+};
+
+/** Presses and releases a key in the focused page. */
+export async function pressKey(page: PageSession, key: keyof typeof KEYS): Promise<void> {
+  const { code, keyCode, text } = KEYS[key]!;
+  const common = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+  await page.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', ...common, ...(text ? { text } : {}) });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+}
