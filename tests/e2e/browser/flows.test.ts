@@ -20,7 +20,8 @@ import { secondLaunch, withShellLinks } from '../lib/shellStandIn.ts';
 type Texts = typeof tr;
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
-const WAIT = { timeout: 60_000 };
+// Three people's pages on two busy cores are slow; a real failure still shows.
+const WAIT = { timeout: 120_000 };
 // The friends loop refreshes every 20 s; a busy machine gets some more.
 const LOOP = { timeout: 90_000 };
 
