@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync, lstatSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync, lstatSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
+import { throwawayUser } from '../lib/throwawayUser.ts';
 import { bundleWebModules } from '../lib/webModules.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
 
@@ -30,12 +30,9 @@ const pattern = (n: number) => Uint8Array.from({ length: n }, (_, i) => ((i * 13
 const PATTERN_JS = `(n) => Uint8Array.from({ length: n }, (_, i) => ((i * 131) ^ (i >> 9)) & 255)`;
 
 describe('Downloads files and the opener through the real bridge', () => {
-  // A throw-away home: the real user's Downloads folder is never touched.
-  const root = mkdtempSync(join(tmpdir(), 'parlune-files-'));
-  const home = join(root, 'home');
-  const dl = join(home, 'Incoming');
+  const user = throwawayUser('parlune-files-', 'Incoming');
+  const { root, home, downloads: dl, opened, openedLines } = user;
   const secret = join(home, 'secret');
-  const opened = join(root, 'opened.log');
   let display: Display;
   let shell: Shell;
   let page: PageSession;
@@ -44,33 +41,19 @@ describe('Downloads files and the opener through the real bridge', () => {
     const bridge = window.__services.shellBridge();
     try { return { ok: await ${call} }; } catch (e) { return { error: String(e) }; }
   })()`);
-  const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
   const waitForOpened = async (count: number) => {
     for (let i = 0; i < 600 && openedLines().length < count; i++) await new Promise((r) => setTimeout(r, 50));
     return openedLines();
   };
 
   before(async () => {
-    for (const dir of [join(dl, 'sub'), join(home, 'Incoming2'), secret, join(home, '.config'), join(root, 'bin')]) {
-      mkdirSync(dir, { recursive: true });
-    }
-    writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Incoming"\n');
+    for (const dir of [join(dl, 'sub'), join(home, 'Incoming2'), secret]) mkdirSync(dir, { recursive: true });
     writeFileSync(join(secret, 'key.txt'), 'secret');
     symlinkSync(secret, join(dl, 'out'));
-    // The system handler, recording what it is asked to open.
-    const fake = join(root, 'bin', 'xdg-open');
-    writeFileSync(fake, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
-    chmodSync(fake, 0o755);
     display = await startDisplay();
     shell = await startShell(display, [], {
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_DATA_HOME: join(home, '.local', 'share'),
-      XDG_CACHE_HOME: join(home, '.cache'),
+      ...user.env,
       LOCALAPPDATA: join(home, 'local'),
-      PATH: `${join(root, 'bin')}:${process.env.PATH}`,
-      // No session bus: revealing falls back to opening the folder with the system handler.
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
     });
     page = await connectToApp(shell.debugPort);
     const entry = resolve(fileURLToPath(import.meta.url), '../pages/shellServices.ts');
@@ -80,7 +63,7 @@ describe('Downloads files and the opener through the real bridge', () => {
     page?.close();
     await shell?.stop();
     await display?.stop();
-    rmSync(root, { recursive: true, force: true });
+    user.remove();
   });
   beforeEach(() => rmSync(opened, { force: true }));
 

@@ -1,6 +1,5 @@
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
@@ -11,6 +10,7 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { fakeMicrophone, MIC_PROGRAMME } from '../lib/fakeMicrophone.ts';
 import { hears, hearsNothingFor, remotePeaks } from '../lib/hearing.ts';
 import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
+import { throwawayUser } from '../lib/throwawayUser.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
@@ -35,11 +35,8 @@ async function until(what: string, check: () => boolean, timeoutMs = 60_000): Pr
 }
 
 describe('a person in the desktop window and one in Chromium', () => {
-  const root = mkdtempSync(join(tmpdir(), 'parlune-journey-'));
-  const home = join(root, 'home');
-  const downloads = join(home, 'Downloads');
-  const opened = join(root, 'opened.log');
-  const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
+  const user = throwawayUser('parlune-journey-');
+  const { root, downloads, openedLines } = user;
   const shots = join(ARTIFACTS, 'journeys');
   let display: Display;
   let dev: Devserver;
@@ -53,12 +50,7 @@ describe('a person in the desktop window and one in Chromium', () => {
   // The window's user: a home of their own, the Downloads folder where their desktop says, no
   // session bus (showing a saved file falls back to the system handler, here a stand-in).
   const env: NodeJS.ProcessEnv = {
-    HOME: home,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local', 'share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    PATH: `${join(root, 'bin')}:${process.env.PATH}`,
-    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
+    ...user.env,
     LANG: 'en_US.UTF-8',
     LANGUAGE: 'en',
     // The engine's own fake microphone beeps only every ~30 s; a recorded programme speaks every few seconds.
@@ -87,11 +79,6 @@ describe('a person in the desktop window and one in Chromium', () => {
 
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    for (const dir of [downloads, join(home, '.config'), join(root, 'bin')]) mkdirSync(dir, { recursive: true });
-    writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
-    const opener = join(root, 'bin', 'xdg-open');
-    writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
-    chmodSync(opener, 0o755);
     display = await startDisplay({ windowManager: true });
     dev = await startDevserver();
     await verifiedAccount(dev.api, PERSON);
@@ -103,7 +90,7 @@ describe('a person in the desktop window and one in Chromium', () => {
     await bo?.browser.dispose();
     await dev?.stop();
     await display?.stop();
-    rmSync(root, { recursive: true, force: true });
+    user.remove();
   });
 
   it('signs in, joins by a link from a second launch, talks, chats, saves a file, enlarges a share, talks by the global key and leaves', async () => {

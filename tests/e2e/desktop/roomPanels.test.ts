@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { ARTIFACTS, DEV_PORT, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
+import { throwawayUser } from '../lib/throwawayUser.ts';
 import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
@@ -27,11 +27,8 @@ type Panels = {
 };
 
 describe('the room chat and media panels in the desktop window', () => {
-  // A throw-away home: the real user's Downloads folder is never touched.
-  const root = mkdtempSync(join(tmpdir(), 'parlune-panels-'));
-  const home = join(root, 'home');
-  const downloads = join(home, 'Downloads');
-  const opened = join(root, 'opened.log');
+  const user = throwawayUser('parlune-panels-');
+  const { downloads, openedLines } = user;
   let display: Display;
   let h: RoomHarness;
   let shell: Shell;
@@ -39,7 +36,6 @@ describe('the room chat and media panels in the desktop window', () => {
   let win: Evaluates;
   let peer: Page;
 
-  const openedLines = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []);
   const shot = async (file: string) => {
     const { data } = (await session.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
     writeFileSync(join(ARTIFACTS, file), Buffer.from(data, 'base64'));
@@ -65,23 +61,11 @@ describe('the room chat and media panels in the desktop window', () => {
   before(async () => {
     assert.ok(existsSync(PANELS_SHELL), `${PANELS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_panels\``);
     mkdirSync(ARTIFACTS, { recursive: true });
-    for (const dir of [downloads, join(home, '.config'), join(root, 'bin')]) mkdirSync(dir, { recursive: true });
-    writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
-    // The system handler, recording what it is asked to open.
-    const fake = join(root, 'bin', 'xdg-open');
-    writeFileSync(fake, `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`);
-    chmodSync(fake, 0o755);
     display = await startDisplay({ windowManager: true });
     // The window's policy admits only the service origin compiled in: the devserver listens there.
     h = await startRoomHarness({ port: DEV_PORT, built: PANELS_PAGE, ready: 'panels' });
     shell = await startShell(display, [], {
-      HOME: home,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_DATA_HOME: join(home, '.local', 'share'),
-      XDG_CACHE_HOME: join(home, '.cache'),
-      PATH: `${join(root, 'bin')}:${process.env.PATH}`,
-      // No session bus: revealing opens the folder with the system handler.
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(root, 'no-bus')}`,
+      ...user.env,
       QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
     }, PANELS_SHELL);
     session = await connectToApp(shell.debugPort);
@@ -100,7 +84,7 @@ describe('the room chat and media panels in the desktop window', () => {
     await shell?.stop();
     await h?.stop();
     await display?.stop();
-    rmSync(root, { recursive: true, force: true });
+    user.remove();
   });
 
   it('saves a received file under its safe name, a second time with the time added, each shown in its folder', async () => {
