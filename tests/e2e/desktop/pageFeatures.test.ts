@@ -51,6 +51,12 @@ describe('the window and its page', () => {
     return { x: get('X'), y: get('Y'), width: get('WIDTH'), height: get('HEIGHT') };
   };
   const invoke = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
+  // Qt reports a window maximized as soon as it asks; the window manager resizes it later, and on a
+  // busy machine the pointer would land on the old geometry.
+  const placed = (what: string, maximized: boolean, normal?: Geometry) =>
+    until(what, geometry, (g) =>
+      maximized ? g.width === 1920 && g.height === 1080 : normal ? JSON.stringify(g) === JSON.stringify(normal) : g.width < 1920,
+    );
 
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
@@ -176,12 +182,13 @@ describe('the window and its page', () => {
     for (const [state, leave] of [['normal', 'exitFullscreen'], ['normal', 'Escape'], ['maximized', 'Escape']] as const) {
       if (state === 'maximized') {
         await invoke('maximize');
-        await until('maximized', () => page.evaluate('window.__PARLUNE_BRIDGE__.invoke("plugin:window|is_maximized")'), Boolean);
+        await until('maximized', () => invoke('is_maximized'), Boolean);
       }
-      const before = await until('the window settled', geometry, (g) => g.width > 0);
+      const before = await placed('the window settled', state === 'maximized');
       await gesture(`${video}.requestFullscreen().then(() => true)`);
       await until(`${state}: full screen`, geometry, (g) => g.width === 1920 && g.height === 1080);
-      assert.deepEqual(await until(`${state}: the page is full screen`, pageFullScreen, ([on]) => on), [true, 1920]);
+      // The page learns of its new size after the element went full screen.
+      await until(`${state}: the page is full screen`, pageFullScreen, ([on, width]) => on && width === 1920);
       await screenshot(display, win, join(ARTIFACTS, `desktop-full-screen-${state}.png`));
       await leaveBy[leave]();
       await until(`${state}, ${leave}: back`, geometry, (g) => JSON.stringify(g) === JSON.stringify(before));
@@ -190,6 +197,7 @@ describe('the window and its page', () => {
     }
     await invoke('unmaximize');
     await until('restored', () => invoke('is_maximized'), (m) => m === false);
+    await placed('restored in place', false);
   });
 
   it('maximizes and restores on a drag region double click, and moves the window on press and move', async () => {
@@ -210,11 +218,11 @@ describe('the window and its page', () => {
       await xdo('mousemove', g.x + 300, g.y + 20);
       await xdo('click', '--repeat', 2, '--delay', 80, 1);
       await until(`double click: maximized ${expected}`, isMaximized, (m) => m === expected);
+      await placed(`double click: placed maximized ${expected}`, expected, normal);
       // Once, not twice: it stays so.
       await sleep(1000);
       assert.equal(await isMaximized(), expected);
     }
-    assert.deepEqual(await until('restored', geometry, (g) => g.width === normal.width), normal);
 
     await xdo('mousemove', normal.x + 300, normal.y + 20);
     await xdo('mousedown', 1);
