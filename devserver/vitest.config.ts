@@ -5,5 +5,7 @@ export default defineConfig({
     // These tests talk over real sockets; a busy machine is slow, not broken.
     testTimeout: 30_000,
     hookTimeout: 30_000,
+    // Each file starts its own servers; loading the modules again per file only cost time.
+    isolate: false,
   },
 });

@@ -7,6 +7,10 @@ const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
 // Invite links lead to the maker's web site.
 const siteOrigin = process.env.PARLUNE_SITE_ORIGIN ?? 'https://parlune.app';
 
+const interfaceFiles = ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'];
+const logicFiles = ['src/**/*.test.ts', 'worklets/**/*.test.ts'];
+const mocking = ['src/ui/feedback/BugReportDialog.test.tsx', 'src/ui/settings/NoiseGateRow.test.tsx', 'src/ui/shell/AppShell.test.tsx'];
+
 export default defineConfig({
   base: '/',
   plugins: [react()],
@@ -33,9 +37,12 @@ export default defineConfig({
     setupFiles: ['src/testPatience.ts'],
     // A DOM costs seconds per file: the interface's tests get one, the logic runs in plain Node
     // (a logic test that needs a DOM says so with a `@vitest-environment happy-dom` comment).
+    // Loading the modules again for every file cost four fifths of the run, so files share them;
+    // a file that replaces a module with `vi.mock` needs its own and is listed in `mocking`.
     projects: [
-      { extends: true, test: { name: 'interface', environment: 'happy-dom', include: ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'] } },
-      { extends: true, test: { name: 'logic', environment: 'node', include: ['src/**/*.test.ts', 'worklets/**/*.test.ts'], exclude: ['src/ui/**'] } },
+      { extends: true, test: { name: 'interface', environment: 'happy-dom', isolate: false, include: interfaceFiles, exclude: mocking } },
+      { extends: true, test: { name: 'interface (mocked modules)', environment: 'happy-dom', include: mocking } },
+      { extends: true, test: { name: 'logic', environment: 'node', isolate: false, include: logicFiles, exclude: ['src/ui/**', ...mocking] } },
     ],
   },
 });
