@@ -27,6 +27,8 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     cssCodeSplit: false,
     assetsInlineLimit: keepAsFile,
+    // The room chunk (LiveKit and the room controller) is about 580 kB; warn when a script grows past it.
+    chunkSizeWarningLimit: 640,
   },
   // Audio worklets load as module scripts; LiveKit's encryption worker runs as a module worker.
   worker: { format: 'es' },
