@@ -7,6 +7,7 @@ import {
   type RTCRtpTransceiver,
 } from 'werift';
 import { keepSectionsBundled } from './sdp.ts';
+import { enlargeUdpReceiveBuffers } from './udpBuffers.ts';
 
 /** The client's pre-negotiated data channels (ids fixed by the client). */
 export const DATA_CHANNELS = {
@@ -26,6 +27,7 @@ export interface PeerEvents {
 }
 
 function createConnection(): RTCPeerConnection {
+  enlargeUdpReceiveBuffers();
   return new RTCPeerConnection({
     codecs: {
       audio: [
@@ -45,6 +47,9 @@ function createConnection(): RTCPeerConnection {
     iceUseIpv6: false,
     iceInterfaceAddresses: { udp4: '127.0.0.1' },
     iceAdditionalHostAddresses: ['127.0.0.1'],
+    // As servers do, it only answers the client's checks. A full agent also asks for consent itself
+    // and gives the connection up when a few answers are late, which on a busy machine they are.
+    iceLite: true,
   });
 }
 
