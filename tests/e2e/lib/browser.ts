@@ -11,7 +11,9 @@ const FLAGS = [
   '--disable-component-update',
   '--disable-sync',
   '--use-fake-ui-for-media-stream',
-  '--use-fake-device-for-media-stream',
+  // Ten frames a second from the fake screen: two 1080p shares at 30 would take every core of a
+  // small machine in the encoders alone.
+  '--use-fake-device-for-media-stream=fps=10',
   '--autoplay-policy=no-user-gesture-required',
 ];
 
