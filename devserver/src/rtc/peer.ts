@@ -47,9 +47,6 @@ function createConnection(): RTCPeerConnection {
     iceUseIpv6: false,
     iceInterfaceAddresses: { udp4: '127.0.0.1' },
     iceAdditionalHostAddresses: ['127.0.0.1'],
-    // As servers do, it only answers the client's checks. A full agent also asks for consent itself
-    // and gives the connection up when a few answers are late, which on a busy machine they are.
-    iceLite: true,
   });
 }
 
