@@ -148,12 +148,11 @@ TEST_F(UpdateSignature, RefusesIncompleteOrMalformedSignatureFiles) {
 }
 
 TEST_F(UpdateSignature, ReadsTheConfiguredKeyFormOnly) {
+  const auto key_lines = split_lines(from_base64(ours.public_key()));
   // The signing tool writes the key id in hex without leading zeros; ours always has 16 digits.
-  const std::string comment_id =
-      split_lines(from_base64(ours.public_key()))[0].substr(std::string("untrusted comment: minisign public key ").size());
+  const std::string comment_id = key_lines[0].substr(std::string("untrusted comment: minisign public key ").size());
   EXPECT_EQ(std::stoull(key_id_text(key.key_id), nullptr, 16), std::stoull(comment_id, nullptr, 16)) << comment_id;
   EXPECT_EQ(key_id_text(key.key_id).size(), 16u);
-  const auto key_lines = split_lines(from_base64(ours.public_key()));
   for (const std::string& bad : {std::string(""), std::string("%%%"), to_base64(key_lines[1]),
                                  to_base64(join_lines({key_lines[0], key_lines[1].substr(4)})),
                                  to_base64(join_lines({key_lines[0], to_base64("ED" + from_base64(key_lines[1]).substr(2))}))}) {
