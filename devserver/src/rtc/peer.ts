@@ -47,6 +47,9 @@ function createConnection(): RTCPeerConnection {
     iceUseIpv6: false,
     iceInterfaceAddresses: { udp4: '127.0.0.1' },
     iceAdditionalHostAddresses: ['127.0.0.1'],
+    // As servers do, it only answers the client's checks. A full agent also asks for consent itself
+    // and gives the connection up when a few answers are late, which on a busy machine they are.
+    iceLite: true,
   });
 }
 
@@ -54,10 +57,15 @@ function createConnection(): RTCPeerConnection {
 export class PeerLink {
   private readonly pc = createConnection();
   private readonly channels = new Map<DataLabel, RTCDataChannel>();
-  // Offers, answers and candidates must apply in order.
-  private queue: Promise<unknown> = Promise.resolve();
+  // Offers and their answers apply one after another.
+  private offers: Promise<unknown> = Promise.resolve();
+  // Candidates apply once the first offer is in, beside later offers.
+  private candidates: Promise<unknown>;
+  private described!: () => void;
+  private readonly firstOffer = new Promise<void>((resolve) => (this.described = resolve));
 
   constructor(private readonly events: PeerEvents) {
+    this.candidates = this.firstOffer;
     this.pc.onTransceiverAdded.subscribe((tr) => {
       // As answerer werift would recycle an inactive transceiver for a new section and lose the
       // client's mid; every section keeps its own.
@@ -79,19 +87,23 @@ export class PeerLink {
   answer(sdp: string, bind: () => void): Promise<string> {
     const run = async () => {
       await this.pc.setRemoteDescription({ type: 'offer', sdp });
+      this.described();
       if (this.channels.size === 0 && this.pc.sctpTransport) this.openDataChannels();
       bind();
       await this.pc.setLocalDescription(await this.pc.createAnswer());
       return keepSectionsBundled(this.pc.localDescription!.sdp);
     };
-    const result = this.queue.then(run);
-    this.queue = result.catch(() => undefined);
+    const result = this.offers.then(run);
+    // werift starts its transports on every answer it gives. A second start while the first is
+    // still under way fails the DTLS start and with it the whole connection, so the next offer
+    // waits until the transport is up (or gone).
+    this.offers = result.then(() => this.settled()).catch(() => undefined);
     return result;
   }
 
   addCandidate(init: { candidate?: string; sdpMid?: string; sdpMLineIndex?: number }): void {
     if (!init.candidate) return;
-    this.queue = this.queue.then(() => this.pc.addIceCandidate(init as never)).catch(() => undefined);
+    this.candidates = this.candidates.then(() => this.pc.addIceCandidate(init as never)).catch(() => undefined);
   }
 
   transceiver(mid: string): RTCRtpTransceiver | undefined {
@@ -101,6 +113,18 @@ export class PeerLink {
   sendData(label: DataLabel, bytes: Uint8Array): void {
     const dc = this.channels.get(label);
     if (dc?.readyState === 'open') dc.send(Buffer.from(bytes));
+  }
+
+  private settled(): Promise<void> {
+    const done = (state: string) => state === 'connected' || state === 'failed' || state === 'closed';
+    if (done(this.pc.connectionState)) return Promise.resolve();
+    return new Promise((resolve) => {
+      const { unSubscribe } = this.pc.connectionStateChange.subscribe((state) => {
+        if (!done(state)) return;
+        unSubscribe();
+        resolve();
+      });
+    });
   }
 
   async close(): Promise<void> {
