@@ -102,13 +102,22 @@ export class Session {
         this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: json, target: SignalTarget.PUBLISHER }) }),
       media: (tr, track) => this.onMedia(tr, track),
       data: (label, bytes) => this.onData(label, bytes),
-      lost: () => this.end(),
+      lost: () => {
+        if (this.ended) return;
+        console.warn(`room server: ${this.identity}'s peer connection ended; the session ends`);
+        this.end();
+      },
     });
     ws.on('message', (data, isBinary) => this.onMessage(data as Buffer, isBinary));
-    ws.on('close', () => this.end());
+    ws.on('close', (code) => {
+      if (!this.ended) console.warn(`room server: ${this.identity}'s signal socket closed (${code}) without a leave`);
+      this.end();
+    });
     ws.on('error', () => this.end());
     this.liveness = setInterval(() => {
-      if (Date.now() - this.lastHeard > ctx.timing.pingTimeout * 1000) this.end();
+      if (Date.now() - this.lastHeard <= ctx.timing.pingTimeout * 1000) return;
+      console.warn(`room server: ${this.identity} sent nothing for ${ctx.timing.pingTimeout} s; the session ends`);
+      this.end();
     }, ctx.timing.pingInterval * 1000);
   }
 
@@ -120,6 +129,7 @@ export class Session {
   start(join: JoinRequest): void {
     if (join.reconnect) {
       // No session state survives here to resume; the client then joins afresh.
+      console.warn(`room server: ${this.identity} asked to resume; it is told to join afresh`);
       this.send({
         case: 'leave',
         value: new LeaveRequest({ canReconnect: true, reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT }),
