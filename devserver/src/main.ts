@@ -2,6 +2,7 @@ import { type Server } from 'node:http';
 import { type AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import type { SessionTiming } from './rtc/session.ts';
 import { createDevServer } from './server.ts';
 import { createStaticServer } from './staticFiles.ts';
 
@@ -10,8 +11,21 @@ const { values } = parseArgs({
     port: { type: 'string', default: process.env.PARLUNE_DEV_PORT ?? '8787' },
     web: { type: 'string' },
     'web-port': { type: 'string', default: '8788' },
+    // Seconds of silence after which the room server, and the client it tells, count the other as gone.
+    'room-ping-timeout': { type: 'string' },
   },
 });
+
+function roomTiming(): SessionTiming | undefined {
+  const given = values['room-ping-timeout'];
+  if (given === undefined) return undefined;
+  const pingTimeout = Number(given);
+  if (!Number.isInteger(pingTimeout) || pingTimeout < 10) {
+    console.error(`devserver: --room-ping-timeout wants whole seconds, 10 or more, not "${given}"`);
+    process.exit(2);
+  }
+  return { pingInterval: 5, pingTimeout };
+}
 
 function listen(server: Server, port: string): Promise<number> {
   return new Promise((ok, fail) => {
@@ -23,7 +37,7 @@ function listen(server: Server, port: string): Promise<number> {
 const servers: Server[] = [];
 const closers: Array<() => void> = [];
 try {
-  const api = createDevServer();
+  const api = createDevServer({ roomTiming: roomTiming() });
   servers.push(api.server);
   closers.push(() => api.rtc.close());
   console.log(`devserver listening on http://127.0.0.1:${await listen(api.server, values.port)}`);

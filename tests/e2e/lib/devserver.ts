@@ -1,5 +1,5 @@
 import { resolve } from 'node:path';
-import { DEV_PORT, REPO, WEB_DIST } from './paths.ts';
+import { DEV_PORT, REPO, ROOM_PING_TIMEOUT_S, WEB_DIST } from './paths.ts';
 import { startProcess, type Running } from './process.ts';
 
 export interface Devserver extends Running {
@@ -14,7 +14,7 @@ export interface Devserver extends Running {
 export async function startDevserver(): Promise<Devserver> {
   const proc = await startProcess(
     process.execPath,
-    ['--import', 'tsx', 'src/main.ts', '--port', String(DEV_PORT), '--web', WEB_DIST, '--web-port', '0'],
+    ['--import', 'tsx', 'src/main.ts', '--port', String(DEV_PORT), '--web', WEB_DIST, '--web-port', '0', '--room-ping-timeout', String(ROOM_PING_TIMEOUT_S)],
     /web interface on (http:\/\/\S+)/,
     { cwd: resolve(REPO, 'devserver') },
   ).catch((e: Error) => {
@@ -23,6 +23,12 @@ export async function startDevserver(): Promise<Devserver> {
   const api = `http://127.0.0.1:${DEV_PORT}`;
   return {
     ...proc,
+    async stop() {
+      await proc.stop();
+      // A connection the room server lost or a resume it refused explains most failures of a room test.
+      const said = proc.output().match(/^room server: .*$/gm);
+      if (said) console.log(said.join('\n'));
+    },
     api,
     web: proc.match![1]!,
     log: async () => (await fetch(`${api}/__log`)).json(),

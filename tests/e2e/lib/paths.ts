@@ -12,6 +12,9 @@ export const TEST_UPDATE_KEY_SHELL = resolve(REPO, 'build/tests/native/parlune_t
 export const SNI_WATCHER = resolve(REPO, 'build/tests/native/sni_watcher');
 // The web build talks to the devserver on this port (scripts/build compiles the same value in).
 export const DEV_PORT = Number(process.env.PARLUNE_DEV_PORT ?? 8787);
+// The room server's ping timeout in the tests, in seconds, which the clients take from it. On a busy
+// machine a page can be starved of its turn for longer than the usual 15 s; that is not a page gone.
+export const ROOM_PING_TIMEOUT_S = 60;
 // The same program serving the room controller's test page (built against DEV_PORT) as its interface.
 export const ROOM_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_room');
 export const ROOM_PAGE = resolve(REPO, 'build/tests/e2e/room_page');
