@@ -119,7 +119,8 @@ describe('voice processor in Chromium with the fake microphone', () => {
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 3, 'speech passes unchanged');
     assert.ok(loud.every((s) => s.open === true), `gate closed during speech: ${show(loud.filter((s) => s.open !== true))}`);
     // Within the hold the quiet room still comes through.
-    assert.ok(Math.abs(meanDb(holding.map((s) => s.outDb)) - meanDb(holding.map((s) => s.inDb))) < 3, 'open during the hold');
+    const [holdOut, holdIn] = [meanDb(holding.map((s) => s.outDb)), meanDb(holding.map((s) => s.inDb))];
+    assert.ok(Math.abs(holdOut - holdIn) < 3, `open during the hold: ${holdOut} dB out of ${holdIn} dB in, ${show(holding)}`);
     // Closed, the gain is 0: nothing of the -70 dBFS room is left.
     const quietIn = meanDb(settled.map((s) => s.inDb));
     assert.ok(quietIn < QUIET, `quiet room at ${quietIn} dB`);
