@@ -118,9 +118,10 @@ describe('voice processor in Chromium with the fake microphone', () => {
     const { loud, holding, settled } = phases(await run(page, { gateDb: -48, noise: false, input: 'mic' }, 9000));
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 3, 'speech passes unchanged');
     assert.ok(loud.every((s) => s.open === true), `gate closed during speech: ${show(loud.filter((s) => s.open !== true))}`);
-    // Within the hold the quiet room still comes through.
-    const [holdOut, holdIn] = [meanDb(holding.map((s) => s.outDb)), meanDb(holding.map((s) => s.inDb))];
-    assert.ok(Math.abs(holdOut - holdIn) < 3, `open during the hold: ${holdOut} dB out of ${holdIn} dB in, ${show(holding)}`);
+    // Within the hold the gate stays open. Its own report, not the output meter: the processed
+    // track reaches the meter through one more audio context, later by more than the hold's margin
+    // on a busy machine, and would still show the speech.
+    assert.ok(holding.length > 0 && holding.every((s) => s.open === true), `gate closed during the hold: ${show(holding.filter((s) => s.open !== true))}`);
     // Closed, the gain is 0: nothing of the -70 dBFS room is left.
     const quietIn = meanDb(settled.map((s) => s.inDb));
     assert.ok(quietIn < QUIET, `quiet room at ${quietIn} dB`);
