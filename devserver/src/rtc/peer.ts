@@ -59,13 +59,11 @@ export class PeerLink {
   private readonly channels = new Map<DataLabel, RTCDataChannel>();
   // Offers and their answers apply one after another.
   private offers: Promise<unknown> = Promise.resolve();
-  // Candidates apply once the first offer is in, beside later offers.
-  private candidates: Promise<unknown>;
   private described!: () => void;
-  private readonly firstOffer = new Promise<void>((resolve) => (this.described = resolve));
+  // Candidates apply once the first offer is in, beside later offers.
+  private candidates: Promise<unknown> = new Promise<void>((resolve) => (this.described = resolve));
 
   constructor(private readonly events: PeerEvents) {
-    this.candidates = this.firstOffer;
     this.pc.onTransceiverAdded.subscribe((tr) => {
       // As answerer werift would recycle an inactive transceiver for a new section and lose the
       // client's mid; every section keeps its own.
