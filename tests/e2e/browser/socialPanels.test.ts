@@ -167,8 +167,12 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
   it('lists online friends first by name, counts a request and an invitation, and shows every tab', async () => {
     const [cy, zoe, adam, ben, dee, eve, fay] = await Promise.all(['Cy', 'Zoë', 'adam', 'Ben', 'Dee', 'Eve', 'Fay'].map(person));
     for (const friend of [zoe, adam, ben]) await befriend(dev.api, cy, friend);
-    await callApi(dev.api, 'POST', '/api/me/presence', { room: null, title: '' }, adam.token);
-    await callApi(dev.api, 'POST', '/api/me/presence', { room: 'QZ7K2M', title: '' }, ben.token);
+    // A friend counts as online while its last beat is under 50 s old: beat before each look, as
+    // their clients would, or a slow first page outlives them.
+    const beat = async () => {
+      await callApi(dev.api, 'POST', '/api/me/presence', { room: null, title: '' }, adam.token);
+      await callApi(dev.api, 'POST', '/api/me/presence', { room: 'QZ7K2M', title: '' }, ben.token);
+    };
     await callApi(dev.api, 'POST', '/api/friends/request', { to: cy.handle }, dee.token);
     const invited = await callApi(dev.api, 'POST', '/api/friends/invite', { to: cy.id, room: 'QZ7K2M', blob: '{"sealed":true}' }, adam.token);
     assert.equal(invited.status, 200);
@@ -176,6 +180,7 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     await callApi(dev.api, 'POST', '/api/friends/block', { userId: fay.id }, cy.token);
 
     for (const lang of ['en', 'tr'] as const) {
+      await beat();
       const page = await openApp(cy, lang);
       await rail(page).locator('.side-head .count', { hasText: '2/3' }).waitFor({ timeout: 30_000 });
       assert.deepEqual(await rowNames(page), ['adam', 'Ben', 'Zoë']);
