@@ -32,7 +32,7 @@ export async function startShell(
 
 /** Pids of running programs (the desktop program unless told) whose command line holds `marker`. */
 export function shellsWith(marker: string, binary = SHELL_BINARY): number[] {
-  return readdirSync('/proc')
+  const found = readdirSync('/proc')
     .filter((d) => /^\d+$/.test(d))
     .filter((pid) => {
       try {
@@ -43,4 +43,15 @@ export function shellsWith(marker: string, binary = SHELL_BINARY): number[] {
       }
     })
     .map(Number);
+  // A child the program has forked but not yet turned into another program still shows the same
+  // command line; on a busy machine that moment is long enough to be seen. It is no shell of its own.
+  const parentOf = (pid: number) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch {
+      return 0;
+    }
+  };
+  return found.filter((pid) => !found.includes(parentOf(pid)));
 }
