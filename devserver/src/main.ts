@@ -2,6 +2,7 @@ import { type Server } from 'node:http';
 import { type AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { DEFAULT_TIMING } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
 import { createDevServer } from './server.ts';
 import { createStaticServer } from './staticFiles.ts';
@@ -24,7 +25,7 @@ function roomTiming(): SessionTiming | undefined {
     console.error(`devserver: --room-ping-timeout wants whole seconds, 10 or more, not "${given}"`);
     process.exit(2);
   }
-  return { pingInterval: 5, pingTimeout };
+  return { ...DEFAULT_TIMING, pingTimeout };
 }
 
 function listen(server: Server, port: string): Promise<number> {

@@ -15,7 +15,7 @@ import { decodeJoinRequest } from './wire.ts';
 const SIGNAL_PATH = '/rtc/v1';
 const SPEAKER_UPDATE_MS = 200;
 // LiveKit's own defaults.
-const DEFAULT_TIMING: SessionTiming = { pingInterval: 5, pingTimeout: 15 };
+export const DEFAULT_TIMING: SessionTiming = { pingInterval: 5, pingTimeout: 15 };
 
 /** Who is connected to which room, for the API side's own bookkeeping. */
 export type PresenceEvents = { joined: [room: string, identity: string]; left: [room: string, identity: string] };

@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { createDevServer, type DevServer } from '../../../devserver/src/server.ts';
 export { mintToken as roomToken } from '../../../devserver/src/rtc/testClient.ts';
+import { DEFAULT_TIMING } from '../../../devserver/src/rtc/roomServer.ts';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { listen } from './listen.ts';
 import { ROOM_PING_TIMEOUT_S } from './paths.ts';
@@ -39,7 +40,7 @@ export interface RoomHarnessOptions {
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
 export async function startRoomHarness(options: RoomHarnessOptions = {}): Promise<RoomHarness> {
   const { page: root = 'tests/e2e/rooms/page', ready = 'lk', built } = options;
-  const dev = createDevServer({ roomTiming: { pingInterval: 5, pingTimeout: ROOM_PING_TIMEOUT_S } });
+  const dev = createDevServer({ roomTiming: { ...DEFAULT_TIMING, pingTimeout: ROOM_PING_TIMEOUT_S } });
   const port = await listen(dev.server, options.port).catch((e: Error) => {
     throw new Error(`${e.message}\n(is \`make run\` holding port ${options.port}?)`);
   });
