@@ -102,22 +102,13 @@ export class Session {
         this.send({ case: 'trickle', value: new TrickleRequest({ candidateInit: json, target: SignalTarget.PUBLISHER }) }),
       media: (tr, track) => this.onMedia(tr, track),
       data: (label, bytes) => this.onData(label, bytes),
-      lost: () => {
-        if (this.ended) return;
-        console.warn(`room server: ${this.identity}'s peer connection ended; the session ends`);
-        this.end();
-      },
+      lost: () => this.lose('its peer connection ended'),
     });
     ws.on('message', (data, isBinary) => this.onMessage(data as Buffer, isBinary));
-    ws.on('close', (code) => {
-      if (!this.ended) console.warn(`room server: ${this.identity}'s signal socket closed (${code}) without a leave`);
-      this.end();
-    });
+    ws.on('close', (code) => this.lose(`its signal socket closed (${code}) without a leave`));
     ws.on('error', () => this.end());
     this.liveness = setInterval(() => {
-      if (Date.now() - this.lastHeard <= ctx.timing.pingTimeout * 1000) return;
-      console.warn(`room server: ${this.identity} sent nothing for ${ctx.timing.pingTimeout} s; the session ends`);
-      this.end();
+      if (Date.now() - this.lastHeard > ctx.timing.pingTimeout * 1000) this.lose(`it sent nothing for ${ctx.timing.pingTimeout} s`);
     }, ctx.timing.pingInterval * 1000);
   }
 
@@ -209,6 +200,13 @@ export class Session {
     this.send({ case: 'mute', value: new MuteTrackRequest({ sid: trackSid, muted }) });
     this.setMuted(trackSid, muted);
     return true;
+  }
+
+  /** Ends a session that did not leave, and says why: it explains most failures of a room test. */
+  private lose(why: string): void {
+    if (this.ended) return;
+    console.warn(`room server: ${this.identity}: ${why}; the session ends`);
+    this.end();
   }
 
   /** Ends the session once: leaves the room, stops forwarding both ways, closes socket and peer. */
