@@ -114,8 +114,8 @@ export async function trayIcons(d: Display, wmClass: string): Promise<Array<{ id
 
 /**
  * Right-clicks a tray icon and returns the popup menu that opened: a new visible window of the
- * program's X class, none of `skip`. The toolkit reuses one window for the menu, so a `previous`
- * menu must be gone first.
+ * program's X class, none of `skip` and not a tooltip. The toolkit reuses one window for the
+ * menu, so a `previous` menu must be gone first.
  */
 export async function openTrayMenu(
   d: Display,
@@ -134,10 +134,16 @@ export async function openTrayMenu(
   const before = new Set(await visible());
   await d.x('xdotool', ['mousemove', String(icon.x + Math.floor(icon.width / 2)), String(icon.y + Math.floor(icon.height / 2))]);
   await d.x('xdotool', ['click', '3']);
+  // The icon's tooltip is a window of the same class that may show first while the pointer rests.
+  const isTooltip = async (w: string) => (await d.x('xprop', ['-id', w, '_NET_WM_WINDOW_TYPE']).catch(() => '')).includes('_NET_WM_WINDOW_TYPE_TOOLTIP');
   let id = '';
   await poll('the tray menu opens', async () => {
-    id = (await visible()).find((w) => !before.has(w) && !skip.has(w)) ?? '';
-    return id !== '';
+    for (const w of await visible()) {
+      if (before.has(w) || skip.has(w) || (await isTooltip(w))) continue;
+      id = w;
+      return true;
+    }
+    return false;
   });
   const geometry = await d.x('xdotool', ['getwindowgeometry', '--shell', id]);
   const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
