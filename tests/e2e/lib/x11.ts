@@ -25,7 +25,9 @@ export async function startDisplay(opts: { windowManager?: boolean } = {}): Prom
   const runtime = join(session, 'runtime');
   mkdirSync(runtime);
   chmodSync(runtime, 0o700);
-  const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], /^(\d+)\s*$/m);
+  // Without -noreset the server starts over each time its last client leaves, and a client that
+  // connects meanwhile is refused: the polls below would make trayer miss the display now and then.
+  const xvfb = await startProcess('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], /^(\d+)\s*$/m);
   const display = `:${xvfb.match![1]}`;
   const env = {
     ...process.env,
