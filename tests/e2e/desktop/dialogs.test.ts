@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS, DIALOGS_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
@@ -106,7 +106,7 @@ describe('the account, settings and bug-report dialogs in the desktop window', (
   });
 
   it('shows the settings in the light theme and in Turkish, with the device hint where the names are missing', async () => {
-    await page.evaluate(`(localStorage.setItem('tw.theme', 'light'), location.reload(), true)`);
+    await reloadWith(page, { 'tw.theme': 'light' });
     await ready();
     await page.evaluate(`(window.dialogs.lang('tr'), window.dialogs.open('settings'), true)`);
     const hint = await page.evaluate<boolean>(`new Promise((r) => setTimeout(() => r(document.querySelector('.set-note') !== null), 500))`);
@@ -116,7 +116,7 @@ describe('the account, settings and bug-report dialogs in the desktop window', (
     // The window grants no microphone without asking, so the hint's presence follows what the webview lists.
     const labels = await page.evaluate<boolean>(`navigator.mediaDevices.enumerateDevices().then((d) => d.some((x) => x.kind === 'audioinput' && !x.label))`);
     assert.equal(hint, labels);
-    await page.evaluate(`(localStorage.setItem('tw.theme', 'dark'), location.reload(), true)`);
+    await reloadWith(page, { 'tw.theme': 'dark' });
     await ready();
   });
 

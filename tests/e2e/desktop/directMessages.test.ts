@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, reloadWith, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { befriend, keysPublished, signedUpPerson, signInOnPage } from '../lib/people.ts';
@@ -76,7 +76,7 @@ describe('direct messages between the desktop window and Chromium', () => {
     });
     const windowId = await waitForWindow(display, 'Parlune');
     const window = await connectToApp(shell.debugPort);
-    await window.evaluate(`Object.entries(${JSON.stringify({ ...adaStored, 'tw.lang': '"en"' })}).forEach(([k, v]) => localStorage.setItem(k, v)); setTimeout(() => location.reload(), 0); true`);
+    await reloadWith(window, { ...adaStored, 'tw.lang': '"en"' });
     await until('the signed-in rail', () => window.evaluate<boolean>(`!!document.querySelector('.friends-rail .rail-tabs')`), Boolean);
 
     await keysPublished(dev.api, [ada, bo]);
@@ -108,7 +108,7 @@ describe('direct messages between the desktop window and Chromium', () => {
       await window.evaluate(`document.querySelectorAll('.friends-rail .rail-tabs > button')[${index}].click()`);
       await shoot(`rail-${name}-en`);
     }
-    await window.evaluate(`localStorage.setItem('tw.lang', '"tr"'); setTimeout(() => location.reload(), 0); true`);
+    await reloadWith(window, { 'tw.lang': '"tr"' });
     await until('Bo in the Turkish window', () => openRow(window, 'Bo'), Boolean);
     await until('the conversation again', () => bubbles(window), (b) => b.length === 2);
     await shoot('conversation-tr');

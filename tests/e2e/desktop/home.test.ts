@@ -3,7 +3,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
@@ -14,8 +14,6 @@ import { centreOf } from '../lib/windowScreen.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** Resolves once `expression` is truthy in the page, its fonts loaded and two frames painted. */
 function until(page: PageSession, expression: string, timeoutMs = 30_000) {
@@ -66,9 +64,8 @@ describe('the home and welcome screens in the desktop window', () => {
     const { data } = (await page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
     writeFileSync(file, Buffer.from(data, 'base64'));
   };
-  const reloadWith = async (page: PageSession, stored: Record<string, string>, ready: string) => {
-    await page.evaluate(`(() => { for (const [k, v] of Object.entries(${JSON.stringify(stored)})) localStorage.setItem(k, v); location.reload(); })()`);
-    await sleep(200);
+  const reloadUntil = async (page: PageSession, stored: Record<string, string>, ready: string) => {
+    await reloadWith(page, stored);
     await until(page, ready);
   };
   /** Types into an input as the keyboard would. */
@@ -93,9 +90,9 @@ describe('the home and welcome screens in the desktop window', () => {
     await until(page, `document.querySelector('.home .profile-card.locked')`);
     await type(page, '.profile-card .field-row input', 'Ada');
     await shot(page, join(dir, 'window-guest-dark.png'));
-    await reloadWith(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
+    await reloadUntil(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
     await shot(page, join(dir, 'window-guest-light.png'));
-    await reloadWith(page, { 'tw.theme': 'dark', 'tw.guest': 'false' }, `document.querySelector('.welcome')`);
+    await reloadUntil(page, { 'tw.theme': 'dark', 'tw.guest': 'false' }, `document.querySelector('.welcome')`);
 
     await type(page, '.welcome input[type=email]', ` ${account.email.toUpperCase()} `);
     await type(page, '.welcome input[type=password]', account.password);
@@ -125,7 +122,7 @@ describe('the home and welcome screens in the desktop window', () => {
     assert.deepEqual(result.size, [128, 128]);
     assert.ok(result.moved < 6, JSON.stringify(result));
     assert.ok(result.unmoved > 15, JSON.stringify(result));
-    await reloadWith(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card:not(.locked) .avatar-lg img')`);
+    await reloadUntil(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card:not(.locked) .avatar-lg img')`);
     await shot(page, join(dir, 'window-signed-in-light.png'));
     // Quit as the tray's item does (a killed process may not have written its storage yet).
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);

@@ -77,6 +77,19 @@ export async function evaluateAcrossNavigation<T>(page: PageSession, expression:
   }
 }
 
+/**
+ * Loads the page again with `stored` put in its local storage first; resolves once the page holds
+ * the new document. A probe sent straight after asking for the reload may still meet the old one.
+ */
+export async function reloadWith(page: PageSession, stored: Record<string, string> = {}, timeoutMs = 60_000): Promise<void> {
+  await page.evaluate(`(Object.entries(${JSON.stringify(stored)}).forEach(([k, v]) => localStorage.setItem(k, v)), window.__leaving = true, setTimeout(() => location.reload(), 0), true)`);
+  for (const end = Date.now() + timeoutMs; ; await new Promise((r) => setTimeout(r, 100))) {
+    const fresh = await page.evaluate<boolean>(`window.__leaving !== true && document.readyState === 'complete'`).catch(() => false);
+    if (fresh === true) return;
+    if (Date.now() > end) throw new Error(`the page was not loaded again within ${timeoutMs} ms`);
+  }
+}
+
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
