@@ -179,8 +179,10 @@ class X11GlobalKeys final : public GlobalKeys {
     std::vector<xcb_void_cookie_t> cookies;
     for (const auto keycode : grab.keycodes) {
       for (const auto lock : grab.locks) {
+        // The keyboard stays frozen from the press until the reader hands it back: keys typed
+        // meanwhile wait in the server for the focused window instead of coming to us and being lost.
         cookies.push_back(xcb_grab_key_checked(c, 0, root_, static_cast<std::uint16_t>(grab.modifiers | lock), keycode,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
       }
     }
     std::uint8_t refusal = 0;
