@@ -69,6 +69,8 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
   let dev: Devserver;
   const browsers: Browser[] = [];
   const errors: string[] = [];
+  // What the pages logged as errors: shown only when a room does not open.
+  const logged: string[] = [];
   const shots = join(ARTIFACTS, 'flows');
   let ada: Who;
   let bo: Who;
@@ -85,6 +87,7 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     page.setDefaultTimeout(WAIT.timeout);
     page.setDefaultNavigationTimeout(120_000);
     page.on('pageerror', (e) => errors.push(`${name}: ${e.message}`));
+    page.on('console', (m) => void (m.type() === 'error' && logged.push(`${name}: ${m.text().slice(0, 300)}`)));
     await recordScreens(page);
     return page;
   }
@@ -136,7 +139,9 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
   async function openRoom(who: Who, title: string): Promise<string> {
     await who.page.getByPlaceholder(who.t.roomNamePlaceholder).fill(title);
     await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.openRoom }).click();
-    await who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+    await who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT).catch(async (e) => {
+      throw new Error(`${who.name}'s room did not open; the page showed ${JSON.stringify(await seen(who))}, errors ${JSON.stringify([...errors, ...logged])}: ${e}`);
+    });
     return code(who);
   }
 
