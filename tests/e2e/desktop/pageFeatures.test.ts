@@ -226,15 +226,27 @@ describe('the window and its page', () => {
 
     await xdo('mousemove', normal.x + 300, normal.y + 20);
     await xdo('mousedown', 1);
-    // In small steps, as a hand moves a mouse: the move starts a few pixels in.
-    for (let step = 1; step <= 50; step++) await xdo('mousemove', normal.x + 300 + step * 3, normal.y + 20 + step * 2);
+    // In small steps, as a hand moves a mouse. The window manager takes the move over once the press
+    // has gone through the page and the program, later on a busy machine; from then on the window
+    // keeps the pointer where it held it. Taken over k steps in, the window moves 50 - k steps.
+    let from = 0;
+    for (let step = 1; step <= 50; step++) {
+      await xdo('mousemove', normal.x + 300 + step * 3, normal.y + 20 + step * 2);
+      if (from > 0) continue;
+      const g = await geometry();
+      if (g.x !== normal.x || g.y !== normal.y) from = step;
+    }
     await xdo('mouseup', 1);
-    const near = ([dx, dy]: number[]) => Math.abs(150 - dx!) <= 6 && Math.abs(100 - dy!) <= 6;
+    assert.ok(from > 0 && from <= 40, `the window followed the pointer from step ${from} of 50`);
+    const followed = ([dx, dy]: number[]) => {
+      const k = Math.round((150 - dx!) / 3);
+      return k >= 0 && k <= from && Math.abs(150 - 3 * k - dx!) <= 3 && Math.abs(100 - 2 * k - dy!) <= 3;
+    };
     const offset = async () => {
       const g = await geometry();
       return [g.x - normal.x, g.y - normal.y, g.width, g.height];
     };
-    const [, , width, height] = await until('the window moved with the pointer', offset, near);
+    const [, , width, height] = await until('the window moved with the pointer', offset, followed);
     assert.deepEqual([width, height], [normal.width, normal.height]);
     assert.equal(await isMaximized(), false);
   });
