@@ -140,7 +140,10 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await who.page.getByPlaceholder(who.t.roomNamePlaceholder).fill(title);
     await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.openRoom }).click();
     await who.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT).catch(async (e) => {
-      throw new Error(`${who.name}'s room did not open; the page showed ${JSON.stringify(await seen(who))}, errors ${JSON.stringify([...errors, ...logged])}: ${e}`);
+      const card = await who.page
+        .evaluate(() => (document.querySelector('.home')?.textContent ?? 'no home screen').slice(0, 600))
+        .catch((x: unknown) => String(x));
+      throw new Error(`${who.name}'s room did not open; the page showed ${JSON.stringify(await seen(who))}, the home screen "${card}", errors ${JSON.stringify([...errors, ...logged])}: ${e}`);
     });
     return code(who);
   }
