@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
 import { ARTIFACTS, FRAME_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
@@ -69,7 +69,7 @@ describe('the frame panels in the desktop window', () => {
       page,
       `new Promise((resolve) => {
         const check = () => {
-          const drawn = window.frame && !window.leaving && document.querySelector('.titlebar') && [...document.images].every((i) => i.complete);
+          const drawn = window.frame && document.querySelector('.titlebar') && [...document.images].every((i) => i.complete);
           if (drawn && document.readyState === 'complete' && document.fonts.status === 'loaded') {
             requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
           } else setTimeout(check, 50);
@@ -107,8 +107,7 @@ describe('the frame panels in the desktop window', () => {
       !!document.elementFromPoint(40, innerHeight - 3)?.closest('.sidebar')]`);
     assert.deepEqual(got, [true, 32, true, true]);
     for (const [theme, lang] of [['dark', 'en'], ['dark', 'tr'], ['light', 'en']] as const) {
-      // The old page is marked, so that only the reloaded one counts as ready.
-      await page.evaluate(`localStorage.setItem('tw.theme', '${theme}'); window.leaving = true; setTimeout(() => location.reload(), 0)`);
+      await reloadWith(page, { 'tw.theme': theme });
       await ready();
       await page.evaluate(`window.frame.set({ lang: '${lang}' })`);
       const [x, y] = await onScreen('.members li:nth-child(2) .m-row');

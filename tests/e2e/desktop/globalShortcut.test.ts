@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { connectToApp, reloadWith, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { startProcess } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
@@ -164,18 +164,7 @@ describe('global shortcuts while another window has the focus', () => {
 
   it('gives the keys back when the page is loaded again', async () => {
     await register(['F8']);
-    await page.evaluate(`(window.__beforeReload = true, setTimeout(() => location.reload(), 0), null)`);
-    page.close();
-    // The page keeps its target across the reload: wait until it holds the new document.
-    const loaded = Date.now() + 30_000;
-    for (;;) {
-      page = await connectToApp(shell.debugPort);
-      const fresh = await page.evaluate(`window.__beforeReload !== true && document.readyState === 'complete'`).catch(() => false);
-      if (fresh === true) break;
-      page.close();
-      assert.ok(Date.now() < loaded, 'the page never loaded again');
-      await sleep(200);
-    }
+    await reloadWith(page, {}, 30_000);
     assert.deepEqual(await invoke('is_registered', { shortcut: 'F8' }), { value: false });
     const seen = await hold('F8', 100);
     assert.ok(seen.keys.some((k) => k.type === 'KeyPress' && k.key === 'F8'));
