@@ -131,6 +131,25 @@ describe('joining', () => {
     expect(deps.report).toHaveBeenCalledWith('error', 'join failed: Permission denied', expect.objectContaining({ context: 'create room' }));
   });
 
+  // The SDK reports a connection that never came up as a disconnect before its connect rejects.
+  it('a room that drops while connecting fails the join with errNetwork instead of ending it quietly', async () => {
+    const { controller, deps, rooms, view } = setup();
+    const create = deps.createRoom;
+    deps.createRoom = (o) => {
+      const room = create(o) as unknown as FakeRoom;
+      room.connectResult = async () => {
+        room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
+        throw new Error('could not establish pc connection');
+      };
+      return room as never;
+    };
+    expect(await controller.join({ title: 'Mine', name: 'Ada', micOn: true, noise: true })).toBeNull();
+    expect(view()).toMatchObject({ status: 'idle', error: 'errNetwork', invite: null });
+    expect(rooms[0]!.disconnects).toBe(1);
+    expect(deps.report).toHaveBeenCalledWith('error', 'join failed: could not establish pc connection', expect.objectContaining({ context: 'create room' }));
+    expect(deps.report).not.toHaveBeenCalledWith('warn', expect.stringContaining('auto-rejoin'));
+  });
+
   it('gives null at once to a second join while one runs, leaving the first alone', async () => {
     const { controller, deps, view } = setup();
     let answer!: () => void;

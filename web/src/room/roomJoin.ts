@@ -11,6 +11,13 @@ import { readTokenReply } from './tokenReply';
 /** A join that a leave, or a newer room, overtook while it was waiting. */
 class Overtaken extends Error {}
 
+/** The room of a join the user started dropped before the join was done. */
+class DroppedWhileJoining extends Error {
+  constructor() {
+    super('the connection was lost while joining');
+  }
+}
+
 /** Disconnect reasons after which the room is left instead of rejoined. */
 const FINAL_REASONS: ReadonlySet<DisconnectReason | undefined> = new Set([
   DisconnectReason.CLIENT_INITIATED,
@@ -24,6 +31,8 @@ export class RoomJoin {
   private worker: Worker | null = null;
   private rejoinInfo: JoinOptions | null = null;
   private joinBusy = false;
+  /** The room of the running join dropped; that join fails with an error instead of ending quietly. */
+  private droppedWhileJoining = false;
   /** Each rejoin cycle and each leave counts up; an attempt of an older cycle does nothing. */
   private generation = 0;
   /** Counts leaves; a join that a leave overtook ends quietly. */
@@ -74,8 +83,10 @@ export class RoomJoin {
     const leaves = this.leaves;
     let room: LiveRoom | null = null;
     const overtaken = () => this.leaves !== leaves || (room !== null && core.room !== room);
+    this.droppedWhileJoining = false;
     const stillOurs = () => {
       if (overtaken()) throw new Overtaken();
+      if (this.droppedWhileJoining) throw new DroppedWhileJoining();
     };
     core.update({ error: null, status: core.getSnapshot().status === 'reconnecting' ? 'reconnecting' : 'connecting' });
     Object.assign(core.media, { micOn: options.micOn, noise: options.noise, deafened: false, held: false });
@@ -157,6 +168,12 @@ export class RoomJoin {
 
   private disconnected(reason: DisconnectReason | undefined): void {
     const { core } = this.parts;
+    if (this.joinBusy && !this.rejoinInfo && !FINAL_REASONS.has(reason)) {
+      // A room that could not connect, or dropped before its join was done. A leave here would
+      // make the join end quietly, as if the user had left: the join fails by itself and says so.
+      this.droppedWhileJoining = true;
+      return;
+    }
     if (FINAL_REASONS.has(reason) || !this.rejoinInfo) {
       if (reason === DisconnectReason.PARTICIPANT_REMOVED) core.update({ error: 'kicked' });
       void this.leave();
