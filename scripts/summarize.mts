@@ -84,9 +84,32 @@ export function tapFailures(text: string, root = process.cwd()): string[] {
   return found.map((f) => (f.file ? `${f.file} › ${f.key}` : f.key));
 }
 
+/** Passed tests in a report without totals: "ok" lines of subtests that announced no subtests of their own. */
+function tapLeavesPassed(text: string): number {
+  const hasChildren: boolean[] = [];
+  let passed = 0;
+  for (const line of text.split('\n')) {
+    const sub = line.match(/^( *)# Subtest: /);
+    if (sub) {
+      const depth = sub[1].length / 4;
+      hasChildren[depth] = false;
+      if (depth > 0) hasChildren[depth - 1] = true;
+      continue;
+    }
+    const ok = line.match(/^( *)ok \d+ - .*?(# SKIP|# TODO)?$/);
+    if (ok && !ok[2] && !hasChildren[ok[1].length / 4]) passed += 1;
+  }
+  return passed;
+}
+
 export function tap(text: string): RunnerResult {
+  const names = tapFailures(text);
+  // A runner stopped part way (killed, out of memory) writes no totals: what it did report still counts.
+  if (!/^# pass \d+$/m.test(text)) {
+    return { passed: tapLeavesPassed(text), failed: names.length + 1, skipped: 0, names: [...names, 'the report ends before its totals: the runner was stopped'] };
+  }
   const n = (k: string) => Number(text.match(new RegExp(`^# ${k} (\\d+)$`, 'm'))?.[1] ?? 0);
-  return { passed: n('pass'), failed: n('fail') + n('cancelled'), skipped: n('skipped') + n('todo'), names: tapFailures(text) };
+  return { passed: n('pass'), failed: n('fail') + n('cancelled'), skipped: n('skipped') + n('todo'), names };
 }
 
 const runners: [string, string, (text: string) => RunnerResult][] = [

@@ -58,6 +58,17 @@ describe('the test summary', () => {
     assert.deepEqual(r.names, [`${FIXTURE} › outer › fails at the top`, `${FIXTURE} › outer › inner › fails deeper`]);
   });
 
+  it('counts a report cut off before its totals as failed, keeping what it did report', () => {
+    const whole = realTap();
+    const r = tap(whole.slice(0, whole.indexOf('\n# tests')));
+    assert.deepEqual([r.passed, r.failed], [1, 3]);
+    assert.deepEqual(r.names, [
+      `${FIXTURE} › outer › fails at the top`,
+      `${FIXTURE} › outer › inner › fails deeper`,
+      'the report ends before its totals: the runner was stopped',
+    ]);
+  });
+
   it('names failed vitest tests, files that did not load, and failed ctest and GoogleTest cases', () => {
     assert.deepEqual(vitest(vitestReport, REPO), {
       passed: 3,
