@@ -12,6 +12,16 @@ const participant = (identity: string, name = '') => new FakeParticipant(identit
 
 controllerTestHooks('error');
 
+/** Each room the controller makes is first set up by `tweak`, as the case wants it to behave. */
+function tweakRooms(deps: ReturnType<typeof setup>['deps'], tweak: (room: FakeRoom) => void): void {
+  const create = deps.createRoom;
+  deps.createRoom = (o) => {
+    const room = create(o) as unknown as FakeRoom;
+    tweak(room);
+    return room as never;
+  };
+}
+
 describe('joining', () => {
   it('runs proof, token, chat key, shared key, connect, history, motd, mic and state broadcast in order', async () => {
     const { controller, deps, reply, log, lastRoom, view } = setup();
@@ -117,14 +127,11 @@ describe('joining', () => {
 
   it('a failed connect ends the room and the worker it made', async () => {
     const { controller, deps, workers, view } = setup();
-    const failing = deps.createRoom;
-    deps.createRoom = (o) => {
-      const room = failing(o) as unknown as FakeRoom;
+    tweakRooms(deps, (room) => {
       room.connectResult = async () => {
         throw Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' });
       };
-      return room as never;
-    };
+    });
     expect(await controller.join({ title: 'Mine', name: 'Ada', micOn: true, noise: true })).toBeNull();
     expect(view()).toMatchObject({ status: 'idle', error: 'errMic' });
     expect(workers).toEqual([{ terminated: true, terminate: expect.any(Function) }]);
@@ -134,15 +141,12 @@ describe('joining', () => {
   // The SDK reports a connection that never came up as a disconnect before its connect rejects.
   it('a room that drops while connecting fails the join with errNetwork instead of ending it quietly', async () => {
     const { controller, deps, rooms, view } = setup();
-    const create = deps.createRoom;
-    deps.createRoom = (o) => {
-      const room = create(o) as unknown as FakeRoom;
+    tweakRooms(deps, (room) => {
       room.connectResult = async () => {
         room.emit(RoomEvent.Disconnected, DisconnectReason.UNKNOWN_REASON);
         throw new Error('could not establish pc connection');
       };
-      return room as never;
-    };
+    });
     expect(await controller.join({ title: 'Mine', name: 'Ada', micOn: true, noise: true })).toBeNull();
     expect(view()).toMatchObject({ status: 'idle', error: 'errNetwork', invite: null });
     expect(rooms[0]!.disconnects).toBe(1);
@@ -181,12 +185,9 @@ describe('joining', () => {
 
   it('a leave while joining ends the join quietly', async () => {
     const { controller, deps, rooms, view } = setup();
-    const create = deps.createRoom;
-    deps.createRoom = (o) => {
-      const room = create(o) as unknown as FakeRoom;
+    tweakRooms(deps, (room) => {
       room.connectResult = () => controller.leave().then(() => Promise.reject(new Error('Client initiated disconnect')));
-      return room as never;
-    };
+    });
     expect(await controller.join(byCode)).toBeNull();
     expect(view()).toMatchObject({ status: 'idle', error: null, invite: null });
     expect(rooms[0]!.disconnects).toBe(1);
@@ -195,14 +196,11 @@ describe('joining', () => {
 
   it('a microphone failure sets errMic and keeps the room', async () => {
     const { controller, deps, view } = setup();
-    const create = deps.createRoom;
-    deps.createRoom = (o) => {
-      const room = create(o) as unknown as FakeRoom;
+    tweakRooms(deps, (room) => {
       room.localParticipant.micResult = async () => {
         throw new Error('Could not start audio source');
       };
-      return room as never;
-    };
+    });
     expect(await controller.join(byCode)).not.toBeNull();
     expect(view()).toMatchObject({ status: 'connected', error: 'errMic' });
     expect(deps.report).toHaveBeenCalledWith('warn', 'mic failed: Could not start audio source');
