@@ -1,6 +1,6 @@
 import type { AddressInfo } from 'node:net';
-import { DisconnectReason, JoinRequest, LeaveRequest_Action, ParticipantInfo_State, type SignalResponse } from '@livekit/protocol';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DisconnectReason, JoinRequest, LeaveRequest, LeaveRequest_Action, ParticipantInfo_State, type SignalResponse } from '@livekit/protocol';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createDevServer, type DevServer } from '../server.ts';
 import { connect, joinRequestParam, mintToken, type SignalClient } from './testClient.ts';
 
@@ -37,7 +37,7 @@ describe('room server signalling', () => {
     await a.next('update', updateAbout('ben', ParticipantInfo_State.ACTIVE));
     a.send({ case: 'ping', value: 5n });
     await a.next('pong');
-    a.ws.close();
+    a.send({ case: 'leave', value: new LeaveRequest() });
     await b.next('update', updateAbout('ann', ParticipantInfo_State.DISCONNECTED));
     b.ws.close();
   });
@@ -92,12 +92,73 @@ describe('room server signalling', () => {
     }
   });
 
-  it('asks a resuming client to join afresh', async () => {
-    const c = await connect(origin, await mintToken('resume', 'r'), joinRequestParam(new JoinRequest({ reconnect: true, participantSid: 'PA_old' })));
-    const leave = await c.next('leave');
-    expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
-    await c.closed;
-    expect(dev.rtc.admin.listParticipants('resume')).toEqual({ ok: false, error: 'room_not_found' });
+  describe('a client whose signal socket closed without a leave', () => {
+    const resume = async (room: string, identity: string, participantSid: string) =>
+      connect(origin, await mintToken(room, identity), joinRequestParam(new JoinRequest({ reconnect: true, participantSid })));
+    const sidOf = async (c: SignalClient) => {
+      const res = await c.next('join');
+      if (res.message.case !== 'join') throw new Error('not a join');
+      return res.message.value.participant!.sid;
+    };
+
+    it('resumes its session on a new socket: same participant, and what it missed meanwhile', async () => {
+      const stay = await join('resume', 'stay');
+      const away = await join('resume', 'away');
+      const sid = await sidOf(away);
+      away.ws.close();
+      await away.closed;
+      const late = await join('resume', 'late');
+      await stay.next('update', updateAbout('late', ParticipantInfo_State.ACTIVE));
+      const back = await resume('resume', 'away', sid);
+      await back.next('reconnect');
+      await back.next('update', updateAbout('late', ParticipantInfo_State.ACTIVE));
+      expect(back.received[0]?.message.case).toBe('reconnect');
+      const listed = dev.rtc.admin.listParticipants('resume');
+      expect(listed.ok && listed.value.find((p) => p.identity === 'away')?.sid).toBe(sid);
+      expect(stay.received.some(updateAbout('away', ParticipantInfo_State.DISCONNECTED))).toBe(false);
+      back.send({ case: 'ping', value: 1n });
+      await back.next('pong');
+      for (const c of [stay, back, late]) c.send({ case: 'leave', value: new LeaveRequest() });
+    });
+
+    it.each([
+      ['a session that has ended', 'PA_old'],
+      ['another participant sid of a live identity', 'PA_wrong'],
+    ])('is told to join afresh when it asks to resume %s', async (_what, sid) => {
+      const live = await join('refused', 'live');
+      await live.next('join');
+      const c = await resume('refused', sid === 'PA_old' ? 'gone' : 'live', sid);
+      const leave = await c.next('leave');
+      expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
+      await c.closed;
+      expect(dev.rtc.admin.listParticipants('refused')).toMatchObject({ ok: true, value: [{ identity: 'live' }] });
+      live.send({ case: 'leave', value: new LeaveRequest() });
+      await live.closed;
+    });
+
+    it('leaves at once when its page went away, and after the ping timeout when it does not come back', async () => {
+      const warned = vi.spyOn(console, 'warn');
+      const watcher = await join('away', 'watcher');
+      const pinger = setInterval(() => watcher.send({ case: 'ping', value: BigInt(Date.now()) }), 250);
+      try {
+        const page = await join('away', 'page');
+        const broken = await join('away', 'broken');
+        await watcher.next('update', updateAbout('broken', ParticipantInfo_State.ACTIVE));
+        page.ws.close(1001);
+        broken.ws.close();
+        for (const who of ['page', 'broken']) await watcher.next('update', updateAbout(who, ParticipantInfo_State.DISCONNECTED), 20_000);
+        const why = (who: string) => warned.mock.calls.map((c) => String(c[0])).filter((m) => m.startsWith(`room server: ${who}:`));
+        expect(why('page')).toEqual(['room server: page: its signal socket closed (1001): the page went away; the session ends']);
+        expect(why('broken')).toEqual([
+          'room server: broken: its signal socket closed (1005) without a leave; it may resume within 3 s',
+          'room server: broken: it sent nothing for 3 s; the session ends',
+        ]);
+      } finally {
+        clearInterval(pinger);
+        warned.mockRestore();
+        watcher.send({ case: 'leave', value: new LeaveRequest() });
+      }
+    }, 30_000);
   });
 
   it('drops everyone as a restart does, then admits again', async () => {

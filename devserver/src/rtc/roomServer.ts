@@ -1,8 +1,8 @@
 import { EventEmitter } from 'node:events';
 import type { IncomingMessage, Server } from 'node:http';
 import type { Duplex } from 'node:stream';
-import { DisconnectReason, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
-import { WebSocketServer } from 'ws';
+import { DisconnectReason, LeaveRequest, LeaveRequest_Action, SpeakerInfo, SpeakersChanged } from '@livekit/protocol';
+import { WebSocketServer, type WebSocket } from 'ws';
 import type { RequestLog } from '../requestLog.ts';
 import type { Routes } from '../http.ts';
 import { createRoomAdmin, type RoomAdmin } from './admin.ts';
@@ -10,7 +10,7 @@ import { RoomRegistry, type RoomState } from './roomState.ts';
 import { Session, type SessionTiming } from './session.ts';
 import { SpeakerDetector } from './speakers.ts';
 import { verifyJoinToken } from './tokens.ts';
-import { decodeJoinRequest } from './wire.ts';
+import { decodeJoinRequest, encodeResponse } from './wire.ts';
 
 const SIGNAL_PATH = '/rtc/v1';
 const SPEAKER_UPDATE_MS = 200;
@@ -33,6 +33,15 @@ export interface RoomServerHost {
   server: Server;
   routes: Routes;
   log: RequestLog;
+}
+
+/** A resume for a session that is gone: the client then joins afresh. */
+function refuseResume(ws: WebSocket, identity: string): void {
+  console.warn(`room server: ${identity} asked to resume a session that has ended; it is told to join afresh`);
+  ws.on('error', () => undefined);
+  const leave = new LeaveRequest({ canReconnect: true, reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT });
+  ws.send(encodeResponse({ case: 'leave', value: leave }));
+  ws.close(1000);
 }
 
 function refuseUpgrade(socket: Duplex, status: number, text: string): void {
@@ -99,6 +108,12 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
     const join = decodeJoinRequest(url.searchParams.get('join_request'));
     if (!join.ok) return refuseUpgrade(socket, 400, join.error);
     wss.handleUpgrade(req, socket, head, (ws) => {
+      if (join.value.reconnect) {
+        const held = registry.get(claims.value.room)?.members.get(claims.value.identity);
+        if (held?.resumableBy(claims.value, join.value)) held.resume(ws);
+        else refuseResume(ws, claims.value.identity);
+        return;
+      }
       const session = new Session(ws, claims.value, ctx);
       sessions.add(session);
       session.start(join.value);

@@ -8,6 +8,7 @@ import {
   MuteTrackRequest,
   ParticipantInfo_State,
   Pong,
+  ReconnectResponse,
   RequestResponse,
   RequestResponse_Reason,
   ServerInfo,
@@ -38,6 +39,11 @@ const SERVER_VERSION = '1.9.0';
 // 18 and up: the client keeps its pre-negotiated data channels on the single peer connection.
 const PROTOCOL_VERSION = 18;
 const MAX_PUBLICATIONS = 8;
+// What a session keeps for its client while the signal socket is gone; a client that misses more
+// than this joins afresh.
+const MAX_BACKLOG = 500;
+// Browsers close with this when the page goes away: the client will not come back to resume.
+const GOING_AWAY = 1001;
 
 export interface SessionTiming {
   /** Seconds between the client's pings. */
@@ -87,9 +93,12 @@ export class Session {
   private lastHeard = Date.now();
   private readonly liveness: NodeJS.Timeout;
   private ended = false;
+  private ws!: WebSocket;
+  /** Messages for the client while its signal socket is gone, sent when it resumes. */
+  private backlog: ResponseMessage[] = [];
 
   constructor(
-    private readonly ws: WebSocket,
+    ws: WebSocket,
     claims: RoomClaims,
     private readonly ctx: SessionContext,
   ) {
@@ -104,9 +113,7 @@ export class Session {
       data: (label, bytes) => this.onData(label, bytes),
       lost: () => this.lose('its peer connection ended'),
     });
-    ws.on('message', (data, isBinary) => this.onMessage(data as Buffer, isBinary));
-    ws.on('close', (code) => this.lose(`its signal socket closed (${code}) without a leave`));
-    ws.on('error', () => this.end());
+    this.attach(ws);
     this.liveness = setInterval(() => {
       if (Date.now() - this.lastHeard > ctx.timing.pingTimeout * 1000) this.lose(`it sent nothing for ${ctx.timing.pingTimeout} s`);
     }, ctx.timing.pingInterval * 1000);
@@ -116,18 +123,29 @@ export class Session {
     return this.participant.identity;
   }
 
+  /** Whether a resume request from this token and join request is for this session. */
+  resumableBy(claims: RoomClaims, join: JoinRequest): boolean {
+    return !this.ended && join.participantSid === this.participant.sid && claims.identity === this.identity;
+  }
+
+  /**
+   * The client lost its signal socket (or its peer connection, which it restarts) and comes back
+   * on a new one: it keeps its place in the room, its tracks and its subscriptions.
+   */
+  resume(ws: WebSocket): void {
+    const old = this.ws;
+    this.attach(ws);
+    if (old.readyState === old.OPEN) old.close(1000);
+    this.lastHeard = Date.now();
+    console.warn(`room server: ${this.identity} resumed its session`);
+    this.send({ case: 'reconnect', value: new ReconnectResponse({ serverInfo: serverInfo() }) });
+    const missed = this.backlog;
+    this.backlog = [];
+    for (const m of missed) this.send(m);
+  }
+
   /** Admits the participant: answers the join, tells the room, and starts its media. */
   start(join: JoinRequest): void {
-    if (join.reconnect) {
-      // No session state survives here to resume; the client then joins afresh.
-      console.warn(`room server: ${this.identity} asked to resume; it is told to join afresh`);
-      this.send({
-        case: 'leave',
-        value: new LeaveRequest({ canReconnect: true, reason: DisconnectReason.STATE_MISMATCH, action: LeaveRequest_Action.RECONNECT }),
-      });
-      this.end(1000);
-      return;
-    }
     const others = this.visibleOthers();
     this.room.members.set(this.identity, this);
     this.ctx.admitted(this);
@@ -143,13 +161,7 @@ export class Session {
         subscriberPrimary: false,
         pingInterval: this.ctx.timing.pingInterval,
         pingTimeout: this.ctx.timing.pingTimeout,
-        serverInfo: new ServerInfo({
-          edition: ServerInfo_Edition.Standard,
-          version: SERVER_VERSION,
-          protocol: PROTOCOL_VERSION,
-          region: 'local',
-          nodeId: 'devserver',
-        }),
+        serverInfo: serverInfo(),
       }),
     });
     this.room.announce(this.participant, this);
@@ -161,6 +173,25 @@ export class Session {
 
   send(message: ResponseMessage): void {
     if (this.ws.readyState === this.ws.OPEN) this.ws.send(encodeResponse(message));
+    else if (!this.ended && this.backlog.push(message) > MAX_BACKLOG) this.lose('it missed too much while away');
+  }
+
+  /** Takes `ws` as the client's signal socket; events of an earlier one change nothing. */
+  private attach(ws: WebSocket): void {
+    this.ws = ws;
+    const current = () => this.ws === ws;
+    ws.on('message', (data, isBinary) => {
+      if (current()) this.onMessage(data as Buffer, isBinary);
+    });
+    ws.on('close', (code) => {
+      if (!current() || this.ended) return;
+      if (code === GOING_AWAY) return this.lose(`its signal socket closed (${code}): the page went away`);
+      // A client whose connection broke comes back with a resume request; until then it stays.
+      console.warn(`room server: ${this.identity}: its signal socket closed (${code}) without a leave; it may resume within ${this.ctx.timing.pingTimeout} s`);
+    });
+    ws.on('error', () => {
+      if (current()) this.end();
+    });
   }
 
   /** Server-initiated removal: the client is told why and does not reconnect. */
@@ -226,6 +257,7 @@ export class Session {
     for (const s of this.subscriptions.values()) s.forwarder.detach(s.downlink);
     this.subscriptions.clear();
     this.pending = [];
+    this.backlog = [];
     if (this.ws.readyState === this.ws.OPEN || this.ws.readyState === this.ws.CONNECTING) this.ws.close(closeCode);
     void this.peer.close();
     this.ctx.ended(this);
@@ -482,4 +514,14 @@ export class Session {
       at: Date.now(),
     });
   }
+}
+
+function serverInfo(): ServerInfo {
+  return new ServerInfo({
+    edition: ServerInfo_Edition.Standard,
+    version: SERVER_VERSION,
+    protocol: PROTOCOL_VERSION,
+    region: 'local',
+    nodeId: 'devserver',
+  });
 }

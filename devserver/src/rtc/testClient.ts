@@ -42,7 +42,7 @@ export interface SignalClient {
   ws: WebSocket;
   received: SignalResponse[];
   /** Resolves with the first message (already received or coming) that matches. */
-  next<C extends NonNullable<SignalResponse['message']['case']>>(kase: C, match?: (m: SignalResponse) => boolean): Promise<SignalResponse>;
+  next<C extends NonNullable<SignalResponse['message']['case']>>(kase: C, match?: (m: SignalResponse) => boolean, ms?: number): Promise<SignalResponse>;
   send(message: RequestMessage): void;
   closed: Promise<number>;
 }
@@ -60,9 +60,9 @@ export function connect(origin: string, token: string, joinParam = joinRequestPa
     ws,
     received,
     closed,
-    next(kase, match = () => true) {
+    next(kase, match = () => true, ms = 5000) {
       return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no ${kase} message`)), 5000);
+        const timer = setTimeout(() => reject(new Error(`no ${kase} message`)), ms);
         const look = () => {
           const m = received.find((r) => r.message.case === kase && match(r));
           if (m) {

@@ -76,6 +76,26 @@ describe('room server with the real livekit-client in Chromium', () => {
     for (const p of [alice, bob, carol]) await p.close();
   });
 
+  it('keeps a participant, its media and its data across a resumed signal connection', async () => {
+    const alice = await joined('alice', 'resumed');
+    const bob = await joined('bob', 'resumed');
+    await alice.evaluate(() => window.lk.mic(true));
+    await bob.evaluate(() => window.lk.mic(true));
+    await hears(bob, 'alice', true, 'bob hears alice before');
+    const sid = await alice.evaluate(() => window.lk.sid());
+
+    await alice.evaluate(() => window.lk.dropSignal());
+    await until(alice, events, has('reconnected'), 'alice resumes');
+    assert.equal(await alice.evaluate(() => window.lk.sid()), sid, 'the same participant');
+    await hears(bob, 'alice', true, 'bob still hears alice');
+    await hears(alice, 'bob', true, 'alice still hears bob');
+    await alice.evaluate(() => window.lk.send('after the resume', 'tw.chat'));
+    await until(bob, () => window.lk.data, (d) => d.some((m) => m.text === 'after the resume'), 'bob gets a message sent after it');
+    assert.ok(!(await bob.evaluate(events)).includes('left alice'), 'bob never saw alice leave');
+    assert.ok(!(await alice.evaluate(events)).some((e) => e.startsWith('disconnected')), 'alice never disconnected');
+    for (const p of [alice, bob]) await p.close();
+  });
+
   it('pushes server-side metadata, permission changes and a kick to the clients', async () => {
     const owner = await joined('owner', 'moderated');
     const guest = await joined('guest', 'moderated', { metadata: '{"role":"member"}' });

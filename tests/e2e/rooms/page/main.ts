@@ -58,6 +58,8 @@ const lk = {
     const r = room;
     r.on(RoomEvent.ParticipantConnected, (p) => events.push(`joined ${p.identity}`))
       .on(RoomEvent.ParticipantDisconnected, (p) => events.push(`left ${p.identity}`))
+      .on(RoomEvent.Reconnecting, () => events.push('reconnecting'))
+      .on(RoomEvent.Reconnected, () => events.push('reconnected'))
       .on(RoomEvent.Disconnected, (reason) => events.push(`disconnected ${reason === undefined ? '' : DisconnectReason[reason]}`))
       .on(RoomEvent.TrackSubscribed, (t, _pub, p) => events.push(`subscribed ${p.identity} ${t.source}`))
       .on(RoomEvent.TrackUnpublished, (pub, p) => events.push(`unpublished ${p.identity} ${pub.source}`))
@@ -189,6 +191,16 @@ const lk = {
 
   remotes() {
     return [...current().remoteParticipants.keys()];
+  },
+
+  /** The participant sid the server gave this page. */
+  sid() {
+    return current().localParticipant.sid;
+  },
+
+  /** Drops the signal socket as a broken network does; the client then resumes its session. */
+  async dropSignal() {
+    await current().simulateScenario('signal-reconnect');
   },
 
   async leave() {
