@@ -1,7 +1,8 @@
-import { mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext } from 'playwright-core';
+import { browserLauncherScript } from './priority.ts';
 
 const FLAGS = [
   '--disable-gpu',
@@ -23,10 +24,13 @@ const FLAGS = [
  */
 export async function launchBrowser(extraFlags: string[] = [], omit: string[] = [], locale?: string): Promise<BrowserContext & { dispose: () => Promise<void> }> {
   const profile = mkdtempSync(join(tmpdir(), 'parlune-chromium-'));
+  const launcher = join(profile, 'chromium');
+  writeFileSync(launcher, browserLauncherScript(process.env.CHROMIUM_PATH ?? '/usr/bin/chromium'));
+  chmodSync(launcher, 0o755);
   const flags = [...FLAGS.filter((f) => !omit.includes(f)), ...extraFlags];
   const args = process.getuid?.() === 0 ? [...flags, '--no-sandbox'] : flags;
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    executablePath: launcher,
     headless: true,
     args,
     ...(locale ? { locale } : {}),

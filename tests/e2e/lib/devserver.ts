@@ -13,9 +13,9 @@ export interface Devserver extends Running {
 /** Runs the devserver on the port the web build was compiled against, serving the built interface too. */
 export async function startDevserver(): Promise<Devserver> {
   // The room server stands in for a service on a machine of its own, yet here it shares the cores
-  // with the browsers, whose busiest threads Chromium raises to nice -8 when it may. At the default
-  // it then waited seconds to answer an offer on two busy cores, and a client gave up its 15 s
-  // connection setup. It gets the same raise where the tests may give it (nice runs it as it is otherwise).
+  // with the browsers. At the default it waited seconds to answer an offer on two busy cores, and a
+  // client gave up its 15 s connection setup. It gets a raise where the tests may give it (nice runs
+  // it as it is otherwise).
   const proc = await startProcess(
     'nice',
     ['-n', '-8', process.execPath, '--import', 'tsx', 'src/main.ts', '--port', String(DEV_PORT), '--web', WEB_DIST, '--web-port', '0', '--room-ping-timeout', String(ROOM_PING_TIMEOUT_S)],

@@ -10,6 +10,7 @@ import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { listen } from './listen.ts';
 import { ROOM_PING_TIMEOUT_S } from './paths.ts';
 import { launchBrowser } from './browser.ts';
+import { raiseRoomServerPriority } from './priority.ts';
 import { buildTestPage } from './testPage.ts';
 
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
@@ -40,6 +41,7 @@ export interface RoomHarnessOptions {
 /** The devserver (with its room server) in this process, the test page on its own origin, Chromium. */
 export async function startRoomHarness(options: RoomHarnessOptions = {}): Promise<RoomHarness> {
   const { page: root = 'tests/e2e/rooms/page', ready = 'lk', built } = options;
+  raiseRoomServerPriority();
   const dev = createDevServer({ roomTiming: { ...DEFAULT_TIMING, pingTimeout: ROOM_PING_TIMEOUT_S } });
   const port = await listen(dev.server, options.port).catch((e: Error) => {
     throw new Error(`${e.message}\n(is \`make run\` holding port ${options.port}?)`);

@@ -1,6 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { SHELL_BINARY } from './paths.ts';
+import { withoutPriorityRaise } from './priority.ts';
 import { startProcess, type Running } from './process.ts';
 import type { Display } from './x11.ts';
 
@@ -24,7 +25,7 @@ export async function startShell(
   binary = SHELL_BINARY,
 ): Promise<Shell> {
   const debugPort = await freePort();
-  const proc = await startProcess(binary, args, null, {
+  const proc = await startProcess(...withoutPriorityRaise(binary, args), null, {
     env: { ...display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`, ...env },
   });
   return { ...proc, debugPort };
