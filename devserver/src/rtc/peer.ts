@@ -5,7 +5,9 @@ import {
   type MediaStreamTrack,
   type RTCDataChannel,
   type RTCRtpTransceiver,
+  type RtpRouter,
 } from 'werift';
+import { routeKeyframeRequestsByMedia } from './keyframeRouting.ts';
 import { keepSectionsBundled } from './sdp.ts';
 import { enlargeUdpReceiveBuffers } from './udpBuffers.ts';
 
@@ -64,6 +66,7 @@ export class PeerLink {
   private candidates: Promise<unknown> = new Promise<void>((resolve) => (this.described = resolve));
 
   constructor(private readonly events: PeerEvents) {
+    routeKeyframeRequestsByMedia((this.pc as unknown as { router: RtpRouter }).router);
     this.pc.onTransceiverAdded.subscribe((tr) => {
       // As answerer werift would recycle an inactive transceiver for a new section and lose the
       // client's mid; every section keeps its own.
