@@ -122,12 +122,12 @@ describe('room server signalling', () => {
     });
 
     it.each([
-      ['a session that has ended', 'PA_old'],
-      ['another participant sid of a live identity', 'PA_wrong'],
-    ])('is told to join afresh when it asks to resume %s', async (_what, sid) => {
+      ['a session that has ended', 'gone', 'PA_old'],
+      ['another participant sid of a live identity', 'live', 'PA_wrong'],
+    ])('is told to join afresh when it asks to resume %s', async (_what, identity, sid) => {
       const live = await join('refused', 'live');
       await live.next('join');
-      const c = await resume('refused', sid === 'PA_old' ? 'gone' : 'live', sid);
+      const c = await resume('refused', identity, sid);
       const leave = await c.next('leave');
       expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
       await c.closed;

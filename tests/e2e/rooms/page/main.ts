@@ -58,7 +58,6 @@ const lk = {
     const r = room;
     r.on(RoomEvent.ParticipantConnected, (p) => events.push(`joined ${p.identity}`))
       .on(RoomEvent.ParticipantDisconnected, (p) => events.push(`left ${p.identity}`))
-      .on(RoomEvent.Reconnecting, () => events.push('reconnecting'))
       .on(RoomEvent.Reconnected, () => events.push('reconnected'))
       .on(RoomEvent.Disconnected, (reason) => events.push(`disconnected ${reason === undefined ? '' : DisconnectReason[reason]}`))
       .on(RoomEvent.TrackSubscribed, (t, _pub, p) => events.push(`subscribed ${p.identity} ${t.source}`))
