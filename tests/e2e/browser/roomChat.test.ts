@@ -15,6 +15,7 @@ interface FileView {
 }
 interface Line {
   id: string;
+  key: string;
   name: string;
   text: string;
   own: boolean;
@@ -117,7 +118,7 @@ describe('room chat, files and administration in Chromium through the local room
     const stored = history.find((l) => l.file)!;
     assert.deepEqual(stored.file, { name: 'notes.txt', mime: 'text/plain', size: 2 * 1024 * 1024 }, 'the stored file comes without its bytes');
     assert.equal(history.find((l) => l.text === TEXT)!.name, 'ada');
-    await call(cy, 'loadFile', stored.id);
+    await call(cy, 'loadFile', stored.key);
     const fetched = await cy.evaluate(([id]) => (window as unknown as Paged).room.file(id!), [stored.id]);
     assert.deepEqual([fetched?.sha256, fetched?.urlServesBytes], [sent.sha256, true], 'cy fetches and opens the stored file');
 

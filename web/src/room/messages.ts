@@ -17,7 +17,10 @@ export interface ChatFile {
 
 /** One line of the room chat. */
 export interface ChatMessage {
+  /** The id the sender gave it; another sender may give the same. */
   id: string;
+  /** Unique within the chat: the line's owner and id together. */
+  key: string;
   name: string;
   text: string;
   ts: number;
@@ -34,6 +37,6 @@ export function newMessageId(now: number = Date.now(), random: number = Math.ran
 }
 
 /** Subject and event around " ·", which the chat line splits on. */
-export function systemLine(subject: string, event: string, now: number = Date.now()): ChatMessage {
+export function systemLine(subject: string, event: string, now: number = Date.now()): Omit<ChatMessage, 'key'> {
   return { id: newMessageId(now), name: '', text: `${subject} ·${event}`, ts: now, own: false, system: true };
 }

@@ -61,7 +61,7 @@ describe('sending chat lines', () => {
     const wire = await openJson(key, sealed as Uint8Array<ArrayBuffer>);
     expect(wire).toEqual({ t: 'text', id: expect.any(String), text: 'x'.repeat(1_000), ts: 1_000_000 });
     expect(chatLines()).toEqual([
-      { id: (wire as { id: string }).id, name: 'Me', text: 'x'.repeat(1_000), ts: 1_000_000, own: true, system: false },
+      { id: (wire as { id: string }).id, key: expect.any(String), name: 'Me', text: 'x'.repeat(1_000), ts: 1_000_000, own: true, system: false },
     ]);
     expect(deps.api.chatStore).toHaveBeenCalledWith('ABCDEF', 'tok-1', { id: (wire as { id: string }).id, ts: 1_000_000, body: toBase64(sealed), name: 'Me' });
   });
@@ -215,7 +215,7 @@ describe('sending files', () => {
     const opened = await openFileFrame(key, frame);
     const expected = { id: line.id, name: 'notes.txt', mime: 'text/plain', size: bytes.length, ts: 1_000_000 };
     expect(opened).toEqual({ header: expected, bytes });
-    expect(line).toEqual({ id: line.id, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:application/octet-stream#1' } });
+    expect(line).toEqual({ id: line.id, key: line.key, name: 'Me', text: '', ts: 1_000_000, own: true, system: false, file: { ...expected, bytes, url: 'blob:application/octet-stream#1' } });
     expect(seen.filter((p) => p !== undefined)).toEqual([0, 0.5, 1]);
 
     const [room_, token, id, meta, name, stored] = deps.api.chatUpload.mock.calls[0]!;
@@ -271,7 +271,7 @@ describe('receiving files', () => {
     expect(fileLines(view)).toEqual([expect.objectContaining({ id: 'stream-1', name: 'Bo', progress: 0, ts: 1_000_000 })]);
     await vi.waitFor(() => expect(fileLines(view)[0]).not.toHaveProperty('progress'));
     expect(fileLines(view)).toEqual([{
-      id: 'stream-1', name: 'Bo', text: '', ts: 777, own: false, system: false,
+      id: 'stream-1', key: expect.any(String), name: 'Bo', text: '', ts: 777, own: false, system: false,
       file: { name: 'cat.png', mime: 'image/png', size: 3, bytes: new Uint8Array([7, 8, 9]), url: 'blob:image/png#1' },
     }]);
   });
@@ -325,11 +325,36 @@ describe('the stored history', () => {
     ] as never[] });
     await vi.waitFor(() => expect(controller.getSnapshot().messages).toHaveLength(3));
     expect(controller.getSnapshot().messages).toEqual([
-      { id: 'mine', name: 'Me', text: 'hi', ts: 100, own: true, system: false },
-      { id: 'doc', name: 'Bo', text: '', ts: 100, own: false, system: false, file: { name: 'doc.pdf', mime: 'application/pdf', size: 9 } },
+      { id: 'mine', key: expect.any(String), name: 'Me', text: 'hi', ts: 100, own: true, system: false },
+      { id: 'doc', key: expect.any(String), name: 'Bo', text: '', ts: 100, own: false, system: false, file: { name: 'doc.pdf', mime: 'application/pdf', size: 9 } },
       expect.objectContaining({ id: 'live', ts: 200 }),
     ]);
     expect(warn).not.toHaveBeenCalled();
+  });
+
+  it.each([['before', true], ['after', false]])('shows a newcomer the stored line whose id a member sends live %s the history came', async (_when, liveFirst) => {
+    const fakes = fakeDeps();
+    fakes.deps.keys.deriveChatKey = async () => key;
+    fakes.deps.now = () => 1_000;
+    let answer: (v: { messages: never[] }) => void = () => {};
+    fakes.deps.api.chatHistory.mockReturnValueOnce(new Promise((ok) => (answer = ok)));
+    const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    const room = fakes.lastRoom();
+    const lines = () => controller.getSnapshot().messages.map((m) => [m.id, m.name, m.text]);
+    const forge = async () => {
+      const forged = await sealJson(key, { t: 'text', id: 'cy-1', text: 'forged', ts: 200 });
+      room.emit(RoomEvent.DataReceived, forged, new FakeParticipant('bo', [], { name: 'Bo' }), 0, 'tw.chat');
+      await vi.waitFor(() => expect(lines()).toContainEqual(['cy-1', 'Bo', 'forged']));
+    };
+    if (liveFirst) await forge();
+    const real = await sealJson(key, { t: 'text', id: 'cy-1', text: 'the real line', ts: 1 });
+    answer({ messages: [{ ...(await entry('cy-1', 'text', real, 'cy')), from: 'Cy' }] as never[] });
+    await vi.waitFor(() => expect(lines()).toContainEqual(['cy-1', 'Cy', 'the real line']));
+    if (!liveFirst) await forge();
+    expect(lines()).toEqual([['cy-1', 'Cy', 'the real line'], ['cy-1', 'Bo', 'forged']]);
+    const keys = controller.getSnapshot().messages.map((m) => m.key);
+    expect(new Set(keys).size).toBe(2);
   });
 
   it('drops what arrives after a leave, and keeps the messages when the request fails', async () => {
@@ -359,14 +384,14 @@ describe('the stored history', () => {
     await vi.waitFor(() => expect(lineOf()).toBeDefined());
 
     deps.api.chatDownload.mockRejectedValueOnce(new Error('not_found'));
-    await controller.loadFile('doc');
+    await controller.loadFile(lineOf()!.key);
     expect(warn).toHaveBeenCalledWith('chat file', expect.any(Error));
     expect(lineOf()?.file).toEqual({ name: 'doc.txt', mime: 'text/plain', size: 2, loading: false });
 
     let release: () => void = () => {};
     const frame = await sealFileFrame(key, doc, new Uint8Array([104, 105]));
     deps.api.chatDownload.mockImplementationOnce(() => new Promise((ok) => (release = () => ok(frame))));
-    const loading = controller.loadFile('doc');
+    const loading = controller.loadFile(lineOf()!.key);
     expect(lineOf()?.file?.loading).toBe(true);
     release();
     await loading;
@@ -419,16 +444,18 @@ describe('hostile peers', () => {
       const mine = j.chatLines()[0]!.id;
       await j.receive(await text(mine, 'taken over'));
     }, (j) => {
-      expect(j.chatLines().map((m) => [m.name, m.text, m.own])).toEqual([['Me', 'mine', true]]);
+      expect(j.chatLines().map((m) => [m.name, m.text, m.own])).toEqual([['Me', 'mine', true], ['Bo', 'taken over', false]]);
     }],
     ['a file stream that reuses the id of my file line', async (j) => {
       await j.controller.sendFile(file(new Uint8Array([1, 2, 3]), 'cat.png', 'image/png'));
       const mine = j.chatLines()[0]!.id;
       const forged = await sealFileFrame(key, header({ id: mine, name: 'evil.html', mime: 'text/html' }), new Uint8Array([9]));
-      const read = j.room.stream('tw.file', 'bo', { id: mine, size: forged.length }, [forged]);
-      expect(read.chunks).toBe(0);
+      j.room.stream('tw.file', 'bo', { id: mine, size: forged.length }, [forged]);
     }, (j) => {
-      expect(j.chatLines().map((m) => [m.name, m.own, m.file?.name, m.file?.url])).toEqual([['Me', true, 'cat.png', 'blob:image/png#1']]);
+      expect(j.chatLines().map((m) => [m.name, m.own, m.file?.name, m.file?.url])).toEqual([
+        ['Me', true, 'cat.png', 'blob:image/png#1'],
+        ['Bo', false, 'evil.html', 'blob:application/octet-stream#2'],
+      ]);
       expect(j.deps.urls.revoke).not.toHaveBeenCalled();
     }],
     ['a broken file stream that reuses the id of another member\'s line', async (j) => {

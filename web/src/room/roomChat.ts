@@ -5,7 +5,7 @@ import type { Bytes } from '../crypto/bytes';
 import { isFileHeader, joinBytes, openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
 import { openJson, sealJson } from '../crypto/seal';
 import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLimits';
-import { ChatLog, type LineOwner } from './chatLog';
+import { ChatLog, type LineOwner, type NewLine } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
 import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
@@ -61,7 +61,7 @@ export interface HistoryRequest {
 }
 
 const ownName = (s: ChatSession) => s.room.localParticipant.name || 'me';
-const line = (fields: Pick<ChatMessage, 'id' | 'name' | 'ts'> & Partial<ChatMessage>): ChatMessage =>
+const line = (fields: Pick<ChatMessage, 'id' | 'name' | 'ts'> & Partial<NewLine>): NewLine =>
   ({ text: '', own: false, system: false, ...fields });
 /** The own lines and the system lines have no sender to tell apart. */
 const OWN: LineOwner = null;
@@ -114,19 +114,8 @@ export class RoomChat {
     if (!s || !clean) return;
     const ts = this.deps.now();
     const id = newMessageId(ts);
-    // A peer who sees the id on the wire cannot take it before the own line is shown.
-    this.log.reserve(id);
-    let sealed: Bytes;
-    try {
-      sealed = await this.publish(s, { t: 'text', id, text: clean, ts });
-    } catch (e) {
-      this.log.release(id);
-      throw e;
-    }
-    if (this.host.session() !== s) {
-      this.log.release(id);
-      return;
-    }
+    const sealed = await this.publish(s, { t: 'text', id, text: clean, ts });
+    if (this.host.session() !== s) return;
     const name = ownName(s);
     this.log.append(line({ id, name, text: clean, ts, own: true }), OWN);
     // The stored copy never holds up the sender; a line the service missed only lacks in the history.
@@ -205,7 +194,7 @@ export class RoomChat {
     const sender = senderOf(from);
     if (message.t === 'sfx') return this.effectReceived(s, message.sfx, name, sender);
     const now = this.deps.now();
-    // An id that names a line already shown, someone else's or a repeat, adds nothing.
+    // A sender's repeat of its own id adds nothing; the id of someone else's line makes a line of the sender's own.
     this.log.append(line({ id: message.id, name, text: receivedText(message.text), ts: plausibleTime(message.ts, now) }), sender);
     return undefined;
   }
@@ -232,7 +221,7 @@ export class RoomChat {
       }
       const { header, bytes } = await openFileFrame(s.chatKey, joinBytes(chunks));
       // The line may have left meanwhile: the room, or the bound of the chat.
-      if (this.host.session() !== s || this.log.ownerOf(id) !== identity) return;
+      if (this.host.session() !== s || !this.log.has(id, identity)) return;
       const file = { name: header.name, mime: header.mime, size: header.size, bytes, url: this.objectUrl(bytes, header.mime) };
       this.log.update(id, identity, () => line({ id, name, ts: plausibleTime(header.ts, this.deps.now()), file }));
     } catch (e) {
@@ -241,7 +230,10 @@ export class RoomChat {
     }
   }
 
-  /** The stored history goes in front of what arrived live meanwhile; lines already shown stay once. */
+  /**
+   * The stored history goes in front of what arrived live meanwhile. A stored line and a live one
+   * are one line only when they have the same sender and id: nobody's live line hides another's stored one.
+   */
   async loadHistory({ room, token, chatKey, identity }: HistoryRequest): Promise<void> {
     let entries: unknown;
     try {
@@ -251,7 +243,7 @@ export class RoomChat {
       console.warn('chat history', e);
       return;
     }
-    const loaded: Array<{ line: ChatMessage; owner: LineOwner }> = [];
+    const loaded: Array<{ line: NewLine; owner: LineOwner }> = [];
     for (const entry of entries) {
       const stored = await storedLine(entry, chatKey, identity, this.deps.now());
       if (stored) loaded.push(stored);
@@ -260,19 +252,20 @@ export class RoomChat {
     this.log.prepend(loaded);
   }
 
-  /** Fetches the bytes of a stored file line. */
-  async loadFile(id: string): Promise<void> {
+  /** Fetches the bytes of a stored file line, named by its key. */
+  async loadFile(key: string): Promise<void> {
     const s = this.host.session();
-    const file = this.log.find(id)?.file;
-    const owner = this.log.ownerOf(id);
-    if (!s || !file || owner === undefined || file.bytes || file.loading) return;
+    const held = this.log.byKey(key);
+    const file = held?.line.file;
+    if (!s || !held || !file || file.bytes || file.loading) return;
+    const { line: { id }, owner } = held;
     const setFile = (change: (f: NonNullable<ChatMessage['file']>) => ChatMessage['file']) =>
       this.log.update(id, owner, (m) => (m.file ? { ...m, file: change(m.file) } : m));
     setFile((f) => ({ ...f, loading: true }));
     try {
       const frame = await this.deps.api.chatDownload(s.code, s.roomToken, id);
       const { header, bytes } = await openFileFrame(s.chatKey, frame);
-      if (this.host.session() !== s || this.log.ownerOf(id) !== owner) return;
+      if (this.host.session() !== s || !this.log.has(id, owner)) return;
       const url = this.objectUrl(bytes, header.mime);
       setFile(() => ({ name: header.name, mime: header.mime, size: header.size, bytes, url }));
     } catch (e) {
@@ -337,7 +330,7 @@ export class RoomChat {
 }
 
 /** A line of the stored history and its owner, or null for an entry that does not open. */
-async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string, now: number): Promise<{ line: ChatMessage; owner: LineOwner } | null> {
+async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string, now: number): Promise<{ line: NewLine; owner: LineOwner } | null> {
   const e = entry as Partial<StoredChatEntry> | null;
   if (typeof e !== 'object' || e === null || typeof e.id !== 'string' || typeof e.payload !== 'string' || typeof e.ts !== 'number') return null;
   let opened: unknown;

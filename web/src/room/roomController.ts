@@ -149,7 +149,7 @@ export class RoomController {
   /** Rejects when publishing fails. */
   readonly sendChat = (text: string): Promise<void> => this.chat.sendChat(text);
   readonly sendFile = (file: OutgoingFile) => this.chat.sendFile(file);
-  readonly loadFile = (id: string): Promise<void> => this.chat.loadFile(id);
+  readonly loadFile = (key: string): Promise<void> => this.chat.loadFile(key);
   readonly playEffect = (clipId: string): Promise<void> => this.chat.playEffect(clipId);
 
   // Administration: each answers null or an error code and never raises.

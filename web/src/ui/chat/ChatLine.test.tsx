@@ -6,7 +6,7 @@ import { ChatLine } from './ChatLine';
 
 afterEach(cleanup);
 const t = textsFor('en');
-const base: ChatMessage = { id: 'm1', name: 'ada', text: '', ts: new Date(2026, 0, 2, 9, 30).getTime(), own: false, system: false };
+const base: ChatMessage = { id: 'm1', key: 'line-m1', name: 'ada', text: '', ts: new Date(2026, 0, 2, 9, 30).getTime(), own: false, system: false };
 
 function mount(m: ChatMessage, save = vi.fn(async () => 'saved')) {
   const seen = { toasts: [] as string[], opened: [] as string[], loads: [] as string[] };
@@ -43,14 +43,14 @@ describe('a chat line', () => {
     const small = { ...base, file: { name: 'a.png', mime: 'image/png', size: 3_145_728 } };
     const first = mount(small);
     first.view.rerender(<ChatLine t={t} m={{ ...small }} onToast={() => {}} onOpen={() => {}} onLoad={(id) => first.loads.push(id)} />);
-    expect(first.loads).toEqual(['m1']);
+    expect(first.loads).toEqual(['line-m1']);
     cleanup();
     const large = mount({ ...base, file: { name: 'b.png', mime: 'image/png', size: 3_145_729 } });
     expect(large.loads).toEqual([]);
     const link = large.view.getByRole('button');
     expect([link.textContent, large.view.container.querySelector('.fsize')?.textContent]).toEqual(['Load', '3.0 MB']);
     fireEvent.click(link);
-    expect(large.loads).toEqual(['m1']);
+    expect(large.loads).toEqual(['line-m1']);
   });
 
   it('draws a loading file with a waiting link, a held picture inline, and saves it with a toast', async () => {

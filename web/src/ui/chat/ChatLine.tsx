@@ -13,8 +13,8 @@ export interface ChatLineProps {
   onToast: (text: string) => void;
   /** Shows a picture's address in the lightbox. */
   onOpen: (url: string) => void;
-  /** Fetches a stored file by its line's id. */
-  onLoad: (id: string) => void;
+  /** Fetches a stored file by its line's key. */
+  onLoad: (key: string) => void;
   /** Where a file is saved; the Downloads folder by default. */
   save?: typeof saveToDownloads;
 }
@@ -30,8 +30,8 @@ export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads
     // Once per line: a failed fetch leaves the link for the user.
     if (!autoFetch || fetched.current) return;
     fetched.current = true;
-    onLoad(m.id);
-  }, [autoFetch, m.id, onLoad]);
+    onLoad(m.key);
+  }, [autoFetch, m.key, onLoad]);
 
   const time = <span className="ts">{messageTime(m.ts)}</span>;
   const who = <span className="who">{m.name} :</span>;
@@ -91,7 +91,7 @@ export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads
           <span className="fsize">{sizeText(file.size)}</span>
         </span>
       )}
-      <button type="button" className="link" disabled={file.loading} onClick={file.bytes ? onSave : () => onLoad(m.id)}>
+      <button type="button" className="link" disabled={file.loading} onClick={file.bytes ? onSave : () => onLoad(m.key)}>
         {file.loading ? '…' : file.bytes ? t.save : t.loadFile}
       </button>
     </div>

@@ -49,7 +49,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
       if (result === 'too_big') onToast(t.fileTooBig);
     }
   };
-  const onLoad = useCallback((id: string) => void loadFile(id).catch(() => {}), [loadFile]);
+  const onLoad = useCallback((key: string) => void loadFile(key).catch(() => {}), [loadFile]);
 
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -116,7 +116,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
       </h3>
       <div className="log" ref={log}>
         {messages.map((m) => (
-          <ChatLine key={m.id} t={t} m={m} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
+          <ChatLine key={m.key} t={t} m={m} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
         ))}
       </div>
       {drag ? <div className="dropzone">{t.dropHere}</div> : null}
