@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { memoryStore } from '../api/testing';
+import { MOUNTS } from '../testMounts';
 import * as autostartBindings from './autostart';
 import { AUTOSTART_KEY, type AutostartDeps } from './autostartSetting';
 import { fakeBridge, PATIENT } from './testBridge';
@@ -12,7 +12,7 @@ const ENABLE = 'plugin:autostart|enable';
 const DISABLE = 'plugin:autostart|disable';
 const IS_ENABLED = 'plugin:autostart|is_enabled';
 
-function setup(stored: string | null, entry = false, withShell = true) {
+function setup(wrapper: (typeof MOUNTS)[number][1], stored: string | null, entry = false, withShell = true) {
   const fake = fakeBridge();
   let exists = entry;
   fake.on(ENABLE, () => void (exists = true));
@@ -27,11 +27,11 @@ function setup(stored: string | null, entry = false, withShell = true) {
     store,
     log,
   };
-  const hook = renderHook(() => useAutostartSetting(() => deps), { wrapper: StrictMode });
+  const hook = renderHook(() => useAutostartSetting(() => deps), { wrapper });
   return { fake, store, log, hook, entry: () => exists, loads: () => loads };
 }
 
-describe('starting with the system', () => {
+describe.each(MOUNTS)('starting with the system, %s', (_mount, wrapper) => {
   it.each([
     // stored, entry before, enabled, entry after, stored after
     [null, false, true, true, '1'],
@@ -41,7 +41,7 @@ describe('starting with the system', () => {
     ['', true, false, false, ''],
     ['true', true, false, false, 'true'],
   ] as const)('applies the stored %j (entry %s) at start: enabled %s, entry %s, stored %j', async (stored, before, enabled, after, storedAfter) => {
-    const { hook, entry, store } = setup(stored, before);
+    const { hook, entry, store } = setup(wrapper, stored, before);
     await waitFor(() => expect(hook.result.current.enabled).not.toBeNull(), PATIENT);
     expect(hook.result.current).toMatchObject({ enabled, supported: true });
     expect(entry()).toBe(after);
@@ -49,7 +49,7 @@ describe('starting with the system', () => {
   });
 
   it('shows off and keeps the stored choice when the shell refuses at start', async () => {
-    const { fake, hook, log, store } = setup('1');
+    const { fake, hook, log, store } = setup(wrapper, '1');
     fake.on(ENABLE, () => {
       throw 'permission denied';
     });
@@ -59,7 +59,7 @@ describe('starting with the system', () => {
   });
 
   it('toggles the entry and the stored choice, and changes nothing when the shell refuses', async () => {
-    const { fake, hook, entry, store, log } = setup(null);
+    const { fake, hook, entry, store, log } = setup(wrapper, null);
     await waitFor(() => expect(hook.result.current.enabled).toBe(true), PATIENT);
     await act(() => hook.result.current.toggle());
     expect([hook.result.current.enabled, entry(), store.data.get(AUTOSTART_KEY)]).toEqual([false, false, '0']);
@@ -73,7 +73,7 @@ describe('starting with the system', () => {
   });
 
   it('is unsupported and off in a plain browser, and calls nothing', async () => {
-    const { fake, hook, store, loads } = setup(null, false, false);
+    const { fake, hook, store, loads } = setup(wrapper, null, false, false);
     await waitFor(() => expect(hook.result.current.enabled).toBe(false), PATIENT);
     await act(() => hook.result.current.toggle());
     expect(hook.result.current).toMatchObject({ enabled: false, supported: false });

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { renderHook, waitFor } from '@testing-library/react';
-import { StrictMode } from 'react';
 import { describe, expect, it } from 'vitest';
 import type { Invite } from '../crypto/inviteCode';
+import { MOUNTS } from '../testMounts';
 import * as deepLinkBindings from './deepLink';
 import { watchStartupLinks, type StartupLinksDeps } from './startupLinks';
 import { deferred, fakeBridge, PATIENT } from './testBridge';
@@ -64,23 +64,25 @@ describe('start-up links', () => {
     expect(got).toEqual([inviteA]);
   });
 
-  it('calls the latest callback, ends the subscription at unmount, and reads nothing when unmounted before it started', async () => {
+  it.each(MOUNTS)('hands on the start-up link, calls the latest callback and ends the subscription at unmount, %s', async (_mount, wrapper) => {
     const { fake, deps } = setup();
+    fake.on(GET, () => [B]);
     const calls: string[] = [];
     const hook = renderHook(({ name }) => useStartupLinks(() => calls.push(name), () => deps), {
       initialProps: { name: 'first' },
-      wrapper: StrictMode,
+      wrapper,
     });
-    // StrictMode's first mount ended before its binding had loaded: one subscription, one read.
+    // Mounted twice, the first mount ended before its binding had loaded: still one subscription, one read.
     await waitFor(() => expect(fake.count(GET)).toBe(1), PATIENT);
     expect(fake.listenerCount(EVENT)).toBe(1);
+    await waitFor(() => expect(calls).toEqual(['first']), PATIENT);
     hook.rerender({ name: 'second' });
     fake.emit(EVENT, [A]);
-    expect(calls).toEqual(['second']);
+    expect(calls).toEqual(['first', 'second']);
     hook.unmount();
     await waitFor(() => expect(fake.listenerCount(EVENT)).toBe(0), PATIENT);
     fake.emit(EVENT, [A]);
-    expect(calls).toEqual(['second']);
+    expect(calls).toEqual(['first', 'second']);
     expect(fake.openChannels()).toBe(0);
   });
 

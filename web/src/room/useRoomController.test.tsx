@@ -1,15 +1,13 @@
 import { act, renderHook } from '@testing-library/react';
-import { StrictMode } from 'react';
 import { describe, expect, it } from 'vitest';
+import { MOUNTS } from '../testMounts';
 import { fakeDeps, hostDeps } from './testing';
 import { useRoomController } from './useRoomController';
 
-describe('the room controller in the shell', () => {
+describe.each(MOUNTS)('the room controller in the shell, %s', (_mount, wrapper) => {
   it('renders every change, formats the invite, and leaves when the shell goes', async () => {
     const fakes = fakeDeps();
-    const { result, unmount } = renderHook(() => useRoomController({ pttKey: 'F9', noise: false }, () => hostDeps(fakes.deps)), {
-      wrapper: StrictMode,
-    });
+    const { result, unmount } = renderHook(() => useRoomController({ pttKey: 'F9', noise: false }, () => hostDeps(fakes.deps)), { wrapper });
     expect(result.current).toMatchObject({ status: 'idle', inviteCode: null, pttKey: 'F9', noise: false, pttHeld: false, micOn: true });
 
     await act(() => result.current.join({ invite: 'abcdef ghjklmnp', name: 'Ada', micOn: false, noise: true }));

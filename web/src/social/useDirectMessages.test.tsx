@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
-import { StrictMode } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { User } from '../account/sessionRecord';
+import { MOUNTS } from '../testMounts';
 import { DirectMessages } from './directMessages';
 import type { PollReply } from './dmPoll';
 import { DmShare } from './dmShare';
@@ -32,12 +32,12 @@ function pollingStore() {
 const ada = { id: 'ada' } as User;
 const bo: Friend = { id: 'bo', fid: 'f1', displayName: 'Bo', online: true };
 
-describe('the direct-message hooks in the shell', () => {
+describe.each(MOUNTS)('the direct-message hooks in the shell, %s', (_mount, wrapper) => {
   it('run one poll while signed in, none after sign-out or the shell\'s end', async () => {
     const { dm, polls, live } = pollingStore();
     const incoming = vi.fn();
     const { result, rerender, unmount } = renderHook(({ user }) => useDirectMessages(dm, user, [bo], incoming), {
-      wrapper: StrictMode,
+      wrapper,
       initialProps: { user: ada as User | null },
     });
     expect(live()).toBe(1);
@@ -60,7 +60,7 @@ describe('the direct-message hooks in the shell', () => {
       loadKit: () => Promise.reject(new Error('no share room here')),
     });
     const stop = vi.spyOn(share, 'stop');
-    const { result, rerender } = renderHook(({ user }) => useDmShare(share, user), { initialProps: { user: null as User | null } });
+    const { result, rerender } = renderHook(({ user }) => useDmShare(share, user), { wrapper, initialProps: { user: null as User | null } });
     await act(() => expect(result.current.start(bo)).rejects.toMatchObject({ code: 'unauthorized', status: 401 }));
     rerender({ user: ada });
     stop.mockClear();

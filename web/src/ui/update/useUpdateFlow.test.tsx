@@ -1,17 +1,17 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
-import { StrictMode } from 'react';
 import { describe, expect, it } from 'vitest';
 import * as processBindings from '../../desktop/process';
 import { fakeBridge, PATIENT } from '../../desktop/testBridge';
 import * as updaterBindings from '../../desktop/updater';
 import { useUpdateService } from '../../desktop/useUpdateService';
 import type { RoomStatus } from '../../room/roomController';
+import { MOUNTS } from '../../testMounts';
 import { useUpdateFlow } from './useUpdateFlow';
 
 const CHECK = 'plugin:updater|check';
 const INSTALL = 'plugin:updater|download_and_install';
 
-function setup(status: RoomStatus) {
+function setup(wrapper: (typeof MOUNTS)[number][1], status: RoomStatus) {
   const fake = fakeBridge();
   fake.on(CHECK, () => ({ rid: 1, currentVersion: '0.1.63', version: '0.2.0', date: null, body: '', rawJson: {} }));
   const reports: string[] = [];
@@ -30,21 +30,21 @@ function setup(status: RoomStatus) {
       );
       return { update, due: useUpdateFlow(update, status) };
     },
-    { initialProps: { status }, wrapper: StrictMode },
+    { initialProps: { status }, wrapper },
   );
   return { fake, hook, reports };
 }
 
-describe('installing an update when it becomes due', () => {
+describe.each(MOUNTS)('installing an update when it becomes due, %s', (_mount, wrapper) => {
   it.each(['idle', 'connecting'] as const)('installs at once what the start check finds while %s', async (status) => {
-    const { fake, hook } = setup(status);
+    const { fake, hook } = setup(wrapper, status);
     await waitFor(() => expect(fake.count(INSTALL)).toBe(1), PATIENT);
     expect(hook.result.current.due).toBe(true);
     expect(hook.result.current.update).toMatchObject({ installing: true, available: { version: '0.2.0', notes: '' } });
   });
 
   it('waits while a room is open and installs once it is left', async () => {
-    const { fake, hook } = setup('connected');
+    const { fake, hook } = setup(wrapper, 'connected');
     await waitFor(() => expect(hook.result.current.update.available).not.toBeNull(), PATIENT);
     hook.rerender({ status: 'reconnecting' });
     await act(() => hook.result.current.update.check());
@@ -55,7 +55,7 @@ describe('installing an update when it becomes due', () => {
   });
 
   it('does not retry a failed installation by itself while the update stays due', async () => {
-    const { fake, hook, reports } = setup('idle');
+    const { fake, hook, reports } = setup(wrapper, 'idle');
     fake.on(INSTALL, () => {
       throw 'connection reset';
     });
