@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { readFriendLists } from './friendLists';
-import { FRIENDS_PASS_MS } from './friendsService';
 import { openEnvelope } from './keyPair';
 import { fakeFriendsWorld, noStoreKeys } from './testFriends';
 
@@ -14,6 +13,8 @@ const LISTS = {
   blocked: [{ fid: 'f3', displayName: 'Di', avatarUrl: 'https://x.test/a.jpg' }],
   invites: [{ id: 'i1', from: { displayName: 'Bo' }, roomCode: 'QZ7K2M', blob: '{}' }],
 };
+// A heartbeat and a refresh every 20 s.
+const PASS_MS = 20_000;
 const flush = () => vi.advanceTimersByTimeAsync(0);
 
 beforeEach(() => vi.useFakeTimers());
@@ -34,7 +35,11 @@ describe('friends loop', () => {
     expect(service.state()).toEqual({ ...readFriendLists(LISTS), pendingCount: 2 });
 
     service.setUser({ ...ADA, displayName: 'Ada L' }, noStoreKeys);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    await vi.advanceTimersByTimeAsync(PASS_MS - 1);
+    expect(world.routesSent().slice(2), 'no pass before 20 s').toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(world.routesSent().slice(2), 'a pass at 20 s').toEqual(['POST /api/me/presence', 'GET /api/friends']);
+    await vi.advanceTimersByTimeAsync(PASS_MS);
     expect(world.routesSent().slice(2), 'the same account does not restart the loop').toEqual([
       'POST /api/me/presence',
       'GET /api/friends',
@@ -47,7 +52,7 @@ describe('friends loop', () => {
     service.setUser(null, noStoreKeys);
     expect(service.state()).toEqual({ friends: [], incoming: [], outgoing: [], blocked: [], invites: [], pendingCount: 0 });
     expect(world.keyHolder.get()).toBeNull();
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 3);
+    await vi.advanceTimersByTimeAsync(PASS_MS * 3);
     expect(world.sent).toHaveLength(6);
   });
 
@@ -68,13 +73,13 @@ describe('friends loop', () => {
     const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS] });
     world.hold = (route) => route === 'GET /api/friends';
     world.service.setUser(ADA, noStoreKeys);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    await vi.advanceTimersByTimeAsync(PASS_MS * 2);
     expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends']);
 
     world.held[0]!.release();
     await flush();
     expect(world.service.state().friends).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS);
+    await vi.advanceTimersByTimeAsync(PASS_MS);
     expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends', 'POST /api/me/presence', 'GET /api/friends']);
   });
 
@@ -84,10 +89,10 @@ describe('friends loop', () => {
     world.hold = (route) => route === 'POST /api/me/presence' && world.held.length === 0;
     world.service.setUser(ADA, noStoreKeys);
     const beats = () => world.routesSent().filter((r) => r === 'POST /api/me/presence').length;
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    await vi.advanceTimersByTimeAsync(PASS_MS * 2);
     expect(beats(), 'no pile-up while the pass has waited up to two periods').toBe(1);
     for (let period = 3; period <= 6; period++) {
-      await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS);
+      await vi.advanceTimersByTimeAsync(PASS_MS);
       expect(beats(), `after ${period} periods`).toBe(period - 1);
     }
     expect(world.service.state().friends).toHaveLength(1);
@@ -135,7 +140,7 @@ describe('friends loop', () => {
     world.service.setUser(ADA, noStoreKeys);
     world.service.stop();
     world.held[0]!.release([200, {}]);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    await vi.advanceTimersByTimeAsync(PASS_MS * 2);
     expect(world.routesSent()).toEqual(['POST /api/me/presence']);
   });
 
@@ -144,7 +149,7 @@ describe('friends loop', () => {
     world.token = null;
     world.ensureKeyPair = () => Promise.reject(new ApiError('network', 0));
     world.service.setUser(ADA, noStoreKeys);
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS);
+    await vi.advanceTimersByTimeAsync(PASS_MS);
     expect(world.sent).toEqual([]);
   });
 });
