@@ -2,7 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as processBindings from './process';
 import { deferred, fakeBridge, type FakeBridge } from './testBridge';
 import * as updaterBindings from './updater';
-import { CHECK_INTERVAL_MS, UpdateService, type UpdateServiceDeps, type UpdateState } from './updateService';
+import { UpdateService, type UpdateServiceDeps, type UpdateState } from './updateService';
+
+// Checks at start and every 30 minutes.
+const CHECK_INTERVAL_MS = 30 * 60_000;
 
 const CHECK = 'plugin:updater|check';
 const INSTALL = 'plugin:updater|download_and_install';

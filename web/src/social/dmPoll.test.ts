@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { POLL_BACKOFF, POLL_DEADLINE_MS, startDmPoll, type PollReply } from './dmPoll';
+import { startDmPoll, type PollReply } from './dmPoll';
 
 interface Call {
   since: number;
@@ -111,11 +111,11 @@ describe('the direct-message poll', () => {
     const p = scriptedPoll();
     const stop = startDmPoll(p.deps);
     await settle();
-    await vi.advanceTimersByTimeAsync(POLL_DEADLINE_MS - 1);
+    await vi.advanceTimersByTimeAsync(60_000 - 1);
     expect([p.calls.length, p.calls[0]!.signal.aborted], 'a long poll the service still holds stays open').toEqual([1, false]);
     await vi.advanceTimersByTimeAsync(1);
     expect(p.calls[0]!.signal.aborted).toBe(true);
-    await vi.advanceTimersByTimeAsync(POLL_BACKOFF.firstMs);
+    await vi.advanceTimersByTimeAsync(3_000);
     expect(p.calls).toHaveLength(2);
     p.calls[1]!.answer({ now: START + 5 });
     await settle();

@@ -3,7 +3,6 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../account/sessionRecord';
 import type { OpenRoom } from './friendLists';
-import { FRIENDS_PASS_MS } from './friendsService';
 import { fakeFriendsWorld, noStoreKeys } from './testFriends';
 import { useFriendsService } from './useFriendsService';
 
@@ -30,7 +29,7 @@ describe('useFriendsService', () => {
     expect(world.routesSent(), 'leaving the room beats; the same user does not restart').toEqual(['POST /api/me/presence', 'GET /api/friends', 'POST /api/me/presence']);
 
     unmount();
-    await vi.advanceTimersByTimeAsync(FRIENDS_PASS_MS * 2);
+    await vi.advanceTimersByTimeAsync(2 * 20_000);
     expect(world.sent).toHaveLength(3);
   });
 
