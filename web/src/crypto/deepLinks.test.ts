@@ -18,6 +18,13 @@ const SCHEME_LINKS: Array<[string, string]> = [
   ['scheme host with trailing slash', 'parlune://abcdefghjklmnp/'],
 ];
 
+// A scheme link whose host holds another code: the fragment, the query and the path come before the host.
+const HOST_LAST: Array<[string, string]> = [
+  ['fragment wins over the host', 'parlune://ZZZZZZZZZZZZZZ/#ABCDEFGHJKLMNP'],
+  ['query wins over the host', 'parlune://ZZZZZZZZZZZZZZ?code=ABCDEFGHJKLMNP'],
+  ['path wins over the host', 'parlune://ZZZZZZZZZZZZZZ/ABCDEFGHJKLMNP'],
+];
+
 const SPECIAL_SCHEMES = new Set(['http:', 'https:', 'ws:', 'wss:', 'ftp:', 'file:']);
 
 /** URL parsing as in the desktop webview (Chromium 102): a non-special link's host stays in its path. */
@@ -35,7 +42,7 @@ describe('parseInviteLink', () => {
     vi.unstubAllGlobals();
   });
 
-  it.each(SCHEME_LINKS)('%s, parsed as the desktop webview parses it: %s', (_name, link) => {
+  it.each([...SCHEME_LINKS, ...HOST_LAST])('%s, parsed as the desktop webview parses it: %s', (_name, link) => {
     vi.stubGlobal('URL', OpaqueHostURL);
     expect(parseInviteLink(link)).toEqual(INVITE);
   });
@@ -46,6 +53,7 @@ describe('parseInviteLink', () => {
     ['percent-encoded fragment', 'https://site.test/join/#ABCDEF%2DGHJKLMNP'],
     ['code query parameter', 'https://other.test/enter?x=1&code=ABCDEF-GHJKLMNP'],
     ...SCHEME_LINKS,
+    ...HOST_LAST,
     ['any scheme', 'ftp://x.test/?code=ABCDEFGHJKLMNP'],
     ['plain printed code', 'ABCDEF-GHJKLMNP'],
     ['plain text around a code', '  » ABCDEF-GHJKLMNP! «'],
