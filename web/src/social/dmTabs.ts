@@ -1,6 +1,7 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import type { KeyValueStore } from '../api/storage';
 import { readStoredJson, writeStoredJson } from '../api/storedJson';
+import type { Friend } from './friendLists';
 
 const TABS_KEY = 'tw.dmTabs.';
 
@@ -33,4 +34,23 @@ export function useDmTabs(store: KeyValueStore, userId: string | null) {
     [store],
   );
   return [current.tabs as readonly string[], setTabs] as const;
+}
+
+/** What a tab shows for a conversation partner nobody knows a name of. */
+export const UNKNOWN_TAB_NAME = '…';
+
+/**
+ * The name a tab and its confirmation show: the friend's display name; for someone no longer in
+ * the friend list the last name this session knew for them (a removed friend's tab keeps its
+ * name); "…" for someone never seen as a friend. The names are forgotten when the user changes.
+ */
+export function useTabNames(userId: string | null, friends: readonly Friend[]): (friendId: string) => string {
+  const known = useRef({ userId, names: new Map<string, string>() });
+  if (known.current.userId !== userId) known.current = { userId, names: new Map() };
+  const { names } = known.current;
+  for (const friend of friends) names.set(friend.id, friend.displayName);
+  return useCallback(
+    (friendId: string) => friends.find((f) => f.id === friendId)?.displayName ?? names.get(friendId) ?? UNKNOWN_TAB_NAME,
+    [friends, names],
+  );
 }

@@ -53,7 +53,14 @@ const USER = { id: 'u1', displayName: 'Ada', syncSalt: 'salt' };
 
 /** The shell over a fake service, a fake room and the given local storage; `signedIn` stores a session first. */
 function shell(
-  options: { stored?: Record<string, string>; signedIn?: boolean; routes?: Record<string, Route>; language?: string; polled?: WireMessage[] } = {},
+  options: {
+    stored?: Record<string, string>;
+    signedIn?: boolean;
+    routes?: Record<string, Route>;
+    language?: string;
+    polled?: WireMessage[];
+    friends?: () => Friend[];
+  } = {},
 ) {
   const order: string[] = [];
   const copies: string[] = [];
@@ -66,6 +73,7 @@ function shell(
   for (const [k, v] of Object.entries(options.stored ?? {})) world.local.setItem(k, v);
   if (options.signedIn) world.sessions.saveSession({ token: 't1', user: USER, syncVer: 0 });
   const room = fakeDeps();
+  const friends = fakeFriendsWorld({ 'GET /api/friends': () => [200, { friends: options.friends?.() ?? [] }] });
   const never = () => new Promise<never>(() => {});
   const services: ShellServices = {
     account: createAccountService({
@@ -80,7 +88,7 @@ function shell(
     }),
     savedRooms: createSavedRooms({ local: world.local, now: () => 1000 }),
     roomDeps: () => hostDeps(room.deps),
-    friends: fakeFriendsWorld().service,
+    friends: friends.service,
     directMessages: new DirectMessages<Friend>({
       // The first poll brings the given messages; later ones never answer.
       api: { history: never, read: never, remove: never, send: never, poll: (since) => (polls++ ? never() : Promise.resolve({ now: since, messages: options.polled ?? [], unread: new Map() })) },
@@ -106,7 +114,7 @@ function shell(
   const shellDiv = () => view.container.querySelector('.shell')!;
   const toast = () => view.container.querySelector('.toast')?.textContent ?? null;
   const settle = () => act(async () => {});
-  return { world, room, order, copies, view, shellDiv, toast, settle };
+  return { world, friends, room, order, copies, view, shellDiv, toast, settle };
 }
 
 afterEach(() => {
@@ -222,16 +230,31 @@ describe('the menus and confirmations of the shell', () => {
     expect(s.view.container.querySelector('.menu.ctx')).toBeNull();
   });
 
-  it('asks before closing a conversation tab, and closes it at once when confirmed', async () => {
-    const s = shell({ signedIn: true, stored: { 'tw.dmTabs.u1': '["f9"]' } });
-    await s.settle();
-    expect(props('TopBar').dmTabs.map((tab) => tab.id)).toEqual(['f9']);
+  it('asks before closing a conversation tab, naming the friend, and closes it at once when confirmed', async () => {
+    const bo: Friend = { id: 'f9', fid: 'r9', displayName: 'Bo', online: true };
+    const s = shell({ signedIn: true, stored: { 'tw.dmTabs.u1': '["f9"]' }, friends: () => [bo] });
+    await vi.waitFor(() => expect(props('TopBar').dmTabs).toEqual([{ id: 'f9', name: 'Bo', unread: 0 }]));
     act(() => props('TopBar').onCloseDm('f9'));
     const dialog = within(s.view.container.querySelector<HTMLElement>('.modal.confirm')!);
-    expect(s.view.container.querySelector('.modal.confirm p')?.textContent).toBe('The conversation with  will be deleted on this side. Continue?');
+    expect(s.view.container.querySelector('.modal.confirm p')?.textContent).toBe('The conversation with Bo will be deleted on this side. Continue?');
     act(() => fireEvent.click(dialog.getByText('Delete chat')));
     expect(props('TopBar').dmTabs).toEqual([]);
     expect(s.world.local.getItem('tw.dmTabs.u1')).toBe('[]');
     expect(s.view.container.querySelector('.modal.confirm')).toBeNull();
+  });
+
+  it.each([
+    ['keeps the last name it knew for someone no longer a friend', true, 'Bo'],
+    ['shows an ellipsis for someone it never knew as a friend', false, '…'],
+  ])('%s, on the tab and in the confirmation', async (_, knownBefore, name) => {
+    let list: Friend[] = knownBefore ? [{ id: 'f9', fid: 'r9', displayName: 'Bo', online: true }] : [];
+    const s = shell({ signedIn: true, stored: { 'tw.dmTabs.u1': '["f9"]' }, friends: () => list });
+    await vi.waitFor(() => expect(props('TopBar').dmTabs).toEqual([{ id: 'f9', name: knownBefore ? 'Bo' : '…', unread: 0 }]));
+    list = [];
+    await act(() => s.friends.service.actions.refresh());
+    expect(s.friends.service.state().friends).toEqual([]);
+    expect(props('TopBar').dmTabs).toEqual([{ id: 'f9', name, unread: 0 }]);
+    act(() => props('TopBar').onCloseDm('f9'));
+    expect(s.view.container.querySelector('.modal.confirm p')?.textContent).toBe(`The conversation with ${name} will be deleted on this side. Continue?`);
   });
 });

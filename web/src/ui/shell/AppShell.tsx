@@ -4,7 +4,7 @@ import { useAccountService } from '../../account/useAccountService';
 import { fill, firstStartLang, isLang, LANG_KEY, textsFor, type Lang } from '../../i18n';
 import { useRoomController } from '../../room/useRoomController';
 import type { IncomingMessage } from '../../social/directMessages';
-import { useDmTabs } from '../../social/dmTabs';
+import { useDmTabs, useTabNames } from '../../social/dmTabs';
 import type { Friend } from '../../social/friendLists';
 import { isFriendSharing } from '../../social/shareMarkers';
 import { useDirectMessages, useDmShare } from '../../social/useDirectMessages';
@@ -110,6 +110,7 @@ export function AppShell({ services }: { services: ShellServices }) {
   const flowsRef = useRef<ShellFlows | null>(null);
   const incoming = useCallback<IncomingMessage<Friend>>((message, friend) => flowsRef.current?.incomingMessage(message, friend), []);
   const dm = useDirectMessages(s.directMessages, user, fr.friends, incoming);
+  const tabName = useTabNames(userId, fr.friends);
   const [rooms, setRooms] = useSavedRooms(s.savedRooms, s.account, userId, presence);
   useEffect(() => guardDocument(s.document), [s]);
   useEffect(() => {
@@ -120,8 +121,8 @@ export function AppShell({ services }: { services: ShellServices }) {
   const menu = useContextMenuState();
 
   // Flows read the state as it is when they run, not as it was when a panel was drawn.
-  const latest = useRef({ t, name, room, inRoom, view, partner, friends: fr.friends });
-  latest.current = { t, name, room, inRoom, view, partner, friends: fr.friends };
+  const latest = useRef({ t, name, room, inRoom, view, partner, friends: fr.friends, tabName });
+  latest.current = { t, name, room, inRoom, view, partner, friends: fr.friends, tabName };
   const openMenu = menu.open;
   const flows = useMemo(() => {
     const handle: ShellHandle = {
@@ -133,6 +134,7 @@ export function AppShell({ services }: { services: ShellServices }) {
       partner: () => latest.current.partner,
       userId: () => s.account.user()?.id ?? null,
       friends: () => latest.current.friends,
+      tabName: (id) => latest.current.tabName(id),
       pendingCount: () => s.friends.state().pendingCount,
       savedRooms: s.savedRooms,
       friendActions: s.friends.actions,
@@ -241,7 +243,7 @@ export function AppShell({ services }: { services: ShellServices }) {
               inRoom={inRoom}
               dmTabs={dmTabs.map((id) => ({
                 id,
-                name: fr.friends.find((f) => f.id === id)?.displayName ?? '…',
+                name: tabName(id),
                 unread: dm.unread.get(id) ?? 0,
               }))}
               dmWith={view === 'dm' ? partner : null}

@@ -44,7 +44,7 @@ describe('the direct-message tabs', () => {
   it('closing a tab ends the share with that friend, and a failed deletion keeps the tab closed and says so', async () => {
     const s = setup({ tabs: ['f1', 'ghost'], session: { friendId: 'ghost', role: 'watch' } }, { remove: new Error('offline') });
     s.flows.closeDmTab('ghost');
-    expect(s.state.confirmation?.text).toBe(t.dmCloseConfirm.replace('{n}', ''));
+    expect(s.state.confirmation?.text).toBe(t.dmCloseConfirm.replace('{n}', '…'));
     await s.confirmYes();
     expect(s.state.tabs).toEqual(['f1']);
     expect(s.log).toEqual(['stop share', 'delete ghost', `toast ${t.errNetwork}`]);

@@ -27,9 +27,8 @@ export function conversationFlows(shell: ShellHandle) {
 
   function closeDmTab(friendId: string): void {
     const t = shell.t();
-    const friend = shell.friends().find((f) => f.id === friendId);
     shell.confirm({
-      text: fill(t.dmCloseConfirm, { n: friend?.displayName ?? '' }),
+      text: fill(t.dmCloseConfirm, { n: shell.tabName(friendId) }),
       yes: t.dmClose,
       danger: true,
       onYes: () => {

@@ -24,6 +24,8 @@ export interface ShellHandle {
   /** The signed-in user's id, or null when signed out. */
   userId(): string | null;
   friends(): readonly Friend[];
+  /** The name shown for a conversation tab: the friend's, the last one known, or "…". */
+  tabName(friendId: string): string;
   pendingCount(): number;
   savedRooms: SavedRooms;
   friendActions: Pick<FriendsService['actions'], 'invite' | 'ack' | 'requestUser' | 'remove' | 'block'>;

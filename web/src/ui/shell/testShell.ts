@@ -137,6 +137,7 @@ export function testShell(state: Partial<ShellState> = {}, answers: Partial<Answ
     partner: () => s.partner,
     userId: () => s.userId,
     friends: () => s.friends,
+    tabName: (id) => s.friends.find((f) => f.id === id)?.displayName ?? '…',
     pendingCount: () => s.pendingCount,
     savedRooms,
     friendActions: {
