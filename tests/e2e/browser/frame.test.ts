@@ -8,6 +8,7 @@ import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
 import { listen } from '../lib/listen.ts';
+import { assertScreenSound } from '../lib/screenCheck.ts';
 import { buildTestPage } from '../lib/testPage.ts';
 
 // The frame panels in Chromium, over the sample state of their test page.
@@ -149,13 +150,16 @@ describe('the frame panels in Chromium', () => {
     await page.close();
   });
 
-  it('shows the top bar and the sidebar (screenshots)', async () => {
+  it('shows the top bar and the sidebar in both themes and languages, and a guest\'s top bar in the lobby', async () => {
     for (const [theme, lang] of [['dark', 'en'], ['dark', 'tr'], ['light', 'en']] as const) {
       const page = await open({ 'tw.theme': theme });
       await set(page, { lang });
       await page.locator('.members .m-row', { hasText: 'grace' }).click();
       await page.locator('.m-vol').waitFor();
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await assertScreenSound(page, `frame, ${theme}, ${lang}`, {
+        shows: ['.topbar', '.sidebar', '.user-chip', '.topbar .tab', '.sidebar .members .m-row', '.m-vol', '.sidebar .side-foot'],
+      });
       await page.screenshot({ path: join(ARTIFACTS, 'frame', `chromium-frame-${theme}-${lang}.png`) });
       await page.locator('.topbar').screenshot({ path: join(ARTIFACTS, 'frame', `chromium-topbar-${theme}-${lang}.png`) });
       await page.locator('.sidebar').screenshot({ path: join(ARTIFACTS, 'frame', `chromium-sidebar-${theme}-${lang}.png`) });
@@ -164,6 +168,8 @@ describe('the frame panels in Chromium', () => {
     // A guest in the lobby: no room tab, no conversations, no bell.
     const page = await open();
     await set(page, { inRoom: false, status: 'idle', dmTabs: [], dmWith: null, signedIn: false, pending: null, name: '' });
+    await assertScreenSound(page, 'a guest\'s top bar', { shows: ['.topbar', '.user-chip'] });
+    assert.equal(await page.locator('.topbar .tab').count(), 0);
     await page.locator('.topbar').screenshot({ path: join(ARTIFACTS, 'frame', 'chromium-topbar-guest.png') });
     await page.close();
   });

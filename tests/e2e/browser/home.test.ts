@@ -9,6 +9,7 @@ import { speechLike, steadyNoise } from '../harness/speechLike.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { assertScreenSound } from '../lib/screenCheck.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 
@@ -222,12 +223,17 @@ describe('the home screen in Chromium', () => {
     await page.close();
   });
 
-  it('shows the home screen (screenshots)', async () => {
+  it('shows the home screen of a guest and of an account in both themes, fitted to a small window', async () => {
+    const cards = ['.home-head h1', '.home-cards > :nth-child(1)', '.home-cards > :nth-child(2)', '.home-cards > :nth-child(3)', '.profile-card'];
+    const frame = ['.topbar', '.sidebar', '.user-chip'];
     for (const theme of ['dark', 'light']) {
+      const behind: string[] = [];
       const page = await guest('Ada', { 'tw.theme': theme });
+      await assertScreenSound(page, `guest home, ${theme}`, { shows: [...frame, ...cards, '.profile-card.locked'], behind });
       await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-guest-${theme}.png`) });
       await page.close();
       const signed = await signedIn({ 'tw.theme': theme });
+      await assertScreenSound(signed, `signed-in home, ${theme}`, { shows: [...frame, ...cards, '.profile-card .field-row input'], behind });
       await signed.screenshot({ path: join(ARTIFACTS, 'home', `chromium-signed-in-${theme}.png`) });
       await signed.close();
     }
@@ -237,6 +243,7 @@ describe('the home screen in Chromium', () => {
       const z = Number((document.querySelector('.home') as HTMLElement).style.zoom || 1);
       return z < 1 && z >= 0.6;
     }, null, WAIT);
+    await assertScreenSound(small, 'guest home in 1000 × 660', { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :last-child', '.profile-card'] });
     await small.screenshot({ path: join(ARTIFACTS, 'home', 'chromium-guest-fitted.png') });
     await small.close();
   });
