@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { fill } from '../../../web/src/i18n/fill.ts';
-import { inRoom, leaveRoom, peopleCount, toastShows, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
+import { inRoom, leaveRoom, onHome, openRoom, peopleCount, toastShows, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two people with accounts, through the screens alone: each registers and verifies with the code
 // from their mail, one asks the other to be friends, they write to each other, one invites the
@@ -22,7 +22,7 @@ async function mailedCode(api: string, to: string): Promise<string> {
   return code;
 }
 
-describe('two people with accounts: friends, messages, an invitation and a saved room', () => {
+describe('people with accounts: friends, messages, an invitation and saved rooms that follow the account', () => {
   const journey = useJourney('accounts');
   const { shot } = journey;
 
@@ -159,5 +159,50 @@ describe('two people with accounts: friends, messages, an invitation and a saved
     assert.equal((await again.page.locator('.invite-code').innerText()).trim(), code);
     for (const who of [ada, again]) await peopleCount(who, '2 / 6');
     await shot(again, 'second-profile-room');
+  });
+  it('a guest saves a room, creates an account, and finds the room in another browser', async () => {
+    const account = { email: 'mira.journey@example.test', password: 'mira journey passphrase', handle: 'mira_journey' };
+    // A guest opens a room, which saves it on this machine, and leaves.
+    const mira = await journey.arrive('Mira', 'en');
+    await mira.page.getByRole('button', { name: mira.t.continueGuest }).click();
+    await onHome(mira);
+    await mira.page.getByLabel(mira.t.guestName).fill('Mira');
+    const code = await openRoom(mira, 'Reading circle');
+    const room = code.split('-')[0]!;
+    await leaveRoom(mira);
+    assert.deepEqual(await savedRoomCodes(mira), [room]);
+
+    // The guest signs up from the account menu and verifies; the saved room is still there.
+    await mira.page.locator('.topbar .user-chip').click();
+    await mira.page.locator('.menu.ctx button', { hasText: mira.t.signUp }).click();
+    await field(mira, mira.t.firstName).fill('Mira');
+    await field(mira, mira.t.lastName).fill('Journey');
+    await field(mira, mira.t.displayName).fill('Mira');
+    await field(mira, mira.t.yourHandle).fill(account.handle);
+    await field(mira, mira.t.email).fill(account.email);
+    await field(mira, mira.t.password).fill(account.password);
+    await field(mira, mira.t.passwordConfirm).fill(account.password);
+    await modal(mira).locator('form button[type="submit"]').click();
+    await modal(mira).getByRole('heading', { name: mira.t.verifyTitle }).waitFor(WAIT);
+    await field(mira, mira.t.verifyCode).fill(await mailedCode(journey.dev.api, account.email));
+    const greeted = toastShows(mira, fill(mira.t.welcomeBack, { n: 'Mira' }));
+    await modal(mira).getByRole('button', { name: mira.t.verifyAndSignIn }).click();
+    await greeted;
+    await mira.page.locator('.topbar .user-chip .chip-guest').waitFor({ state: 'detached', ...WAIT });
+    assert.deepEqual(await savedRoomCodes(mira), [room]);
+    await shot(mira, 'guest-signed-up');
+
+    // Another browser signs in to the new account and finds the room the guest had saved.
+    const elsewhere = await journey.arrive('Mira', 'tr');
+    await elsewhere.page.locator('.welcome-form').getByLabel(elsewhere.t.email).fill(account.email);
+    await elsewhere.page.locator('.welcome-form').getByLabel(elsewhere.t.password).fill(account.password);
+    await elsewhere.page.locator('.welcome-form button[type="submit"]').click();
+    const saved = elsewhere.page.locator('.sidebar .channel', { hasText: 'Reading circle' });
+    await saved.waitFor(WAIT);
+    assert.deepEqual(await savedRoomCodes(elsewhere), [room]);
+    await shot(elsewhere, 'guest-room-elsewhere');
+    await saved.click();
+    await inRoom(elsewhere);
+    assert.equal((await elsewhere.page.locator('.invite-code').innerText()).trim(), code);
   });
 });

@@ -9,10 +9,11 @@ const entry = (room: string, lastJoined: number, title = room): SavedRoom => ({ 
 
 /** An account whose pull and push answer when the test says so, recording what was pushed. */
 function heldAccount() {
-  const pulls: Array<(list: SavedRoom[] | null) => void> = [];
+  /** Answers a pull with a list, with none, or with a failed request. */
+  const pulls: Array<(list: SavedRoom[] | null | Error) => void> = [];
   const pushes: Array<{ rooms: SavedRoom[]; answer: (list?: SavedRoom[]) => void }> = [];
   const account: RoomSyncAccount = {
-    pullRooms: () => new Promise((resolve) => pulls.push(resolve)),
+    pullRooms: () => new Promise((resolve, reject) => pulls.push((list) => (list instanceof Error ? reject(list) : resolve(list)))),
     pushRooms: (rooms) => new Promise((resolve) => pushes.push({ rooms, answer: (list) => resolve(list ?? rooms) })),
   };
   return { account, pulls, pushes };
@@ -62,15 +63,26 @@ describe('the saved rooms of the shell', () => {
     expect(s.storedCodes('tw.rooms.u1')).toEqual(['THIRDC', 'OTHERB']);
   });
 
-  it('leaves the list alone when the pull fails or brings nothing, and drops a pull of a former user', async () => {
+  it('pushes the local list when the account holds none or the pull fails, and drops a pull of a former user', async () => {
     const s = setup({ 'tw.rooms.u1': [entry('LOCALA', 5)], 'tw.rooms.u2': [entry('SECOND', 3)] }, 'u1');
     s.hook.rerender({ user: 'u2', open: null });
     expect(s.codes()).toEqual(['SECOND']);
     await act(async () => s.pulls[0]!([entry('STALEX', 9)]));
+    expect(s.pushes).toEqual([]);
+    // A new account holds no list: the rooms saved here become its list.
     await act(async () => s.pulls[1]!(null));
     expect(s.codes()).toEqual(['SECOND']);
     expect(s.storedCodes('tw.rooms.u2')).toEqual(['SECOND']);
-    expect(s.pushes).toEqual([]);
+    expect(s.pushes.map((p) => p.rooms.map((r) => r.room))).toEqual([['SECOND']]);
+    // A pull that fails leaves the local list as it is and still offers it to the account.
+    s.hook.rerender({ user: 'u1', open: null });
+    await act(async () => s.pulls[2]!(new Error('network')));
+    expect(s.codes()).toEqual(['LOCALA']);
+    expect(s.pushes.map((p) => p.rooms.map((r) => r.room))).toEqual([['SECOND'], ['LOCALA']]);
+    // A conflict on that push merges the account's list in.
+    await act(async () => s.pushes[1]!.answer([entry('OTHERB', 7), entry('LOCALA', 5)]));
+    expect(s.codes()).toEqual(['OTHERB', 'LOCALA']);
+    expect(s.storedCodes('tw.rooms.u1')).toEqual(['OTHERB', 'LOCALA']);
   });
 
   it('signed out: the guest list, nothing pulled or pushed; the open room is renamed locally only', async () => {

@@ -59,9 +59,11 @@ export function useSavedRooms(store: SavedRooms, account: RoomSyncAccount, userI
     if (userId === null) return;
     let live = true;
     (async () => {
-      const pulled = await account.pullRooms(local);
-      if (!live || !pulled) return;
-      const kept = settle(local, pulled);
+      // An account that holds no list yet (a new one), or one whose list cannot be opened or
+      // fetched, gets the local list: the rooms saved on this machine follow the account.
+      const pulled = await account.pullRooms(local).catch(() => null);
+      if (!live) return;
+      const kept = pulled ? settle(local, pulled) : store.loadRooms();
       const back = await account.pushRooms(kept);
       if (live && back !== kept) settle(kept, back);
     })().catch(() => undefined);
