@@ -120,6 +120,19 @@ export function AppShell({ services }: { services: ShellServices }) {
   }, [s]);
   const menu = useContextMenuState();
 
+  // Who sits at the screen: nobody (the welcome screen), a guest, or a signed-in user. When that
+  // changes, the settings, a confirmation and a menu opened for the former one close.
+  const closeMenu = menu.close;
+  const who = user === null && !guest ? null : (userId ?? '');
+  const shownFor = useRef(who);
+  useEffect(() => {
+    if (shownFor.current === who) return;
+    shownFor.current = who;
+    setSettingsOpen(false);
+    setConfirmation(null);
+    closeMenu();
+  }, [who, closeMenu]);
+
   // Flows read the state as it is when they run, not as it was when a panel was drawn.
   const latest = useRef({ t, name, room, inRoom, view, partner, friends: fr.friends, tabName });
   latest.current = { t, name, room, inRoom, view, partner, friends: fr.friends, tabName };
