@@ -1,5 +1,5 @@
 import { ApiError } from '../api/apiError';
-import type { ApiClient } from '../api/apiClient';
+import { BACKGROUND_DEADLINE_MS, type ApiClient } from '../api/apiClient';
 import { mergeRooms, type SavedRoom } from './roomList';
 import type { SessionStore } from './sessionStore';
 import { openRoomList, sealRoomList } from './syncCrypto';
@@ -23,6 +23,7 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
     const reply = await client.request<{ ver: number }>('/api/me/sync', {
       token,
       withData: true,
+      deadlineMs: BACKGROUND_DEADLINE_MS,
       body: { blob: await sealRoomList(key, rooms), ver },
     });
     keepVer(token, reply.ver);
@@ -33,7 +34,7 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
     const session = sessions.loadSession();
     const key = session && (await sessions.loadSyncKey());
     if (!session || !key) return null;
-    const reply = await client.request<SyncState>('/api/me/sync', { token: session.token, withData: true });
+    const reply = await client.request<SyncState>('/api/me/sync', { token: session.token, withData: true, deadlineMs: BACKGROUND_DEADLINE_MS });
     keepVer(session.token, reply.ver);
     if (typeof reply.blob !== 'string' || !reply.blob) return null;
     const remote = await openRoomList(key, reply.blob);

@@ -3,7 +3,8 @@ import { memoryStore } from '../api/testing';
 import { createKeyHolder } from './keyHolder';
 import { createSessionStore } from './sessionStore';
 
-export type Answer = [status: number, body?: unknown] | 'offline';
+/** 'hang': the request is never answered, whatever its signal says. */
+export type Answer = [status: number, body?: unknown] | 'offline' | 'hang';
 export type Route = (body: Record<string, unknown>) => Answer;
 
 export interface Call {
@@ -25,6 +26,7 @@ export function fakeAccountWorld(routes: Record<string, Route> = {}) {
     calls.push({ route, body, bearer });
     const answer = routes[route]?.(body ?? {}) ?? [404, { error: 'not_found' }];
     if (answer === 'offline') throw new TypeError('Failed to fetch');
+    if (answer === 'hang') return new Promise<Response>(() => {});
     return new Response(answer[1] === undefined ? '' : JSON.stringify(answer[1]), { status: answer[0] });
   }) as typeof fetch;
   const local = memoryStore();

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { ApiError } from './apiError';
 import { createRoomApi } from './roomApi';
@@ -51,6 +51,38 @@ describe('ApiClient.request failures', () => {
     const e = await client.request('/api/dm/poll', { session: true, signal: ctl.signal }).catch((err: unknown) => err);
     expect(e).not.toBeInstanceOf(ApiError);
     expect((e as Error).name).toBe('AbortError');
+  });
+});
+
+describe('ApiClient.request with a deadline', () => {
+  // A reply that never comes, and one whose body never ends; neither heeds the abort.
+  const hung = () => new Promise<Response>(() => {});
+  const endless = () => new Response(new ReadableStream({ pull: () => new Promise(() => {}) }), { status: 200 });
+
+  it.each([['no reply', hung], ['a body that never ends', endless]])('fails as "network" 15 s after %s, or as the transport when asked', async (_what, reply) => {
+    vi.useFakeTimers();
+    try {
+      const { client } = clientWith(reply);
+      const plain = client.request('/api/friends', { deadlineMs: 15_000 }).catch((e: unknown) => e);
+      const raw = client.request('/api/friends', { deadlineMs: 15_000, transportErrors: true }).catch((e: unknown) => e);
+      let settled = false;
+      void Promise.all([plain, raw]).then(() => (settled = true));
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await plain).toMatchObject({ code: 'network', status: 0 });
+      expect((await raw as Error).name).toBe('TimeoutError');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('keeps the caller\'s abort and a reply within the deadline as they are', async () => {
+    const ctl = new AbortController();
+    ctl.abort();
+    const { client } = clientWith(json(200, { ok: 1 }));
+    expect(((await client.request('/x', { signal: ctl.signal, deadlineMs: 15_000 }).catch((e: unknown) => e)) as Error).name).toBe('AbortError');
+    expect(await client.request('/x', { deadlineMs: 15_000 })).toEqual({ ok: 1 });
   });
 });
 

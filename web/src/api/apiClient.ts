@@ -2,6 +2,12 @@ import { ApiError } from './apiError';
 
 export type ReplyBody = Record<string, unknown>;
 
+/**
+ * How long a request made in the background (presence, lists, sync, reports, …) may take: one
+ * that never answers then fails like one the service refused, and whatever waits on it goes on.
+ */
+export const BACKGROUND_DEADLINE_MS = 15_000;
+
 export interface RequestOptions {
   /** Defaults to POST with a body and GET without. */
   method?: 'GET' | 'POST';
@@ -14,6 +20,11 @@ export interface RequestOptions {
   /** Attach the parsed body of a failed reply as `data` (account operations). */
   withData?: boolean;
   signal?: AbortSignal;
+  /**
+   * The request, reply body included, is cut after this long and fails as "network" (or, with
+   * `transportErrors`, as a TimeoutError), even when the transport does not heed the abort.
+   */
+  deadlineMs?: number;
   /** When the service does not answer, raise the transport's own failure instead of "network". */
   transportErrors?: boolean;
 }
@@ -41,7 +52,34 @@ export function replyError(status: number, body: ReplyBody, withData = false): A
   return new ApiError(code, status, withData ? body : undefined);
 }
 
-/** One JSON request and reply with the service; no retries, no time-outs. */
+/** An abort signal that fires after `ms` or with `outer`; `expired` rejects only at the deadline. */
+function deadline(ms: number, outer: AbortSignal | undefined) {
+  const abort = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let passed = false;
+  const follow = () => abort.abort(outer?.reason);
+  if (outer?.aborted) follow();
+  else outer?.addEventListener('abort', follow, { once: true });
+  const expired = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => {
+      passed = true;
+      const error = new DOMException('the service did not answer in time', 'TimeoutError');
+      abort.abort(error);
+      reject(error);
+    }, ms);
+  });
+  return {
+    signal: abort.signal,
+    expired,
+    passed: () => passed,
+    end() {
+      clearTimeout(timer);
+      outer?.removeEventListener('abort', follow);
+    },
+  };
+}
+
+/** One JSON request and reply with the service; no retries, and a time limit only when asked for. */
 export class ApiClient {
   constructor(private readonly deps: ApiClientDeps) {}
 
@@ -61,18 +99,27 @@ export class ApiClient {
     if (bearer) headers.authorization = `Bearer ${bearer}`;
     const init: RequestInit = { method: options.method ?? (hasBody ? 'POST' : 'GET'), headers };
     if (hasBody) init.body = JSON.stringify(options.body);
-    if (options.signal) init.signal = options.signal;
+    const limit = options.deadlineMs === undefined ? null : deadline(options.deadlineMs, options.signal);
+    const signal = limit?.signal ?? options.signal;
+    if (signal) init.signal = signal;
 
-    let res: Response;
-    let body: ReplyBody;
+    let reply: { res: Response; body: ReplyBody };
     try {
-      res = await this.send(path, init);
-      // A body cut off mid-way is no reply either, not an empty success.
-      body = await readReplyBody(res);
+      const exchange = (async () => {
+        const res = await this.send(path, init);
+        // A body cut off mid-way is no reply either, not an empty success.
+        return { res, body: await readReplyBody(res) };
+      })();
+      if (limit) exchange.catch(() => {});
+      reply = await (limit ? Promise.race([exchange, limit.expired]) : exchange);
     } catch (e) {
+      if (limit?.passed()) throw options.transportErrors ? e : new ApiError('network', 0);
       if (options.signal?.aborted || options.transportErrors) throw e;
       throw new ApiError('network', 0);
+    } finally {
+      limit?.end();
     }
+    const { res, body } = reply;
     if (!res.ok) throw replyError(res.status, body, options.withData);
     return body as Partial<T>;
   }

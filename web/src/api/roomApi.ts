@@ -1,5 +1,5 @@
 import { ApiError } from './apiError';
-import { readReplyBody, replyError, type ApiClient } from './apiClient';
+import { BACKGROUND_DEADLINE_MS, readReplyBody, replyError, type ApiClient } from './apiClient';
 
 export interface SfxClip {
   id: string;
@@ -105,8 +105,9 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
     feedback: (fields: FeedbackFields) => client.request('/api/feedback', { body: fields, session: true }),
 
     chatHistory: (room: string, token: string) =>
-      client.request<{ messages: StoredChatEntry[] }>(`${rooms(room)}/chat`, { token }),
-    chatStore: (room: string, token: string, message: StoredChatLine) => post(`${rooms(room)}/chat`, token, message),
+      client.request<{ messages: StoredChatEntry[] }>(`${rooms(room)}/chat`, { token, deadlineMs: BACKGROUND_DEADLINE_MS }),
+    chatStore: (room: string, token: string, message: StoredChatLine) =>
+      client.request(`${rooms(room)}/chat`, { token, body: message, deadlineMs: BACKGROUND_DEADLINE_MS }),
 
     /** Stores a sealed file frame; `meta` is the base64 of its sealed header. */
     async chatUpload(room: string, token: string, fileId: string, meta: string, name: string, bytes: Uint8Array<ArrayBuffer>) {
@@ -128,7 +129,7 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
       return new Uint8Array(await res.arrayBuffer());
     },
 
-    roomSfx: (room: string) => client.request<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`),
+    roomSfx: (room: string) => client.request<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, { deadlineMs: BACKGROUND_DEADLINE_MS }),
     /** `data` is the base64 text of an MP3 file. */
     uploadSfx: (room: string, token: string, label: string, data: string) =>
       post<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, token, { label, data }),
@@ -138,7 +139,7 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
     /** The round trip of GET /health in whole milliseconds. */
     async ping(): Promise<number> {
       const start = now();
-      await client.request('/health');
+      await client.request('/health', { deadlineMs: BACKGROUND_DEADLINE_MS });
       return Math.round(now() - start);
     },
   };

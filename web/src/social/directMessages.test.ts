@@ -4,7 +4,8 @@ import { DirectMessages, type DirectMessagesDeps } from './directMessages';
 import type { DmApi } from './dmApi';
 import { sealMessage, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
-import { pairKey } from './keyPair';
+import { fakeAccountWorld } from '../account/testService';
+import { createKeyPair, pairKey } from './keyPair';
 import { shareMarkers } from './shareMarkers';
 import { useKeyPairs, type TestKeyPair } from './testKeys';
 
@@ -198,5 +199,32 @@ describe('DirectMessages', () => {
     release([await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'late')]);
     await opening;
     expect(w.dm.getSnapshot().threads.size).toBe(0);
+  });
+});
+
+describe('DirectMessages over a service that never answers GET /api/me', () => {
+  it('opens what it can and polls again within 15 s', async () => {
+    const service = fakeAccountWorld({ 'GET /api/me': () => 'hang' });
+    service.sessions.saveSession({ token: 't1', user: { id: 'me' }, syncVer: 0 });
+    await service.sessions.storeSyncKey(await crypto.subtle.generateKey({ name: 'AES-GCM', length: 256 }, true, ['encrypt', 'decrypt']));
+    const keyPair = createKeyPair({ client: service.client, loadSyncKey: () => service.sessions.loadSyncKey(), keyHolder: service.keyHolder });
+    const w = world();
+    const dm = new DirectMessages<Friend>({ api: w.api, ownPrivateKey: keyPair.ownPrivateKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms) });
+    dm.setFriends([{ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey }]);
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      dm.setUser('me');
+      w.polls[0]!.answer({ now: 50, messages: [await wireFrom(keys.bo, keys.me, { id: 'b1', from: 'bo', to: 'me', ts: 40 }, 'hello')] });
+      for (let turn = 0; !service.calls.length; turn++) {
+        if (turn > 10_000) throw new Error('the key was never asked for');
+        await new Promise((r) => setImmediate(r));
+      }
+      await vi.advanceTimersByTimeAsync(15_000);
+      expect(w.polls.map((p) => p.since)).toEqual([1_000, 1_000]);
+      expect(dm.getSnapshot().threads.get('bo')?.map((m) => [m.id, m.broken ?? false])).toEqual([['b1', true]]);
+      dm.setUser(null);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

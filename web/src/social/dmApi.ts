@@ -1,4 +1,4 @@
-import { replyError, type ApiClient } from '../api/apiClient';
+import { BACKGROUND_DEADLINE_MS, replyError, type ApiClient } from '../api/apiClient';
 import { readMessageHead, readWireMessages, type WireMessage } from './dmMessages';
 import type { PollReply } from './dmPoll';
 
@@ -27,7 +27,8 @@ export function createDmApi(client: ApiClient) {
       const reply = await client.request(`/api/dm/history?with=${encodeURIComponent(peerId)}`, { session: true });
       return readWireMessages(reply.messages);
     },
-    read: async (peerId: string): Promise<void> => void (await post('/api/dm/read', { with: peerId })),
+    read: async (peerId: string): Promise<void> =>
+      void (await client.request('/api/dm/read', { body: { with: peerId }, session: true, deadlineMs: BACKGROUND_DEADLINE_MS })),
     remove: async (peerId: string): Promise<void> => void (await post('/api/dm/delete', { with: peerId })),
     /** null when the service stored the message but its reply does not say what it stored. */
     async send(to: string, sealed: { body: string; iv: string }): Promise<SentMessage | null> {

@@ -123,6 +123,18 @@ describe('the direct-message poll', () => {
     stop();
   });
 
+  it('asks again 15 s after a reply whose handling never ends', async () => {
+    const p = scriptedPoll();
+    const stop = startDmPoll({ ...p.deps, handle: () => new Promise<void>(() => {}) });
+    await settle();
+    p.calls[0]!.answer({ now: START + 5 });
+    await vi.advanceTimersByTimeAsync(14_999);
+    expect(p.calls).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(p.calls.map((c) => c.since)).toEqual([START, START + 5]);
+    stop();
+  });
+
   it('stopping aborts the request in flight and sends nothing more', async () => {
     const p = scriptedPoll();
     const stop = startDmPoll(p.deps);

@@ -1,3 +1,4 @@
+import { BACKGROUND_DEADLINE_MS } from '../api/apiClient';
 import type { WireMessage } from './dmMessages';
 
 export interface PollReply {
@@ -68,8 +69,10 @@ export function startDmPoll(deps: DmPollDeps): () => void {
       delay = 0;
       since = nextSince(since, reply);
       if (signal.aborted) return;
+      // A reply whose handling hangs (a key that never comes) holds up the next poll no longer than
+      // the background deadline; its handling may still finish meanwhile.
       try {
-        await deps.handle(reply);
+        await Promise.race([deps.handle(reply), wait(BACKGROUND_DEADLINE_MS)]);
       } catch {
         // A reply that could not be taken in is not a failure of the service.
       }

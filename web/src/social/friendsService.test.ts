@@ -70,38 +70,42 @@ describe('friends loop', () => {
   });
 
   it('skips a timer pass while the previous one still waits, and goes on once it is answered', async () => {
-    const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS] });
-    world.hold = (route) => route === 'GET /api/friends';
+    const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS], 'POST /api/me/presence': () => [200, {}] });
+    world.hold = () => world.held.length < 2;
     world.service.setUser(ADA, noStoreKeys);
-    await vi.advanceTimersByTimeAsync(PASS_MS * 2);
-    expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends']);
-
+    // A slow beat, answered within its time, and a slow list: the pass spans the next tick.
+    await vi.advanceTimersByTimeAsync(14_000);
     world.held[0]!.release();
+    await vi.advanceTimersByTimeAsync(6_000);
+    expect(world.routesSent(), 'the tick at 20 s went by').toEqual(['POST /api/me/presence', 'GET /api/friends']);
+
+    await vi.advanceTimersByTimeAsync(5_000);
+    world.held[1]!.release();
     await flush();
     expect(world.service.state().friends).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(PASS_MS);
+    await vi.advanceTimersByTimeAsync(15_000);
     expect(world.routesSent()).toEqual(['POST /api/me/presence', 'GET /api/friends', 'POST /api/me/presence', 'GET /api/friends']);
   });
 
-  it('lets a pass that has waited two periods hold back no more: heartbeats go on at the period', async () => {
+  it.each(['POST /api/me/presence', 'GET /api/friends'])('beats every 20 s and has the list by 20 s when the first %s never answers', async (hung) => {
     const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS], 'POST /api/me/presence': () => [200, {}] });
-    // The first heartbeat never answers; the service answers everything after it.
-    world.hold = (route) => route === 'POST /api/me/presence' && world.held.length === 0;
+    world.hold = (route) => route === hung && world.held.length === 0;
     world.service.setUser(ADA, noStoreKeys);
     const beats = () => world.routesSent().filter((r) => r === 'POST /api/me/presence').length;
-    await vi.advanceTimersByTimeAsync(PASS_MS * 2);
-    expect(beats(), 'no pile-up while the pass has waited up to two periods').toBe(1);
-    for (let period = 3; period <= 6; period++) {
-      await vi.advanceTimersByTimeAsync(PASS_MS);
-      expect(beats(), `after ${period} periods`).toBe(period - 1);
-    }
+    await vi.advanceTimersByTimeAsync(20_000);
     expect(world.service.state().friends).toHaveLength(1);
+    expect(beats()).toBe(2);
+    for (let period = 2; period <= 6; period++) {
+      await vi.advanceTimersByTimeAsync(20_000);
+      expect(beats(), `after ${period} periods`).toBe(period + 1);
+    }
 
-    // The stalled pass, answered at last, sends no refresh of its own.
+    // The stalled request, answered at last, changes nothing and sends nothing.
     const sent = world.sent.length;
-    world.held[0]!.release([200, {}]);
+    world.held[0]!.release([200, { friends: [] }]);
     await flush();
     expect(world.sent).toHaveLength(sent);
+    expect(world.service.state().friends).toHaveLength(1);
   });
 
   it('keeps its lists when a refresh fails and drops replies that come too late', async () => {

@@ -1,6 +1,6 @@
 import type { KeyHolder } from '../account/keyHolder';
 import type { User } from '../account/sessionRecord';
-import type { ApiClient, ReplyBody } from '../api/apiClient';
+import { BACKGROUND_DEADLINE_MS, type ApiClient, type ReplyBody } from '../api/apiClient';
 import { ApiError } from '../api/apiError';
 import { NO_FRIENDS, readCard, readFriendLists, type Friend, type FriendLists, type OpenRoom, type UserCard } from './friendLists';
 import type { StoreKeys } from './keyPair';
@@ -49,10 +49,13 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
   };
   const signedIn = () => client.sessionToken() !== null;
   const send = (path: string, body?: unknown) => client.request(path, { session: true, ...(body === undefined ? {} : { body }) });
+  /** What the loop sends: a request that never answers holds up no later beat. */
+  const sendInBackground = (path: string, body?: unknown) =>
+    client.request(path, { session: true, deadlineMs: BACKGROUND_DEADLINE_MS, ...(body === undefined ? {} : { body }) });
 
   async function beat(): Promise<void> {
     if (!signedIn()) return;
-    await send('/api/me/presence', { room: room?.code ?? null, title: room?.title ?? '' }).catch(() => undefined);
+    await sendInBackground('/api/me/presence', { room: room?.code ?? null, title: room?.title ?? '' }).catch(() => undefined);
   }
 
   async function refresh(): Promise<void> {
@@ -61,7 +64,7 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
     const order = (refreshesSent += 1);
     let reply: ReplyBody;
     try {
-      reply = await send('/api/friends');
+      reply = await sendInBackground('/api/friends');
     } catch {
       return;
     }

@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, vi } from 'vitest';
 import type { User } from '../account/sessionRecord';
 import { openText, sealText } from '../account/syncCrypto';
 import { fakeAccountWorld } from '../account/testService';
@@ -76,13 +76,13 @@ describe('sealed envelope for one user', () => {
   });
 });
 
-type Me = Partial<User> | 'offline';
+type Me = Partial<User> | 'offline' | 'hang';
 
 /** A signed-in account with an account key; GET /api/me answers `me`, which may seal with that key. */
 async function signedIn(me: Me | ((accountKey: CryptoKey) => Promise<Me>) = {}) {
   const accountKey = await newAccountKey();
   const answer = typeof me === 'function' ? await me(accountKey) : me;
-  const world = fakeAccountWorld({ 'GET /api/me': () => (answer === 'offline' ? 'offline' : [200, { user: { id: 'u1', ...answer } }]) });
+  const world = fakeAccountWorld({ 'GET /api/me': () => (answer === 'offline' || answer === 'hang' ? answer : [200, { user: { id: 'u1', ...answer } }]) });
   world.sessions.saveSession({ token: 't1', user: { id: 'u1' }, syncVer: 0 });
   await world.sessions.storeSyncKey(accountKey);
   const stored: { pubKey: string; encPriv: string }[] = [];
@@ -150,7 +150,34 @@ describe('ensureKeyPair', () => {
   });
 });
 
+/** Lets real work (crypto, storage) run until `done`, without moving faked timers. */
+async function until(done: () => boolean): Promise<void> {
+  for (let turn = 0; !done(); turn++) {
+    if (turn > 10_000) throw new Error('never came');
+    await new Promise((r) => setImmediate(r));
+  }
+}
+
 describe('ownPrivateKey and openForUser', () => {
+  it('give null 15 s after a GET /api/me that never answers, and ask again next time', async () => {
+    const { world, keys } = await signedIn('hang');
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      let result: string | null | undefined;
+      void keys.ownPrivateKey().then((r) => (result = r));
+      await until(() => world.calls.length === 1);
+      await vi.advanceTimersByTimeAsync(14_999);
+      expect(result).toBeUndefined();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(result).toBeNull();
+      expect(world.keyHolder.get()).toBeNull();
+      void keys.ownPrivateKey();
+      await until(() => world.calls.length === 2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('fetch and open the private key once, then take it from the holder', async () => {
     const { world, keys } = await signedIn(async (k) => ({ encPriv: await sealText(k, bob.privText) }));
     const envelope = await sealForUser(bob.pubKey, 'XY34-code');

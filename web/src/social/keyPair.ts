@@ -1,7 +1,7 @@
 import type { KeyHolder } from '../account/keyHolder';
 import { isUser, type User } from '../account/sessionRecord';
 import { openText, sealText } from '../account/syncCrypto';
-import type { ApiClient } from '../api/apiClient';
+import { BACKGROUND_DEADLINE_MS, type ApiClient } from '../api/apiClient';
 import { openTextApart, sealTextApart } from '../crypto/seal';
 
 const ECDH = { name: 'ECDH', namedCurve: 'P-256' } as const;
@@ -94,7 +94,8 @@ export function createKeyPair({ client, loadSyncKey, keyHolder }: KeyPairDeps) {
     return true;
   };
   const currentUser = async (): Promise<User | null> => {
-    const reply = await client.request('/api/me', { session: true });
+    // Opening a polled message may wait on this: a request that never answers must not stop the poll.
+    const reply = await client.request('/api/me', { session: true, deadlineMs: BACKGROUND_DEADLINE_MS });
     return isUser(reply.user) ? reply.user : null;
   };
 
