@@ -85,6 +85,16 @@ describe('the saved rooms of the shell', () => {
     expect(s.storedCodes('tw.rooms.u1')).toEqual(['OTHERB', 'LOCALA']);
   });
 
+  it('signed in, stores a rename of the open room without a push of its own; the next change carries it', async () => {
+    const s = setup({ 'tw.rooms.u1': [entry('LOCALA', 5, 'Old')] }, 'u1');
+    await act(async () => s.pulls[0]!(null));
+    s.hook.rerender({ user: 'u1', open: { code: 'LOCALA', title: 'Renamed' } });
+    expect(s.hook.result.current[0].map((r) => r.title)).toEqual(['Renamed']);
+    expect(s.pushes).toEqual([]);
+    act(() => s.hook.result.current[1](s.store.addRoom({ room: 'NEWONE', secret: 'SECRET23', title: 'New' })));
+    expect(s.pushes.map((p) => p.rooms.map((r) => [r.room, r.title]))).toEqual([[['NEWONE', 'New'], ['LOCALA', 'Renamed']]]);
+  });
+
   it('signed out: the guest list, nothing pulled or pushed; the open room is renamed locally only', async () => {
     const s = setup({ 'tw.rooms': [entry('GUESTR', 5, 'Old')] }, null);
     act(() => s.hook.result.current[1](s.store.addRoom({ room: 'NEWONE', secret: 'SECRET23', title: 'New' })));
