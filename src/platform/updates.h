@@ -28,6 +28,15 @@ constexpr std::string_view update_arch() {
 // Where a package is written while it downloads: a folder from which installing it needs no copy.
 std::filesystem::path package_staging_folder(const std::filesystem::path& program);
 
+// A package being downloaded is named ".update-" and six letters or digits (QTemporaryFile's
+// "XXXXXX"); nothing else the program writes, and nothing a person names, looks like it.
+inline constexpr std::string_view kPartialPackagePrefix = ".update-";
+bool is_partial_package_name(std::string_view name);
+
+// Removes the partial downloads a killed or crashed run left in the staging folder: only plain
+// files with the program's own temporary names; anything else, links included, stays.
+void remove_partial_packages(const std::filesystem::path& staging_folder);
+
 // Installs a verified package in place of `program` with the configured install mode; on any
 // failure the installed program stays as it was. The package file is used up on success.
 std::optional<std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& program,

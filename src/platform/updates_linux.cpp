@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,27 @@ std::string_view update_target() { return "linux"; }
 
 // The package is the program file itself; staged beside it, it replaces it by one rename.
 std::filesystem::path package_staging_folder(const std::filesystem::path& program) { return program.parent_path(); }
+
+bool is_partial_package_name(std::string_view name) {
+  if (!name.starts_with(kPartialPackagePrefix)) return false;
+  const std::string_view rest = name.substr(kPartialPackagePrefix.size());
+  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+void remove_partial_packages(const std::filesystem::path& staging_folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(staging_folder, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!is_partial_package_name(name)) continue;
+    std::error_code ignored;
+    if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
+    std::filesystem::remove(entry.path(), ignored);
+  }
+}
 
 std::optional<std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& program,
                                            std::string_view) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/updates.h"
 #include "temp_folder.h"
@@ -11,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using parlune::platform::install_package;
 using parlune::platform::package_staging_folder;
+using parlune::platform::remove_partial_packages;
 
 fs::perms perms_of(const fs::path& p) { return fs::status(p).permissions(); }
 
@@ -48,6 +52,42 @@ TEST(UpdateInstall, AFailureLeavesTheProgramAsItWas) {
   EXPECT_EQ(read_file(folder.path() / "dir" / "inside"), "kept");
   EXPECT_TRUE(install_package(package, folder.path() / "missing", "quiet"));
   EXPECT_FALSE(fs::exists(folder.path() / "missing"));
+}
+
+TEST(UpdateInstall, AtStartOnlyThePartialDownloadsOfAKilledRunAreRemoved) {
+  TempFolder folder;
+  const fs::path elsewhere = folder.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path app = folder.path() / "app";
+  fs::create_directory(app);
+  write_file(elsewhere / "target", "someone's file");
+
+  // Names QTemporaryFile draws for ".update-XXXXXX": removed.
+  for (const char* name : {".update-Ab12Cd", ".update-zzzzzz", ".update-000000"}) write_file(app / name, "half");
+  // Anything else stays: other names, folders, links (and what they point at).
+  const std::vector<std::string> kept_names = {
+      "parlune", ".update-abc", ".update-Ab12Cd7", ".update-Ab12C.", ".update-Ab12Cd.bak", "update-Ab12Cd",
+      ".Update-Ab12Cd", ".update-", "x.update-Ab12Cd"};
+  for (const auto& name : kept_names) write_file(app / name, "kept");
+  fs::create_directory(app / ".update-Folder");
+  write_file(app / ".update-Folder" / "inside", "kept");
+  fs::create_symlink(elsewhere / "target", app / ".update-Link00");
+
+  remove_partial_packages(app);
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(app)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept_names;
+  expected.push_back(".update-Folder");
+  expected.push_back(".update-Link00");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(read_file(app / ".update-Folder" / "inside"), "kept");
+  EXPECT_EQ(read_file(elsewhere / "target"), "someone's file");
+
+  // A folder that cannot be read is left alone, without a failure.
+  remove_partial_packages(folder.path() / "missing");
 }
 
 }  // namespace

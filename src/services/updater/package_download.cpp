@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/updates.h"
 #include "services/updater/update_request.h"
 
 namespace parlune::services::updater {
@@ -80,7 +81,8 @@ struct Transfer {
 
 void download_package(QNetworkAccessManager& network, const QUrl& url, const std::filesystem::path& folder,
                       DownloadEvents events) {
-  auto file = std::make_unique<QTemporaryFile>(QString::fromStdString((folder / ".update-XXXXXX").string()));
+  const std::string name = std::string(platform::kPartialPackagePrefix) + "XXXXXX";
+  auto file = std::make_unique<QTemporaryFile>(QString::fromStdString((folder / name).string()));
   file->setAutoRemove(false);
   if (!file->open()) {
     return events.done("cannot write the update next to the program: " + file->errorString().toStdString());

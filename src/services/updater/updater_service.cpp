@@ -170,6 +170,8 @@ Result<std::unique_ptr<UpdaterService>> register_updater(shell::CommandRouter& r
   // Read now, while the program file still has its name: after an update it is another file.
   auto settings = updater_settings(config, QCoreApplication::applicationFilePath().toStdString());
   if (const auto* e = error_of(settings)) return *e;
+  // A run killed while it downloaded left its partial package behind; no download runs yet.
+  platform::remove_partial_packages(platform::package_staging_folder(std::get<UpdaterSettings>(settings).program));
   auto service = std::make_unique<UpdaterService>(std::get<UpdaterSettings>(std::move(settings)), std::move(send));
   service->add_commands(router);
   return service;

@@ -107,6 +107,8 @@ describe('updater in the real window', () => {
     writeFileSync(packagePath, packageBytes);
     mkdirSync(appDir);
     copyFileSync(TEST_UPDATE_KEY_SHELL, program);
+    // What a run killed during its download leaves beside the program.
+    for (const name of ['.update-Qx81bZ', '.update-000aaa']) writeFileSync(join(appDir, name), packageBytes.subarray(0, 4096));
     display = await startDisplay();
     dev = await startDevserver();
     shell = await startShell(
@@ -123,6 +125,12 @@ describe('updater in the real window', () => {
     await dev?.stop();
     await display?.stop();
     rmSync(work, { recursive: true, force: true });
+  });
+
+  it('removes the partial downloads a killed run left beside the program when it starts', async () => {
+    // The setup step removes them before the page is served; waited for all the same.
+    for (let i = 0; i < 300 && readdirSync(appDir).length > 1; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readdirSync(appDir), ['parlune']);
   });
 
   it('offers only a version newer than the running one', async () => {
