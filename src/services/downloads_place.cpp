@@ -55,6 +55,56 @@ std::optional<FileError> name_text_error(const std::string& text) {
   return std::nullopt;
 }
 
+// What a name below the Downloads folder may not hold, whatever system writes it: the
+// characters Windows takes for separators, streams and wildcards, and the invisible marks that
+// make two different names look the same or one name read otherwise than it is.
+bool is_forbidden_in_saved_names(char32_t cp) {
+  switch (cp) {
+    case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*':
+    case 0x061C:  // arabic letter mark
+    case 0x180E:  // mongolian vowel separator
+    case 0x200B:  // zero-width space
+    case 0x200E: case 0x200F:  // left-to-right and right-to-left marks
+    case 0x2028: case 0x2029:  // line and paragraph separators
+    case 0x2060:  // word joiner
+    case 0xFEFF:  // zero-width no-break space (byte order mark)
+      return true;
+    default:
+      return (cp >= 0x2061 && cp <= 0x2064) || (cp >= 0xFFF9 && cp <= 0xFFFB);
+  }
+}
+
+// Windows opens the device, not a file, for these names with any extension ("NUL.txt"), and
+// blanks before the extension do not help ("CON .txt").
+bool is_device_name(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == device) return true;
+  }
+  if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+  const std::string number = base.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00b9" || number == "\u00b2" ||
+         number == "\u00b3";
+}
+
+// Each name that the write would create or look up below the Downloads folder.
+std::optional<FileError> saved_name_error(const fs::path& relative) {
+  for (const auto& part : relative) {
+    const std::string name = part.string();
+    for (std::size_t at = 0; at < name.size();) {
+      const auto cp = next_code_point(name, at);
+      if (cp && is_forbidden_in_saved_names(*cp)) return FileError{"not allowed in a file name: " + code_point_name(*cp)};
+    }
+    if (name.back() == '.' || name.back() == ' ') return FileError{"a file name may not end in a dot or a blank: " + name};
+    if (is_device_name(name)) return FileError{"a device name on Windows, not a file name: " + name};
+  }
+  return std::nullopt;
+}
+
 bool too_long(const fs::path& path) {
   if (path.native().size() >= PATH_MAX) return true;
   for (const auto& part : path) {
@@ -85,6 +135,7 @@ std::variant<DownloadsPlace, FileError> place_in_downloads(std::string_view path
   if (ec) return FileError{"the Downloads folder does not exist"};
   fs::path relative = place->lexically_relative(root);
   if (relative == ".") relative.clear();
+  if (auto error = saved_name_error(relative)) return std::move(*error);
   return DownloadsPlace{root, relative, *place};
 }
 

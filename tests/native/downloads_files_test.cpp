@@ -133,6 +133,57 @@ TEST_F(DownloadsFiles, RefusesNamesWithControlCharactersOrTooLongForTheFileSyste
   }
 }
 
+TEST_F(DownloadsFiles, RefusesNamesWindowsCannotHoldOrThatHideWhatTheyAre) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"CON", "a device name on Windows, not a file name: CON"},
+      {"con", "a device name on Windows, not a file name: con"},
+      {"NUL.txt", "a device name on Windows, not a file name: NUL.txt"},
+      {"aux", "a device name on Windows, not a file name: aux"},
+      {"Prn.tar.gz", "a device name on Windows, not a file name: Prn.tar.gz"},
+      {"CON .txt", "a device name on Windows, not a file name: CON .txt"},
+      {"com1", "a device name on Windows, not a file name: com1"},
+      {"LPT9.txt", "a device name on Windows, not a file name: LPT9.txt"},
+      {"lpt²", "a device name on Windows, not a file name: lpt²"},
+      {"CONIN$", "a device name on Windows, not a file name: CONIN$"},
+      {"conout$.txt", "a device name on Windows, not a file name: conout$.txt"},
+      {"sub/nul", "a device name on Windows, not a file name: nul"},
+      {"aux/x.txt", "a device name on Windows, not a file name: aux"},
+      {"report. ", "a file name may not end in a dot or a blank: report. "},
+      {"report.", "a file name may not end in a dot or a blank: report."},
+      {"report ", "a file name may not end in a dot or a blank: report "},
+      {"dots.../x.txt", "a file name may not end in a dot or a blank: dots..."},
+      {"a\\b.txt", "not allowed in a file name: U+005C"},
+      {"a:b.txt", "not allowed in a file name: U+003A"},
+      {"file.txt:stream", "not allowed in a file name: U+003A"},
+      {"a*b.txt", "not allowed in a file name: U+002A"},
+      {"a?b.txt", "not allowed in a file name: U+003F"},
+      {"a<b>.txt", "not allowed in a file name: U+003C"},
+      {"a\"b.txt", "not allowed in a file name: U+0022"},
+      {"a|b.txt", "not allowed in a file name: U+007C"},
+      {"invoice‏txt.exe", "not allowed in a file name: U+200F"},
+      {"mark‎.txt", "not allowed in a file name: U+200E"},
+      {"zero​width.txt", "not allowed in a file name: U+200B"},
+      {"line sep.txt", "not allowed in a file name: U+2028"},
+      {"para sep.txt", "not allowed in a file name: U+2029"},
+      {"bom﻿.txt", "not allowed in a file name: U+FEFF"},
+      {"joiner⁠.txt", "not allowed in a file name: U+2060"},
+      {"arabic؜mark.txt", "not allowed in a file name: U+061C"},
+  };
+  const std::string before = listing();
+  for (const auto& [path, message] : refused) {
+    const auto got = place(path, true);
+    ASSERT_TRUE(std::holds_alternative<FileError>(got)) << path;
+    EXPECT_EQ(std::get<FileError>(got).message, message) << path;
+    EXPECT_TRUE(std::holds_alternative<FileError>(place((dl_ / path).string(), false))) << path;
+  }
+  EXPECT_EQ(listing(), before);
+  // Names that only resemble those stay fine, and so do the joiners that scripts and emoji need.
+  for (const std::string path : {"console.txt", "COM10", "COM0.log", "LPT", "nul_.txt", "_CON", "CONx.txt", ".env", "a.b.c",
+                                 "x. y", "می‌روم.txt", "family 👨‍👩.png"}) {
+    EXPECT_TRUE(std::holds_alternative<DownloadsPlace>(place(path, true))) << path;
+  }
+}
+
 TEST_F(DownloadsFiles, WritesExactBytesAtomicallyAndReplacesWhatWasThere) {
   std::string binary(3 * 1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) ^ (i >> 9));

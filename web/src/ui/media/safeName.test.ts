@@ -19,6 +19,15 @@ describe('saved file names', () => {
     ['Lpt9.tar.gz', '_Lpt9.tar.gz'],
     ['nul.', '_nul'],
     ['COM0.txt', 'COM0.txt'],
+    ['CON .txt', '_CON .txt'],
+    ['conout$', '_conout$'],
+    ['lpt\u00b9.log', '_lpt\u00b9.log'],
+    ['invoice\u200ftxt.exe', 'invoice_txt.exe'],
+    ['zero\u200bwidth\u2060\ufeff.txt', 'zero_width__.txt'],
+    ['line\u2028para\u2029.txt', 'line_para_.txt'],
+    ['c1\u0085\u009f.txt', 'c1__.txt'],
+    ['\u0645\u06cc\u200c\u0631\u0648\u0645.txt', '\u0645\u06cc\u200c\u0631\u0648\u0645.txt'],
+    ['family \u{1f468}\u200d\u{1f469}.png', 'family \u{1f468}\u200d\u{1f469}.png'],
     ['console.txt', 'console.txt'],
   ])('%j is saved as %j', (name, safe) => {
     expect(safeFileName(name)).toBe(safe);

@@ -2,12 +2,13 @@
 
 export const SAVED_NAME_MAX = 120;
 
-// Characters no file system takes, control characters, and the bidirectional controls that would
-// make a name read otherwise than it is.
+// Characters no file system takes, control characters, the bidirectional controls and marks that
+// would make a name read otherwise than it is, and the invisible ones that make two names look
+// alike. The shell refuses all of them; ZWJ and ZWNJ stay, scripts and emoji need them.
 // eslint-disable-next-line no-control-regex
-const UNSAFE = /[\\/:*?"<>|\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/g;
-// Device names Windows reserves whatever the extension.
-const RESERVED = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
+const UNSAFE = /[\\/:*?"<>|\u0000-\u001f\u007f-\u009f\u061c\u180e\u200b\u200e\u200f\u2028-\u202e\u2060-\u2069\ufeff\ufff9-\ufffb]/g;
+// Device names Windows reserves whatever the extension, and blanks before it.
+const RESERVED = /^(con|prn|aux|nul|conin\$|conout\$|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]) *(\..*)?$/i;
 
 const firstCodePoints = (text: string, n: number) => [...text].slice(0, n).join('');
 const withoutTrailingDotsAndSpaces = (text: string) => text.replace(/[. ]+$/, '');
