@@ -1,4 +1,4 @@
-// A lock file and a local socket in a private folder of the user's runtime folder.
+// A lock file and a local socket in a private folder of the user's runtime or data folder.
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -18,10 +18,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "platform/app_id.h"
+#include "platform/private_folder.h"
 #include "platform/single_instance.h"
 
 namespace parlune::platform {
@@ -44,17 +46,7 @@ bool peer_is_same_user(qintptr fd) {
 }
 
 // A folder only this user can enter, so that no one else can place a socket or lock in it.
-std::optional<QString> private_folder(const std::string& app_id) {
-  if (!is_plain_app_id(app_id)) {
-    warn("the application identifier cannot name a folder");
-    return std::nullopt;
-  }
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) {
-    warn("no runtime folder");
-    return std::nullopt;
-  }
-  const QString folder = runtime + '/' + QString::fromStdString(app_id);
+std::optional<QString> private_subfolder(const QString& folder) {
   const QByteArray path = QFile::encodeName(folder);
   if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
     warn(folder + ": " + QString::fromLocal8Bit(std::strerror(errno)));
@@ -64,6 +56,35 @@ std::optional<QString> private_folder(const std::string& app_id) {
   if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
       (st.st_mode & 077) != 0) {
     warn(folder + " is not a private folder of this user");
+    return std::nullopt;
+  }
+  return folder;
+}
+
+// Where the instances of this program meet: in the session's runtime folder when it names one
+// that is this user's own; otherwise in a private folder of the program's data. Qt's stand-in
+// for an unset XDG_RUNTIME_DIR lies below the shared temporary folder, where another user can
+// make it first and so switch the guard off.
+std::optional<QString> meeting_folder(const std::string& app_id) {
+  if (!is_plain_app_id(app_id)) {
+    warn("the application identifier cannot name a folder");
+    return std::nullopt;
+  }
+  const QString id = QString::fromStdString(app_id);
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+      if (auto folder = private_subfolder(runtime + '/' + id)) return folder;
+    }
+  }
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (data.isEmpty()) {
+    warn("neither a runtime folder nor a data folder");
+    return std::nullopt;
+  }
+  const QString folder = data + '/' + id + "/instance";
+  if (const auto error = make_private_folder(std::filesystem::path(QFile::encodeName(folder).toStdString()))) {
+    warn(QString::fromStdString(*error));
     return std::nullopt;
   }
   return folder;
@@ -165,7 +186,7 @@ SingleInstance::SingleInstance(std::string app_id, OnSecondLaunch on_second_laun
 SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Claim SingleInstance::claim(const Launch& own) {
-  const auto folder = private_folder(state_->app_id);
+  const auto folder = meeting_folder(state_->app_id);
   // Without a private folder there is no safe meeting place: run alone rather than not at all.
   if (!folder) return Claim::running_instance;
   const QString socket_path = *folder + "/instance.sock";

@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QMetaObject>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +29,7 @@ constexpr const char* kAppId = "com.example.instance-test";
 
 struct Session {
   TempFolder runtime;
+  TempFolder data;
   int argc = 1;
   char name[8] = "test";
   char* argv[2] = {name, nullptr};
@@ -34,9 +37,11 @@ struct Session {
   Session() {
     chmod(runtime.path().c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
   std::filesystem::path folder() const { return runtime.path() / kAppId; }
+  std::filesystem::path data_folder() const { return data.path() / kAppId / "instance"; }
 };
 
 // A peer on the socket: sends `bytes` in pieces of `piece` bytes, then reads until the instance
@@ -115,6 +120,57 @@ TEST(SingleInstance, NeverListensInAFolderOthersCanEnter) {
   EXPECT_EQ(instance.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
   EXPECT_FALSE(std::filesystem::exists(session.folder() / "instance.sock"));
   EXPECT_FALSE(std::filesystem::exists(session.folder() / "instance.lock"));
+  // It meets later launches in its own data folder instead.
+  EXPECT_TRUE(std::filesystem::exists(session.data_folder() / "instance.lock"));
+}
+
+// Restores an environment variable when the test ends.
+struct EnvRestore {
+  std::string name;
+  std::optional<std::string> value;
+  explicit EnvRestore(std::string n) : name(std::move(n)) {
+    if (const char* v = std::getenv(name.c_str())) value = v;
+  }
+  ~EnvRestore() { value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str()); }
+};
+
+TEST(SingleInstance, WithoutARuntimeFolderAFolderAnotherUserPlantedDoesNotSwitchTheGuardOff) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
+  EnvRestore keep_runtime("XDG_RUNTIME_DIR"), keep_tmp("TMPDIR");
+  Session session;
+  TempFolder tmp;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  // Where Qt looks when XDG_RUNTIME_DIR is unset, made first by uid 4242.
+  const passwd* me = getpwuid(geteuid());
+  ASSERT_NE(me, nullptr);
+  const std::filesystem::path planted = tmp.path() / (std::string("runtime-") + me->pw_name);
+  ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+  ASSERT_EQ(chown(planted.c_str(), 4242, 4242), 0);
+
+  std::vector<Launch> taken;
+  SingleInstance first(kAppId, [&](Launch launch) { taken.push_back(std::move(launch)); });
+  ASSERT_EQ(first.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
+
+  struct stat st{};
+  ASSERT_EQ(lstat(session.data_folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_TRUE(std::filesystem::is_empty(planted));
+
+  // A second launch with a link hands it to the first instead of starting a second program.
+  const Launch link{{"/opt/parlune", "parlune://join/ABCDEF-GHJKMNPQ"}, "/home/me"};
+  std::optional<SingleInstance::Claim> second_claim;
+  std::thread second([&] {
+    SingleInstance instance(kAppId, [](Launch) {});
+    second_claim = instance.claim(link);
+    QMetaObject::invokeMethod(session.app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+  session.app->exec();
+  second.join();
+  EXPECT_EQ(second_claim, SingleInstance::Claim::handed_over);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].args, link.args);
 }
 
 }  // namespace
