@@ -67,6 +67,7 @@ class Registry : public ::testing::Test {
   int live_watches = 0;
   std::vector<Event> events;
   FakeSystem system;
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   ShortcutRegistry registry{
       [this](KeyActivated press) -> std::variant<std::unique_ptr<GlobalKeys>, std::string> {
         ++system.opened;
@@ -82,7 +83,8 @@ class Registry : public ::testing::Test {
           --live_watches;
         });
       },
-      [this](double channel, const std::string& shortcut, KeyEdge edge) { events.push_back({channel, shortcut, edge}); }};
+      [this](double channel, const std::string& shortcut, KeyEdge edge) { events.push_back({channel, shortcut, edge}); },
+      [this] { return now; }};
 
   GrabId id_of(const std::string& text) {
     const auto parsed = std::get<Shortcut>(parlune::services::parse_shortcut(text));
@@ -178,6 +180,39 @@ TEST_F(Registry, HoldsAtMostTwoShortcutsAndRefusesMoreWhole) {
   registry.remove_all();
   EXPECT_EQ(registry.add({"F8", "Shift+Alt+P"}, 4), std::nullopt);
   EXPECT_EQ(system.grabbed.size(), 2u);
+}
+
+// Walking the keyboard a key at a time would sample what the person types elsewhere.
+TEST_F(Registry, LetsShortcutsChangeOnlyAsOftenAsAPersonChangesTheirKey) {
+  using std::chrono::seconds;
+  const std::string too_fast = "shortcuts change too fast: at most 6 new shortcuts can be registered in 60 seconds";
+  const auto swap_to = [&](const std::string& key) {
+    registry.remove_all();
+    return registry.add({key}, 1);
+  };
+  // Six new keys within a minute are fine, the seventh is not, nor a pair holding one more.
+  for (const char* key : {"A", "B", "C", "D", "E", "F"}) {
+    ASSERT_EQ(swap_to(key), std::nullopt) << key;
+    now += seconds(1);
+  }
+  EXPECT_EQ(swap_to("G"), too_fast);
+  EXPECT_EQ(registry.add({"A", "G"}, 1), too_fast);
+  EXPECT_TRUE(system.grabbed.empty());
+  EXPECT_EQ(std::get<bool>(registry.contains("G")), false);
+  // A key held within the minute comes back freely: push-to-talk re-binds its key.
+  EXPECT_EQ(swap_to("C"), std::nullopt);
+  EXPECT_EQ(registry.add({"E"}, 2), std::nullopt);
+  // A page reload does not start the count again.
+  registry.remove_all();
+  EXPECT_EQ(registry.add({"G"}, 1), too_fast);
+  // Once the first of the six is a minute old, one new key may come.
+  now += seconds(60 - 6);
+  EXPECT_EQ(swap_to("G"), std::nullopt);
+  EXPECT_EQ(swap_to("H"), too_fast);
+  // A minute after the last change every key is new again, and six may come.
+  now += seconds(61);
+  for (const char* key : {"H", "I", "J", "K", "L", "M"}) ASSERT_EQ(swap_to(key), std::nullopt) << key;
+  EXPECT_EQ(swap_to("N"), too_fast);
 }
 
 TEST(ReleaseWatchThread, ReportsOnceWhenTheKeyGoesUp) {

@@ -21,8 +21,35 @@ std::variant<std::vector<Shortcut>, std::string> parse_all(const std::vector<std
 
 }  // namespace
 
-ShortcutRegistry::ShortcutRegistry(OpenKeys open_keys, WatchRelease watch_release, Notify notify)
-    : open_keys_(std::move(open_keys)), watch_release_(std::move(watch_release)), notify_(std::move(notify)) {}
+ShortcutRegistry::ShortcutRegistry(OpenKeys open_keys, WatchRelease watch_release, Notify notify, Clock now)
+    : open_keys_(std::move(open_keys)),
+      watch_release_(std::move(watch_release)),
+      notify_(std::move(notify)),
+      now_(std::move(now)) {}
+
+std::optional<std::string> ShortcutRegistry::check_rate(const std::vector<Shortcut>& shortcuts) {
+  const auto now = now_();
+  while (!recent_.empty() && now - recent_.front().at >= kShortcutWindow) recent_.pop_front();
+  const auto is_recent = [this](const Shortcut& shortcut) {
+    for (const auto& r : recent_) {
+      if (r.shortcut == shortcut) return true;
+    }
+    return false;
+  };
+  std::size_t fresh = 0;
+  for (const auto& shortcut : shortcuts) fresh += is_recent(shortcut) ? 0 : 1;
+  if (fresh == 0 || recent_.size() + fresh <= kMaxNewShortcutsPerWindow) return std::nullopt;
+  return "shortcuts change too fast: at most " + std::to_string(kMaxNewShortcutsPerWindow) +
+         " new shortcuts can be registered in " + std::to_string(kShortcutWindow.count()) + " seconds";
+}
+
+void ShortcutRegistry::note_registered(const std::vector<Shortcut>& shortcuts) {
+  const auto now = now_();
+  for (const auto& shortcut : shortcuts) {
+    std::erase_if(recent_, [&](const Recent& r) { return r.shortcut == shortcut; });
+    recent_.push_back({shortcut, now});
+  }
+}
 
 std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>& texts, double channel) {
   auto parsed = parse_all(texts);
@@ -35,6 +62,7 @@ std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>&
   }
   if (entries_.size() + shortcuts.size() > kMaxShortcuts)
     return "too many shortcuts: at most " + std::to_string(kMaxShortcuts) + " can be registered at a time";
+  if (auto error = check_rate(shortcuts)) return error;
   if (!keys_) {
     auto opened = open_keys_([this](platform::GrabId id) { activated(id); });
     if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
@@ -54,6 +82,7 @@ std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>&
     entries_.emplace(id, Entry{shortcuts[i], texts[i], channel, std::move(std::get<platform::KeyProbe>(probe)), nullptr});
     grabbed.push_back(id);
   }
+  note_registered(shortcuts);
   return std::nullopt;
 }
 
