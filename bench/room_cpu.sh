@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# CPU and memory of the desktop window beside a Chromium peer in the same room, voice and a shared screen.
+# CPU of the desktop window beside a Chromium peer in the same room of two and of six, by process kind,
+# with what React renders per level change; the start and memory figures of the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ninja -C build --quiet parlune_e2e_room
+ninja -C build --quiet parlune
 exec node --import tsx bench/room_cpu.mts

@@ -155,3 +155,77 @@ export async function cpuOver(root: number, ms: number): Promise<{ cores: number
 }
 
 export const median = (xs: readonly number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+
+/** What kind of engine process a pid is, from its command line: browser (the root), renderer, gpu, network, audio, … */
+export function processKind(pid: number, root: number): string {
+  if (pid === root) return 'browser';
+  let argv: string[];
+  try {
+    // The engine's helpers rewrite their command line into one line, the arguments split by spaces.
+    argv = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split(/[\0 ]/);
+  } catch {
+    return 'gone';
+  }
+  const flag = (name: string) => argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3);
+  const type = flag('type');
+  if (!type) return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  if (type === 'utility') {
+    const sub = flag('utility-sub-type') ?? '';
+    return /network/i.test(sub) ? 'network' : /audio/i.test(sub) ? 'audio' : /storage/i.test(sub) ? 'storage' : `utility ${sub}`;
+  }
+  return type === 'gpu-process' ? 'gpu' : type;
+}
+
+export interface TreeCpu {
+  /** Share of one core, the whole tree. */
+  cores: number;
+  /** Share of one core by process kind, busiest first. */
+  kinds: Array<[string, number]>;
+  /** Share of one core by "process kind/thread name", busiest first. */
+  threads: Array<[string, number]>;
+}
+
+function kindTicks(root: number): { byPid: Map<number, number>; kinds: Map<number, string>; threads: Map<string, number> } {
+  const pids = processTree(root);
+  const kinds = new Map(pids.map((p) => [p, processKind(p, root)]));
+  const threads = new Map<string, number>();
+  for (const pid of pids) {
+    let tids: string[];
+    try {
+      tids = readdirSync(`/proc/${pid}/task`);
+    } catch {
+      continue;
+    }
+    for (const tid of tids) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${kinds.get(pid)}/${name}`;
+        threads.set(key, (threads.get(key) ?? 0) + Number(f[11]) + Number(f[12]));
+      } catch {
+        // gone meanwhile
+      }
+    }
+  }
+  return { byPid: cpuTicks(pids), kinds, threads };
+}
+
+/** CPU of a program's whole tree over `ms`, by process kind and by thread; processes that end or begin meanwhile count. */
+export async function treeCpuOver(root: number, ms: number): Promise<TreeCpu> {
+  const before = kindTicks(root);
+  await new Promise((r) => setTimeout(r, ms));
+  const after = kindTicks(root);
+  const share = (ticks: number) => ticks / TICKS_PER_SECOND / (ms / 1000);
+  const kinds = new Map<string, number>();
+  let total = 0;
+  for (const [pid, t] of after.byPid) {
+    const d = t - (before.byPid.get(pid) ?? 0);
+    total += d;
+    const kind = after.kinds.get(pid) ?? 'gone';
+    kinds.set(kind, (kinds.get(kind) ?? 0) + d);
+  }
+  const sorted = (m: Map<string, number>) => [...m].map(([k, v]): [string, number] => [k, share(v)]).filter(([, v]) => v > 0).sort((a, b) => b[1] - a[1]);
+  const threads = new Map([...after.threads].map(([k, v]) => [k, v - (before.threads.get(k) ?? 0)]));
+  return { cores: share(total), kinds: sorted(kinds), threads: sorted(threads) };
+}
