@@ -1,9 +1,13 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { installPageErrorReporter } from './api/reporter';
+import { installPageErrorReporter, reporter } from './api/reporter';
+import { browserStorage } from './api/storage';
+import { readLang, textsFor } from './i18n';
+import { TitleBar } from './ui/frame/TitleBar';
 import { applyBackground, applyTheme } from './ui/look/appearance';
 import { startHeroRotation } from './ui/look/heroRotation';
 import { AppShell } from './ui/shell/AppShell';
+import { ScreenBoundary } from './ui/shell/ScreenBoundary';
 import { pageServices } from './ui/shell/services';
 import { loadSfxManifest } from './voice/soundEffects';
 import './ui/styles.css';
@@ -18,4 +22,15 @@ installPageErrorReporter();
 void loadSfxManifest();
 
 const root = document.getElementById('root');
-if (root) createRoot(root).render(<StrictMode><AppShell services={pageServices()} /></StrictMode>);
+// The last resort for a fault outside every screen: the window keeps its title bar and a way back.
+const t = textsFor(readLang(browserStorage('localStorage'), navigator.language));
+const top = <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />;
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <ScreenBoundary t={t} report={reporter.report} context="app" onHome={() => window.location.reload()} top={top}>
+        <AppShell services={pageServices()} />
+      </ScreenBoundary>
+    </StrictMode>,
+  );
+}

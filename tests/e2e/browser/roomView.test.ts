@@ -189,6 +189,31 @@ describe('the room screen in Chromium', () => {
     for (const page of [owner, ...others]) await page.close();
   });
 
+  it('keeps the settings and the room on screen when the service answers persistence with fields of the wrong type', async () => {
+    const owner = await person('Ada');
+    const faults: string[] = [];
+    owner.on('pageerror', (e) => faults.push(e.message));
+    await enter(owner, null, 'Odd');
+    await owner.route(/\/api\/rooms\/[^/]+\/persist$/, (r) =>
+      r.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ persistent: true, motd: 5, persistentUntil: { d: 1 }, max: 'all', sfx: 'none', audio: 7 }) }));
+    await owner.locator(`[title="${en.roomSettings}"]`).click();
+    await owner.locator('.modal [role="switch"]').press('Enter');
+    await toast(owner, en.persistentOn);
+    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor({ timeout: 10_000 });
+    // Opened again, the dialog draws from what the reply left.
+    await owner.locator('.modal-actions .btn', { hasText: en.close }).click();
+    await owner.locator('.modal').waitFor({ state: 'detached', timeout: 10_000 });
+    await owner.locator(`[title="${en.roomSettings}"]`).click();
+    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal .field input').fill('still typing');
+    assert.equal(await owner.locator('.modal .field input').inputValue(), 'still typing');
+    assert.equal(await owner.locator('.shell[data-view="room"] .invite-code').count(), 1, 'the room screen stays');
+    assert.equal(await owner.locator('.screen-failed').count(), 0);
+    assert.deepEqual(faults, []);
+    await shot(owner, 'settings-odd-reply');
+    await owner.close();
+  });
+
   it('draws every tone of the statistics at its bounds, and the dash of an unmeasured value', async () => {
     const page = await person('Ada');
     await page.goto(`${new URL(page.url()).origin}/?fixture=stats`);

@@ -118,6 +118,18 @@ describe('session check at start', () => {
     expect(w.calls[0]!.bearer).toBe('tok-1');
   });
 
+  it('leaves out every user field of the wrong type, in the reply and in what is stored', async () => {
+    const hostile = { ...USER, displayName: 5, handle: { x: 1 }, email: ['a'], avatarUrl: 7, syncVer: 'six', extra: 'kept' };
+    const w = await signedIn({ 'GET /api/me': () => [200, { user: hostile }] });
+    await w.account.checkSession();
+    const user = w.account.user()!;
+    for (const key of ['displayName', 'handle', 'email', 'avatarUrl', 'syncVer']) expect(user, key).not.toHaveProperty(key);
+    expect(user).toMatchObject({ id: USER.id, extra: 'kept' });
+
+    w.local.setItem('tw.session', JSON.stringify({ token: 'tok-1', user: hostile, syncVer: 0 }));
+    expect(w.sessions.loadSession()?.user).not.toHaveProperty('displayName');
+  });
+
   it('a 401 clears the session and the key and tells the window once', async () => {
     const w = await signedIn({ 'GET /api/me': () => [401, { error: 'unauthorized' }] });
     await w.account.checkSession();

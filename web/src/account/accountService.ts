@@ -6,7 +6,7 @@ import type { AvatarImages } from './avatarImage';
 import type { KeyHolder } from './keyHolder';
 import type { SavedRoom } from './roomList';
 import { createRoomSync } from './roomSync';
-import { isUser, type Session, type User } from './sessionRecord';
+import { readUser, type Session, type User } from './sessionRecord';
 import type { SessionStore } from './sessionStore';
 import { deriveSyncKey, newSyncSalt, sealRoomList, sealText } from './syncCrypto';
 import type { Lang } from '../i18n';
@@ -45,8 +45,9 @@ export type ProfileFields = Pick<User, 'displayName' | 'firstName' | 'lastName'>
 const malformedReply = () => new ApiError('server_error', 0);
 
 function userOf(reply: Partial<{ user: unknown }>): User {
-  if (!isUser(reply.user)) throw malformedReply();
-  return reply.user;
+  const user = readUser(reply.user);
+  if (!user) throw malformedReply();
+  return user;
 }
 
 const syncVerOf = (user: User): number | undefined => (typeof user.syncVer === 'number' ? user.syncVer : undefined);

@@ -162,6 +162,8 @@ export const tr: TextTable = Object.freeze({
   updateInstalling: 'Kuruluyor ve yeniden başlatılıyor',
   updateFailed: 'Güncelleme başarısız. Bağlantını kontrol edip tekrar dene.',
   retry: 'Tekrar dene',
+  screenFailed: 'Bu ekranda bir sorun çıktı ve ekran kapatıldı. Uygulama çalışmaya devam ediyor.',
+  goHome: 'Ana sayfa',
   // Settings, appearance and bug report
   account: 'Hesap',
   guest: 'Misafir',

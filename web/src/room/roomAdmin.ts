@@ -1,7 +1,7 @@
 import { ApiError } from '../api/apiError';
 import type { ModerationAction, RoomApi, RoomInfo, SfxClip } from '../api/roomApi';
 import { toBase64 } from '../crypto/base64';
-import { isClip, type RoomInfoState } from './tokenReply';
+import { isClip, roomInfoFields, type RoomInfoState } from './tokenReply';
 
 /** The controller's side: the join's room code and token, and the room info. */
 export interface AdminHost {
@@ -23,6 +23,9 @@ export type AdminResult = string | null;
 const list = (value: unknown): string[] => (Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : []);
 const motdOf = (reply: Partial<Pick<RoomInfo, 'motd'>>, info: RoomInfoState) => (typeof reply.motd === 'string' ? reply.motd : info.motd);
 const clips = (value: unknown): SfxClip[] => (Array.isArray(value) ? value.filter(isClip) : []);
+
+/** The room info before any reply has named its fields. */
+const NO_INFO: RoomInfoState = { persistent: false, persistentUntil: null, motd: '', audio: {}, sfx: [] };
 
 /** The owner's and admins' operations on the room; the service decides who may do what. */
 export function createRoomAdmin(host: AdminHost, api: AdminApi) {
@@ -55,10 +58,8 @@ export function createRoomAdmin(host: AdminHost, api: AdminApi) {
     setAdmin: (cid: string, admin: boolean) => roomAction((code, token) => api.setAdmin(code, token, cid, admin)),
     setPersistent: (on: boolean) =>
       roomAction((code, token) => api.persist(code, token, on), (reply) => {
-        // The ban list is not the persistence reply's to change.
-        const { banned: _, ...fields } = reply;
-        const former = host.roomInfo();
-        host.setRoomInfo({ ...(former ?? {}), ...fields } as RoomInfoState);
+        const former = host.roomInfo() ?? NO_INFO;
+        host.setRoomInfo({ ...former, ...roomInfoFields(reply) });
       }),
     setMotd: (text: string) =>
       roomAction((code, token) => api.setMotd(code, token, text), (reply) => withInfo((info) => ({ motd: motdOf(reply, info) }))),

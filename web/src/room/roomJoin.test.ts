@@ -89,6 +89,14 @@ describe('joining', () => {
     expect(view()).toMatchObject({ title: final, media: { micOn: false, noise: false } });
   });
 
+  it('reads a token reply by type: a field of another type counts as missing', async () => {
+    const { controller, deps, view } = setup();
+    deps.api.token.mockResolvedValueOnce({ url: 'ws://r', token: 't', title: { x: 1 }, motd: 5, persistent: 'yes', persistentUntil: { d: 1 }, max: '6', audio: { bitrate: 'high' }, share: 'hd' } as never);
+    await controller.join(byCode);
+    expect(view().roomInfo).toStrictEqual({ persistent: false, persistentUntil: null, motd: '', audio: {}, sfx: [] });
+    expect(view()).toMatchObject({ title: 'Saved title', status: 'connected' });
+  });
+
   it('takes clips, bitrate and defaults from a sparse token reply', async () => {
     const { controller, deps, log, view } = setup();
     const clip = { id: 'c1', label: 'Horn', url: 'https://x.test/c1.mp3' };

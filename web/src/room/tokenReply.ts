@@ -22,11 +22,38 @@ export interface ReadTokenReply {
 export const isClip = (c: unknown): c is SfxClip =>
   typeof c === 'object' && c !== null && ['id', 'label', 'url'].every((k) => typeof (c as Record<string, unknown>)[k] === 'string');
 
+const isFields = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** A date as the service may give it: a finite number of milliseconds or a text. */
+const readUntil = (value: unknown): number | string | null =>
+  (typeof value === 'number' && Number.isFinite(value)) || typeof value === 'string' ? value : null;
+
+/**
+ * The room-info fields a reply gives with their type (the ban list aside, which only its own
+ * calls change); a field of another type is left out, as if the reply had not named it.
+ */
+export function roomInfoFields(reply: Record<string, unknown>): Partial<RoomInfoState> {
+  const fields: Partial<RoomInfoState> = {};
+  if (typeof reply.persistent === 'boolean') fields.persistent = reply.persistent;
+  if ('persistentUntil' in reply && (reply.persistentUntil === null || readUntil(reply.persistentUntil) !== null)) {
+    fields.persistentUntil = readUntil(reply.persistentUntil);
+  }
+  if (typeof reply.max === 'number' && Number.isFinite(reply.max)) fields.max = reply.max;
+  if (typeof reply.motd === 'string') fields.motd = reply.motd;
+  if (isFields(reply.audio)) fields.audio = readAudio(reply.audio);
+  if (Array.isArray(reply.sfx)) fields.sfx = reply.sfx.filter(isClip);
+  return fields;
+}
+
+/** The audio settings: only a bitrate that is a number is kept. */
+const readAudio = (audio: Record<string, unknown>): RoomInfo['audio'] =>
+  typeof audio.bitrate === 'number' && Number.isFinite(audio.bitrate) ? { bitrate: audio.bitrate } : {};
+
 /** What a join takes from the service's reply; a reply without address or token is a failure. */
 export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
   const { url, token } = reply;
   if (typeof url !== 'string' || !url || typeof token !== 'string' || !token) throw new Error('token reply without url or token');
-  const audio = typeof reply.audio === 'object' && reply.audio !== null ? reply.audio : {};
+  const audio = isFields(reply.audio) ? readAudio(reply.audio) : {};
   const bitrate = audio.bitrate;
   return {
     url,
@@ -35,7 +62,7 @@ export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
     title: typeof reply.title === 'string' ? reply.title : '',
     roomInfo: {
       persistent: reply.persistent === true,
-      persistentUntil: reply.persistentUntil ?? null,
+      persistentUntil: readUntil(reply.persistentUntil),
       ...(typeof reply.max === 'number' && Number.isFinite(reply.max) ? { max: reply.max } : {}),
       motd: typeof reply.motd === 'string' ? reply.motd : '',
       audio,

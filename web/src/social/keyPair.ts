@@ -1,5 +1,5 @@
 import type { KeyHolder } from '../account/keyHolder';
-import { isUser, type User } from '../account/sessionRecord';
+import { readUser, type User } from '../account/sessionRecord';
 import { openText, sealText } from '../account/syncCrypto';
 import { BACKGROUND_DEADLINE_MS, type ApiClient } from '../api/apiClient';
 import { openTextApart, sealTextApart } from '../crypto/seal';
@@ -96,7 +96,7 @@ export function createKeyPair({ client, loadSyncKey, keyHolder }: KeyPairDeps) {
   const currentUser = async (): Promise<User | null> => {
     // Opening a polled message may wait on this: a request that never answers must not stop the poll.
     const reply = await client.request('/api/me', { session: true, deadlineMs: BACKGROUND_DEADLINE_MS });
-    return isUser(reply.user) ? reply.user : null;
+    return readUser(reply.user);
   };
 
   /** true when a private key is held afterwards; false without an account key (nothing is made then). */

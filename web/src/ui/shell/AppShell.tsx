@@ -36,6 +36,7 @@ import { readStoredJson, writeStoredJson } from '../../api/storedJson';
 import { useConnectingOverlay } from './useConnectingOverlay';
 import { useSavedRooms } from './useSavedRooms';
 import { useToast } from './useToast';
+import { ScreenBoundary } from './ScreenBoundary';
 import { contentScreen, isInRoom, topBarView, type View } from './viewRules';
 
 /** The room size the room view shows when the room names none. */
@@ -226,15 +227,17 @@ export function AppShell({ services }: { services: ShellServices }) {
       {s.isDesktop && <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />}
       <div className={welcome ? 'shell welcome-shell' : 'shell'} data-view={welcome ? 'welcome' : screen}>
         {welcome ? (
-          <WelcomeScreen
-            t={t}
-            lang={lang}
-            setLang={setLang}
-            account={account}
-            onGuest={() => setGuest(true)}
-            onAccount={openAccount}
-            onSignedIn={greet}
-          />
+          <ScreenBoundary t={t} report={s.report} context="screen welcome">
+            <WelcomeScreen
+              t={t}
+              lang={lang}
+              setLang={setLang}
+              account={account}
+              onGuest={() => setGuest(true)}
+              onAccount={openAccount}
+              onSignedIn={greet}
+            />
+          </ScreenBoundary>
         ) : (
           <>
             <TopBar
@@ -286,6 +289,7 @@ export function AppShell({ services }: { services: ShellServices }) {
             <div className="main">
               <div className="hero-bg" aria-hidden="true" />
               <main className="content">
+                <ScreenBoundary key={screen} t={t} report={s.report} context={`screen ${screen}`} onHome={screen === 'home' ? undefined : () => setView('home')}>
                 {screen === 'dm' && user && partnerFriend ? (
                   <DirectMessageView
                     t={t}
@@ -326,6 +330,7 @@ export function AppShell({ services }: { services: ShellServices }) {
                     presetCode={presetCode}
                   />
                 )}
+                </ScreenBoundary>
               </main>
               <footer className="foot">
                 <span>{t.footLeft}</span>
