@@ -69,15 +69,24 @@ PermissionSet build_main_permissions() {
       at = end + 1;
     }
   }
+  // Text on the system clipboard reaches every other program: only the window's own pages.
+  set.program_commands["write_clipboard_text"] = {main_only};
   set.scopes["fs"] = {.allow = {"$DOWNLOAD", "$DOWNLOAD/**"}, .deny = {}};
   set.scopes["opener"] = {.allow = {"mailto:*", "tel:*", "http://*", "https://*"}, .deny = {}};
   return set;
 }
 
+bool needs_grant(const PermissionSet& set, std::string_view key) {
+  return key.starts_with("plugin:") || set.program_commands.contains(key);
+}
+
 AclDecision check(const PermissionSet& set, std::string_view key, std::string_view window_label,
                   std::string_view origin) {
-  if (const auto it = set.allowed.find(key); it != set.allowed.end()) {
-    for (const auto& grant : it->second) {
+  const std::vector<Grant>* grants = nullptr;
+  if (const auto it = set.allowed.find(key); it != set.allowed.end()) grants = &it->second;
+  if (const auto it = set.program_commands.find(key); it != set.program_commands.end()) grants = &it->second;
+  if (grants) {
+    for (const auto& grant : *grants) {
       if (!origin_matches(grant.context, origin, set.local_origin)) continue;
       for (const auto& pattern : grant.windows) {
         if (glob_match(pattern, window_label)) return {.allowed = true, .refusal = {}};

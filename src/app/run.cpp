@@ -44,6 +44,7 @@
 #include "shell/bridge/invoke_key.h"
 #include "shell/bridge/ipc_endpoint.h"
 #include "shell/clipboard_commands.h"
+#include "shell/recent_input.h"
 #include "shell/crash_commands.h"
 #include "shell/main_window.h"
 #include "shell/renderer_recovery.h"
@@ -160,6 +161,7 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   shell::CommandRouter router(*key, app_origin,
                               [&permissions](std::string_view cmd, std::string_view label,
                                              std::string_view origin) -> std::optional<std::string> {
+                                if (!config::needs_grant(permissions, cmd)) return std::nullopt;
                                 auto decision = config::check(permissions, cmd, label, origin);
                                 if (decision.allowed) return std::nullopt;
                                 return std::move(decision.refusal);
@@ -210,7 +212,8 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   // Made by the setup step; kept until the event loop ends.
   std::unique_ptr<services::updater::UpdaterService> updater;
   shell::add_crash_commands(router);
-  shell::add_clipboard(router, *page, app_origin);
+  auto* input = new shell::RecentInput(window);
+  shell::add_clipboard(router, *page, app_origin, window, *input);
 
   new HideOnClose(window);
   new shell::RendererRecovery(*page, home);

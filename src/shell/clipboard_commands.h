@@ -3,13 +3,21 @@
 #include <QString>
 
 class QWebEnginePage;
+class QWidget;
 
 namespace parlune::shell {
 
 class CommandRouter;
+class RecentInput;
+
+// What the interface copies (invite links and codes) is short; nothing longer reaches the clipboard.
+inline constexpr qsizetype kMaxClipboardBytes = 4096;
 
 // The page's clipboard writing: the app's own command write_clipboard_text and the script that
-// makes navigator.clipboard.writeText use it.
-void add_clipboard(CommandRouter& router, QWebEnginePage& page, const QString& app_origin);
+// makes navigator.clipboard.writeText use it. The text reaches the system clipboard only while
+// `window` is shown and a person has just acted in it (`input`), and only up to kMaxClipboardBytes
+// of UTF-8.
+void add_clipboard(CommandRouter& router, QWebEnginePage& page, const QString& app_origin, const QWidget& window,
+                   RecentInput& input);
 
 }  // namespace parlune::shell

@@ -107,4 +107,19 @@ TEST(PermissionSet, RefusesWithTheExactText) {
   }
 }
 
+// The program's clipboard command is granted by name like a service's; take_crash_reports needs none.
+TEST(PermissionSet, ChecksTheClipboardCommandByNameAndPassesTheCrashReports) {
+  const PermissionSet set = build_main_permissions();
+  EXPECT_TRUE(needs_grant(set, "write_clipboard_text"));
+  EXPECT_TRUE(needs_grant(set, "plugin:fs|read_file"));
+  EXPECT_FALSE(needs_grant(set, "take_crash_reports"));
+  EXPECT_TRUE(check(set, "write_clipboard_text", "main", kApp).allowed);
+  for (const auto& [window, origin] : std::map<std::string, std::string>{
+           {"settings", kApp}, {"main2", kApp}, {"main", "https://example.com"}, {"main", "null"}}) {
+    const AclDecision d = check(set, "write_clipboard_text", window, origin);
+    EXPECT_FALSE(d.allowed) << window << " / " << origin;
+    EXPECT_EQ(d.refusal, "Command write_clipboard_text not allowed by ACL");
+  }
+}
+
 }  // namespace

@@ -39,10 +39,8 @@ void CommandRouter::dispatch(const QString& raw, const QString& origin, const QS
     return fail(QStringLiteral("IPC call refused: invalid invoke key"));
   }
   const QString cmd = msg.value("cmd").toString();
-  if (cmd.startsWith(QLatin1String("plugin:"))) {
-    if (auto refusal = acl_(cmd.toStdString(), window_label.toStdString(), origin.toStdString())) {
-      return fail(QString::fromStdString(*refusal));
-    }
+  if (auto refusal = acl_(cmd.toStdString(), window_label.toStdString(), origin.toStdString())) {
+    return fail(QString::fromStdString(*refusal));
   }
   const auto handler = handlers_.find(cmd);
   if (handler == handlers_.end()) return fail(QStringLiteral("Command %1 not found").arg(cmd));

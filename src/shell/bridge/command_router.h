@@ -30,7 +30,8 @@ using CommandResult = std::variant<QJsonValue, CommandError>;
 using Respond = std::function<void(CommandResult)>;
 using CommandHandler = std::function<void(const CommandCall&, Respond)>;
 
-// Returns the refusal text when a shell-service command may not run for this window and origin.
+// Returns the refusal text when a command may not run for this window and origin; asked for
+// every command, it passes those that need no grant.
 using AclCheck =
     std::function<std::optional<std::string>(std::string_view key, std::string_view window_label, std::string_view origin)>;
 

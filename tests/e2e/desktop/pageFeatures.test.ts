@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS } from '../lib/paths.ts';
+import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
@@ -73,9 +73,36 @@ describe('the window and its page', () => {
     await display?.stop();
   });
 
+  // A button in the page that copies `text` when clicked, put where the pointer reaches it.
+  const copyButton = (text: string) =>
+    page.evaluate(`(() => {
+      document.querySelector('#copy-probe')?.remove();
+      const button = Object.assign(document.createElement('button'), { id: 'copy-probe', textContent: 'copy' });
+      button.style.cssText = 'position:fixed;left:200px;top:200px;width:120px;height:40px;z-index:99999';
+      window.__copied = null;
+      button.addEventListener('click', () => {
+        window.__copied = 'pending';
+        navigator.clipboard.writeText(${JSON.stringify(text)}).then(() => { window.__copied = 'copied'; }, (e) => { window.__copied = e.name + ': ' + e.message; });
+      });
+      document.body.append(button);
+      return true;
+    })()`);
+  // A person's click: through the window system, as a hand on the mouse makes it.
+  const clickCopyButton = async () => {
+    await xdo('mousemove', '--window', win, 260, 220);
+    await xdo('click', 1);
+    return until('the copy answered', () => page.evaluate<string | null>('window.__copied'), (v) => v !== null && v !== 'pending');
+  };
+  const writeText = (text: string, opts: { userGesture?: boolean } = {}) =>
+    page.evaluate<string>(`navigator.clipboard.writeText(${JSON.stringify(text)}).then(() => 'copied', (e) => e.name + ': ' + e.message)`, opts);
+
   it('copies to the system clipboard from the app, by both ways a page copies', async () => {
+    const text = `copied-by-click-${Math.random().toString(36).slice(2)}`;
+    await setClipboard('before');
+    await copyButton(text);
+    assert.equal(await clickCopyButton(), 'copied');
+    await until('navigator.clipboard.writeText reaches the X clipboard', clipboard, (v) => v === text);
     for (const [way, copy] of [
-      ['navigator.clipboard.writeText', (t: string) => `navigator.clipboard.writeText(${JSON.stringify(t)}).then(() => true)`],
       ['execCommand("copy")', (t: string) => `(() => {
         const area = document.createElement('textarea');
         area.value = ${JSON.stringify(t)};
@@ -91,6 +118,45 @@ describe('the window and its page', () => {
       assert.equal(await gesture(copy(text)), true, way);
       await until(`${way} reaches the X clipboard`, clipboard, (v) => v === text);
     }
+  });
+
+  it('puts text on the clipboard only for a person who just acted in the shown window, and only a few KiB', async () => {
+    await setClipboard('kept');
+    const refusedWithout = 'NotAllowedError: clipboard refused: no action of the person in the window just before';
+    // No action at all, and an activation the page has but no person made.
+    assert.equal(await writeText('no-gesture'), refusedWithout);
+    assert.equal(await writeText('engine-gesture', { userGesture: true }), refusedWithout);
+    // A script calling the command itself fares no better.
+    const direct = await page.evaluate<string>(`window.__PARLUNE_BRIDGE__.invoke('write_clipboard_text', { text: 'direct' }).then(() => 'copied', String)`);
+    assert.equal(direct, 'clipboard refused: no action of the person in the window just before');
+    // One click, one copy: a second write on the same click is refused.
+    await copyButton('first');
+    assert.equal(await clickCopyButton(), 'copied');
+    await until('the click copied', clipboard, (v) => v === 'first');
+    assert.equal(await writeText('second'), refusedWithout);
+    // Past 4 KiB of text, even on a click.
+    await copyButton('x'.repeat(4097));
+    assert.equal(await clickCopyButton(), 'NotAllowedError: clipboard refused: the text is longer than 4096 bytes');
+    await copyButton('\u00e7'.repeat(2049));
+    assert.equal(await clickCopyButton(), 'NotAllowedError: clipboard refused: the text is longer than 4096 bytes');
+    await copyButton('y'.repeat(4096));
+    assert.equal(await clickCopyButton(), 'copied');
+    await until('4096 bytes are copied', clipboard, (v) => v === 'y'.repeat(4096));
+    await setClipboard('kept');
+    // Hidden in the tray, right after a click.
+    await copyButton('while-hidden');
+    await page.evaluate(`document.querySelector('#copy-probe').addEventListener('click', () => window.__PARLUNE_BRIDGE__.invoke('plugin:window|close'), { capture: true })`);
+    assert.equal(await clickCopyButton(), 'NotAllowedError: clipboard refused: the window is not shown');
+    assert.equal(await invoke('is_visible'), false);
+    assert.equal(await clipboard(), 'kept');
+    // Shown again by a second launch, the window copies on a click as before.
+    await display.x(SHELL_BINARY, []);
+    await until('the window is shown again', () => invoke('is_visible'), (v) => v === true);
+    await xdo('windowactivate', '--sync', win);
+    await copyButton('shown-again');
+    assert.equal(await clickCopyButton(), 'copied');
+    await until('the click copied', clipboard, (v) => v === 'shown-again');
+    await page.evaluate(`document.querySelector('#copy-probe').remove()`);
   });
 
   it('pastes into its own inputs', async () => {

@@ -6,6 +6,7 @@ import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib
 import { ARTIFACTS, DEV_PORT, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
 import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
+import { centreOf } from '../lib/windowScreen.ts';
 import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
 // The room screen in the desktop window at its default size (the program variant that serves the
@@ -110,7 +111,10 @@ describe('the room screen in the desktop window', () => {
     // Something else on the clipboard first, taken by X before the app copies.
     await display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
     await clipboardHolds('before');
-    await desk.evaluate(`(document.querySelector('.invite-right .copy-link').click(), true)`);
+    // Clicked as a person clicks, through the window system: the shell copies only then.
+    const copyLink = await centreOf(session, '.invite-right .copy-link');
+    assert.ok(copyLink?.clear, 'the copy button is there to click');
+    await display.x('xdotool', ['mousemove', '--window', windowId, String(Math.round(copyLink.x)), String(Math.round(copyLink.y)), 'click', '1']);
     await clipboardHolds(`https://site.test/join/#${code.replace(/-/g, '')}`);
     await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
 
