@@ -7,19 +7,25 @@ import type { RoomCore } from './roomCore';
 export class RoomDevices {
   constructor(private readonly core: RoomCore) {}
 
-  /** Reads both device lists and forgets a chosen device that is gone. */
+  /**
+   * Reads both device lists; a chosen device that is gone is forgotten, one that came back under
+   * another id is chosen again by that id.
+   */
   async refresh(): Promise<void> {
     const { core } = this;
     try {
-      const { devices, gone } = await readDevices(core.deps.devices.list, core.getSnapshot());
+      const { devices, changed } = await readDevices(core.deps.devices.list, core.getSnapshot(), core.deps.storage);
       core.update({ devices });
       const room = core.room;
-      for (const field of gone) this.choose(field, '');
-      if (gone.includes('micId')) {
-        const track = room && microphoneTrack(room.localParticipant);
-        track?.restartTrack({ ...CAPTURE_DEFAULTS }).catch(() => {});
+      for (const [field, id] of changed) {
+        this.choose(field, id);
+        const kind = field === 'micId' ? 'audioinput' : 'audiooutput';
+        if (id) room?.switchActiveDevice(kind, id).catch(() => {});
+        else if (field === 'micId') {
+          const track = room && microphoneTrack(room.localParticipant);
+          track?.restartTrack({ ...CAPTURE_DEFAULTS }).catch(() => {});
+        } else room?.switchActiveDevice('audiooutput', 'default').catch(() => {});
       }
-      if (gone.includes('speakerId')) room?.switchActiveDevice('audiooutput', 'default').catch(() => {});
     } catch (e) {
       console.warn('devices', e);
     }
@@ -46,7 +52,7 @@ export class RoomDevices {
   }
 
   private choose(field: DeviceChoice, id: string): void {
-    storeChoice(this.core.deps.storage, field, id);
+    storeChoice(this.core.deps.storage, field, id, this.core.getSnapshot().devices);
     this.core.update({ [field]: id });
   }
 }

@@ -200,9 +200,9 @@ export class RoomHost {
 
   private async readDevices(): Promise<void> {
     try {
-      const { devices, gone } = await readDevices(this.deps.devices.list, this.view);
+      const { devices, changed } = await readDevices(this.deps.devices.list, this.view, this.deps.storage);
       this.update({ devices });
-      for (const field of gone) void this.choose(field, '', () => Promise.resolve());
+      for (const [field, id] of changed) void this.choose(field, id, () => Promise.resolve());
     } catch (e) {
       console.warn('devices', e);
     }
@@ -210,7 +210,7 @@ export class RoomHost {
 
   private choose(field: DeviceChoice, id: string, inRoom: (c: RoomController) => Promise<void>): Promise<void> {
     if (this.controller) return inRoom(this.controller);
-    storeChoice(this.deps.storage, field, id);
+    storeChoice(this.deps.storage, field, id, this.view.devices);
     this.update({ [field]: id });
     return Promise.resolve();
   }
