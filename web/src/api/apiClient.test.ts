@@ -143,6 +143,33 @@ describe('roomApi stored chat files', () => {
     expect([e.code, e.status]).toEqual([code, status]);
   });
 
+  const HOSTILE = ['../../../../health?via=history', 'a/b', 'x#y', '%2e%2e', '..\\x'];
+  const calls: Array<[string, (r: ReturnType<typeof createRoomApi>, id: string) => Promise<unknown>, (id: string) => string]> = [
+    ['a file download', (r, id) => r.chatDownload('ROOM42', 't', id), (id) => `/api/rooms/ROOM42/chat/file/${id}`],
+    ['a file upload', (r, id) => r.chatUpload('ROOM42', 't', id, 'm', 'n', new Uint8Array(1)), (id) => `/api/rooms/ROOM42/chat/file/${id}`],
+    ['the history of a room', (r, id) => r.chatHistory(id, 't'), (id) => `/api/rooms/${id}/chat`],
+    ['the clips of a room', (r, id) => r.roomSfx(id), (id) => `/api/rooms/${id}/sfx`],
+  ];
+
+  it.each(calls)('puts each id into %s as one segment of its own path', async (_what, call, path) => {
+    for (const id of HOSTILE) {
+      const { room, sent } = api(json(200, {}));
+      await call(room, id).catch(() => {});
+      const url = new URL(sent[0]!.url);
+      expect(url.pathname, id).toBe(path(encodeURIComponent(id)));
+      expect(decodeURIComponent(url.pathname), id).toBe(path(id));
+      expect(url.search.includes('via=history'), id).toBe(false);
+    }
+  });
+
+  it.each(calls)('sends nothing for %s with an id the URL would read as a step of the path', async (_what, call) => {
+    for (const id of ['..', '.', '']) {
+      const { room, sent } = api(json(200, {}));
+      await expect(call(room, id), id).rejects.toMatchObject({ code: 'not_found' });
+      expect(sent, id).toEqual([]);
+    }
+  });
+
   it('uploads and downloads let the transport error rise unchanged', async () => {
     const { room } = api(refused());
     await expect(room.chatUpload('R', 't', 'f', 'm', 'n', new Uint8Array(1))).rejects.toThrow(TypeError);

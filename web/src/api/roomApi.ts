@@ -64,6 +64,15 @@ export interface FeedbackFields {
 
 export type ModerationAction = 'mute' | 'unmute' | 'chatoff' | 'chaton';
 
+/**
+ * One path segment of `value`. The URL parser takes "." and ".." (encoded or not) for steps
+ * through the path, and an empty one names the parent: such an id names no room or file.
+ */
+export function pathSegment(value: string): string {
+  if (value === '' || value === '.' || value === '..') throw new ApiError('not_found', 0);
+  return encodeURIComponent(value);
+}
+
 export interface RoomApiDeps {
   client: ApiClient;
   clientId: () => string;
@@ -71,10 +80,14 @@ export interface RoomApiDeps {
   now: () => number;
 }
 
-/** The room endpoints. Room codes and file ids go into paths as they are (letters, digits, "-"). */
+/**
+ * The room endpoints. Room codes and file ids go into paths as one encoded segment each: an id
+ * from a peer or the service ("../health") can name no other endpoint.
+ */
 export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
-  const rooms = (room: string) => `/api/rooms/${room}`;
-  const post = <T extends object = Record<string, never>>(path: string, token: string, body: unknown) =>
+  const rooms = (room: string) => `/api/rooms/${pathSegment(room)}`;
+  const file = (room: string, fileId: string) => `${rooms(room)}/chat/file/${pathSegment(fileId)}`;
+  const post = async <T extends object = Record<string, never>>(path: string, token: string, body: unknown) =>
     client.request<T>(path, { token, body });
   const whoAmI = () => ({ cid: clientId(), session: client.sessionToken() });
 
@@ -100,19 +113,19 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
       post<Pick<RoomInfo, 'banned'>>(`${rooms(room)}/ban`, token, { identity }),
     unban: (room: string, token: string, id: string) =>
       post<Pick<RoomInfo, 'banned'>>(`${rooms(room)}/unban`, token, { id }),
-    roomAdminInfo: (room: string, token: string) => client.request<RoomInfo>(rooms(room), { token }),
+    roomAdminInfo: async (room: string, token: string) => client.request<RoomInfo>(rooms(room), { token }),
 
     feedback: (fields: FeedbackFields) => client.request('/api/feedback', { body: fields, session: true }),
 
-    chatHistory: (room: string, token: string) =>
+    chatHistory: async (room: string, token: string) =>
       client.request<{ messages: StoredChatEntry[] }>(`${rooms(room)}/chat`, { token, deadlineMs: BACKGROUND_DEADLINE_MS }),
-    chatStore: (room: string, token: string, message: StoredChatLine) =>
+    chatStore: async (room: string, token: string, message: StoredChatLine) =>
       client.request(`${rooms(room)}/chat`, { token, body: message, deadlineMs: BACKGROUND_DEADLINE_MS }),
 
     /** Stores a sealed file frame; `meta` is the base64 of its sealed header. */
     async chatUpload(room: string, token: string, fileId: string, meta: string, name: string, bytes: Uint8Array<ArrayBuffer>) {
       const query = `?meta=${encodeURIComponent(meta)}&name=${encodeURIComponent(name)}`;
-      const res = await client.send(`${rooms(room)}/chat/file/${fileId}${query}`, {
+      const res = await client.send(`${file(room, fileId)}${query}`, {
         method: 'POST',
         headers: { authorization: `Bearer ${token}`, 'content-type': 'application/octet-stream' },
         body: bytes,
@@ -122,14 +135,14 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
 
     /** The sealed file frame as stored; any failed status is "not_found". */
     async chatDownload(room: string, token: string, fileId: string): Promise<Uint8Array<ArrayBuffer>> {
-      const res = await client.send(`${rooms(room)}/chat/file/${fileId}`, {
+      const res = await client.send(file(room, fileId), {
         headers: { authorization: `Bearer ${token}` },
       });
       if (!res.ok) throw new ApiError('not_found', res.status);
       return new Uint8Array(await res.arrayBuffer());
     },
 
-    roomSfx: (room: string) => client.request<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, { deadlineMs: BACKGROUND_DEADLINE_MS }),
+    roomSfx: async (room: string) => client.request<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, { deadlineMs: BACKGROUND_DEADLINE_MS }),
     /** `data` is the base64 text of an MP3 file. */
     uploadSfx: (room: string, token: string, label: string, data: string) =>
       post<{ sfx: SfxClip[] }>(`${rooms(room)}/sfx`, token, { label, data }),
