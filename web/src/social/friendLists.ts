@@ -49,13 +49,16 @@ type Fields = Record<string, unknown>;
 const isFields = (value: unknown): value is Fields => typeof value === 'object' && value !== null && !Array.isArray(value);
 const str = (value: unknown): value is string => typeof value === 'string';
 
+/** Only https pictures, as for room members: data:, javascript: and http: addresses are dropped. */
+const isPicture = (value: unknown): value is string => str(value) && value.startsWith('https://');
+
 /** The card of a reply entry, or null when it has no display name; fields of the wrong type are left out. */
 export function readCard(value: unknown): UserCard | null {
   if (!isFields(value) || !str(value.displayName)) return null;
   return {
     displayName: value.displayName,
     ...(str(value.handle) ? { handle: value.handle } : {}),
-    ...(str(value.avatarUrl) ? { avatarUrl: value.avatarUrl } : {}),
+    ...(isPicture(value.avatarUrl) ? { avatarUrl: value.avatarUrl } : {}),
   };
 }
 

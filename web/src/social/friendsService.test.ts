@@ -233,4 +233,21 @@ describe('friend-list reply', () => {
     expect(lists.incoming).toEqual([{ fid: 'f3', displayName: 'Cy', handle: 'cy' }]);
     expect(lists.invites.map((i) => i.id)).toEqual(['i2']);
   });
+
+  it('keeps only https pictures, in every list, as for room members', () => {
+    const pictures = ['https://x.test/a.jpg', 'data:image/svg+xml,<svg onload=alert(1)>', 'javascript:alert(1)', 'http://x.test/a.jpg', 'HTTPS://x.test/a.jpg', '//x.test/a.jpg', 'blob:https://x.test/1'];
+    const person = (i: number) => ({ id: `u${i}`, fid: `f${i}`, displayName: `P${i}`, avatarUrl: pictures[i] });
+    const everyone = pictures.map((_, i) => person(i));
+    const lists = readFriendLists({
+      friends: everyone,
+      incoming: everyone,
+      outgoing: everyone,
+      blocked: everyone,
+      invites: everyone.map((p) => ({ id: p.id, from: p, roomCode: 'QZ7K2M', blob: '{}' })),
+    });
+    const shown = [...lists.friends, ...lists.incoming, ...lists.outgoing, ...lists.blocked, ...lists.invites.map((i) => i.from)];
+    expect(shown).toHaveLength(pictures.length * 5);
+    expect(new Set(shown.map((p) => p.avatarUrl))).toEqual(new Set(['https://x.test/a.jpg', undefined]));
+    expect(shown.filter((p) => p.avatarUrl)).toHaveLength(5);
+  });
 });
