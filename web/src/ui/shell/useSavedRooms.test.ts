@@ -87,12 +87,15 @@ describe('the saved rooms of the shell', () => {
 
   it('signed in, stores a rename of the open room without a push of its own; the next change carries it', async () => {
     const s = setup({ 'tw.rooms.u1': [entry('LOCALA', 5, 'Old')] }, 'u1');
+    // The account held no list: the sign-in pushes the local one.
     await act(async () => s.pulls[0]!(null));
+    const pushed = () => s.pushes.map((p) => p.rooms.map((r) => [r.room, r.title]));
+    expect(pushed()).toEqual([[['LOCALA', 'Old']]]);
     s.hook.rerender({ user: 'u1', open: { code: 'LOCALA', title: 'Renamed' } });
     expect(s.hook.result.current[0].map((r) => r.title)).toEqual(['Renamed']);
-    expect(s.pushes).toEqual([]);
+    expect(pushed()).toEqual([[['LOCALA', 'Old']]]);
     act(() => s.hook.result.current[1](s.store.addRoom({ room: 'NEWONE', secret: 'SECRET23', title: 'New' })));
-    expect(s.pushes.map((p) => p.rooms.map((r) => [r.room, r.title]))).toEqual([[['NEWONE', 'New'], ['LOCALA', 'Renamed']]]);
+    expect(pushed()).toEqual([[['LOCALA', 'Old']], [['NEWONE', 'New'], ['LOCALA', 'Renamed']]]);
   });
 
   it('signed out: the guest list, nothing pulled or pushed; the open room is renamed locally only', async () => {
