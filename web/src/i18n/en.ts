@@ -120,6 +120,7 @@ export const en = Object.freeze({
   send: 'Send',
   joined: 'joined',
   left: 'left',
+  fileQuiet: 'stopped sending a file; it did not arrive',
   chatBlocked: 'You cannot write in this room right now.',
   attach: 'Attach',
   pasteHint: 'Paste a screenshot (Ctrl+V), drop a file or click Attach. Up to 25 MB.',

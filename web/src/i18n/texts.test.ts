@@ -17,7 +17,7 @@ const KEYS = `
   youMuted youUnmuted youChatOff youChatOn kick ban kicked roomSettings persistentRoom
   persistentHint persistentUntil persistentOn persistentOff ownerOnly motd motdHint motdSave
   motdSaved bannedTitle bannedNone bannedPlusHint unban unbanned chat chatPlaceholder send joined
-  left chatBlocked attach pasteHint dropHere sending save loadFile saved fileTooBig enlarge
+  left fileQuiet chatBlocked attach pasteHint dropHere sending save loadFile saved fileTooBig enlarge
   fullscreen effects roomEffects roomEffectsEmpty uploadEffect deleteEffect effectUploaded
   winMinimize winMaximize close lobby profile friends requests settings savedRooms noRooms forget
   footLeft footRight updateRequired updateReady updateNotes updateNow updating updateInstalling
@@ -57,7 +57,7 @@ const placeholders = (text: string) => text.match(/\{[a-z]\}/g) ?? [];
 
 describe('text tables', () => {
   it('hold every key once, in the same order in both languages', () => {
-    expect(new Set(KEYS).size).toBe(349);
+    expect(new Set(KEYS).size).toBe(350);
     expect(Object.keys(en)).toEqual(KEYS);
     expect(Object.keys(tr)).toEqual(KEYS);
   });

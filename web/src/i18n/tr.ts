@@ -122,6 +122,7 @@ export const tr: TextTable = Object.freeze({
   send: 'Gönder',
   joined: 'katıldı',
   left: 'ayrıldı',
+  fileQuiet: 'dosya göndermeyi bıraktı; dosya gelmedi',
   chatBlocked: 'Şu an bu odada yazamazsın.',
   attach: 'Dosya ekle',
   pasteHint: "Ekran görüntüsünü yapıştır (Ctrl+V), dosya sürükle ya da Dosya ekle'ye bas. En fazla 25 MB. Mesajlar ve dosyalar 30 gün saklanır.",

@@ -38,6 +38,8 @@ export const CHAT_TEXT_MAX = 1_000;
 export const FILE_SEND_MAX = 26_214_400;
 /** A received file stream may also carry the sealing and the header. */
 export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
+/** A file stream that sends nothing for this long has stopped: its receipt fails. */
+export const FILE_QUIET_MS = 30_000;
 /** At most one effect message per this many milliseconds; the rest are dropped. */
 export const EFFECT_GAP_MS = 1_200;
 export const DEFAULT_FILE_NAME = 'image.png';

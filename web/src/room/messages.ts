@@ -4,7 +4,11 @@ import type { Bytes } from '../crypto/bytes';
 export interface ChatFile {
   name: string;
   mime: string;
-  size: number;
+  /**
+   * The bytes' length once they are here; before, a stored file's claimed size when it is a
+   * size a file of the chat can have, else absent.
+   */
+  size?: number;
   bytes?: Bytes;
   /** An object URL of the bytes, typed `mime`. */
   url?: string;

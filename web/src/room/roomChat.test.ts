@@ -287,6 +287,32 @@ describe('receiving files', () => {
     expect(fileLines(view)).toEqual([]);
   });
 
+  it('ends a stream that sends nothing for 30 s: its line goes, the chat says so, the stream is let go', async () => {
+    const { room, view } = await joined();
+    const frame = await sealFileFrame(key, header(), new Uint8Array([7, 8, 9]));
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const read = room.stream('tw.file', 'bo', { id: 'slow', size: frame.length }, [frame.slice(0, 10)], { stall: true });
+      await vi.advanceTimersByTimeAsync(29_999);
+      expect([read.chunks, fileLines(view).map((m) => m.progress)]).toEqual([1, [0]]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(fileLines(view)).toEqual([]);
+      expect(view().messages.map((m) => [m.system, m.text])).toEqual([[true, 'Bo ·joined'], [true, 'Bo ·filequiet']]);
+      expect(read.letGo).toBe(true);
+      expect(warn).toHaveBeenCalledWith('file receive failed', expect.any(Error));
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([1e12, -5, 2.5, 0])('shows the size of the bytes that came when the header claims %d', async (claim) => {
+    const { room, view } = await joined();
+    const frame = await sealFileFrame(key, header({ size: claim }), new Uint8Array([7, 8, 9]));
+    room.stream('tw.file', 'bo', { id: 'claimed' }, [frame]);
+    await vi.waitFor(() => expect(fileLines(view)[0]?.file).toBeDefined());
+    expect(fileLines(view)[0]!.file).toMatchObject({ name: 'cat.png', size: 3 });
+  });
+
   it('drops a frame sealed under another key or cut short, and keeps the chat going', async () => {
     const { room, view, receive } = await joined();
     const foreign = await sealFileFrame(otherKey, header(), new Uint8Array([1]));
@@ -372,6 +398,20 @@ describe('the stored history', () => {
     await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
     await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('chat history', expect.any(Error)));
     expect(controller.getSnapshot().messages).toEqual([]);
+  });
+
+  it('shows a stored file\'s claimed size only when a file can have it, and the fetched bytes\' size once fetched', async () => {
+    const { controller, deps, view } = await joined();
+    const claims = [1e12, -5, 2.5, 9, 26_214_400, 26_214_401];
+    const docs = claims.map((size, i) => header({ id: `d${i}`, name: 'doc.txt', mime: 'text/plain', size }));
+    deps.api.chatHistory.mockResolvedValueOnce({ messages: await Promise.all(docs.map(async (d) => entry(d.id, 'file', await sealJson(key, d)))) as never[] });
+    await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
+    await vi.waitFor(() => expect(view().messages.filter((m) => m.file)).toHaveLength(claims.length));
+    expect(view().messages.filter((m) => m.file).map((m) => m.file!.size)).toEqual([undefined, undefined, undefined, 9, 26_214_400, undefined]);
+
+    deps.api.chatDownload.mockResolvedValueOnce(await sealFileFrame(key, docs[0]!, new Uint8Array([104, 105])));
+    await controller.loadFile(view().messages.find((m) => m.id === 'd0')!.key);
+    expect(view().messages.find((m) => m.id === 'd0')!.file).toMatchObject({ size: 2, bytes: new Uint8Array([104, 105]) });
   });
 
   it('fetches a stored file on demand, and after a failure lets the user try again', async () => {

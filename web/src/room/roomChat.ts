@@ -7,7 +7,7 @@ import { openJson, sealJson } from '../crypto/seal';
 import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLimits';
 import { ChatLog, type LineOwner, type NewLine } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
-import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
+import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_QUIET_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
 import type { LiveRoom } from './roomTypes';
 import { isClip } from './tokenReply';
@@ -214,7 +214,7 @@ export class RoomChat {
       if (announced !== undefined && announced > FILE_RECEIVE_MAX) throw new Error(`file too big: ${announced}`);
       const chunks: Uint8Array[] = [];
       let total = 0;
-      for await (const chunk of reader) {
+      for await (const chunk of quietEnds(reader, FILE_QUIET_MS)) {
         total += chunk.length;
         if (total > FILE_RECEIVE_MAX) throw new Error(`file too big: >${FILE_RECEIVE_MAX}`);
         chunks.push(chunk);
@@ -222,11 +222,14 @@ export class RoomChat {
       const { header, bytes } = await openFileFrame(s.chatKey, joinBytes(chunks));
       // The line may have left meanwhile: the room, or the bound of the chat.
       if (this.host.session() !== s || !this.log.has(id, identity)) return;
-      const file = { name: header.name, mime: header.mime, size: header.size, bytes, url: this.objectUrl(bytes, header.mime) };
+      // The size shown is that of the bytes that came, whatever the header claims.
+      const file = { name: header.name, mime: header.mime, size: bytes.length, bytes, url: this.objectUrl(bytes, header.mime) };
       this.log.update(id, identity, () => line({ id, name, ts: plausibleTime(header.ts, this.deps.now()), file }));
     } catch (e) {
       console.warn('file receive failed', e);
       this.log.remove(id, identity);
+      // A sender that stopped half-way is told apart from a refused file: the person waited for it.
+      if (e instanceof QuietStreamError && this.host.session() === s) this.addSystemLine(name, 'filequiet');
     }
   }
 
@@ -267,7 +270,7 @@ export class RoomChat {
       const { header, bytes } = await openFileFrame(s.chatKey, frame);
       if (this.host.session() !== s || !this.log.has(id, owner)) return;
       const url = this.objectUrl(bytes, header.mime);
-      setFile(() => ({ name: header.name, mime: header.mime, size: header.size, bytes, url }));
+      setFile(() => ({ name: header.name, mime: header.mime, size: bytes.length, bytes, url }));
     } catch (e) {
       console.warn('chat file', e);
       setFile((f) => ({ ...f, loading: false }));
@@ -347,5 +350,40 @@ async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string, 
     if (message === null || message === 'other' || message.t !== 'text') return null;
     return { line: line({ ...fields, text: receivedText(message.text) }), owner };
   }
-  return isFileHeader(opened) ? { line: line({ ...fields, file: { name: opened.name, mime: opened.mime, size: opened.size } }), owner } : null;
+  if (!isFileHeader(opened)) return null;
+  const { name, mime, size } = opened;
+  return { line: line({ ...fields, file: { name, mime, ...(plausibleSize(size) ? { size } : {}) } }), owner };
+}
+
+/** A size a file of the chat can have; the header of a stored file only claims it. */
+const plausibleSize = (size: unknown): size is number => Number.isSafeInteger(size) && (size as number) >= 0 && (size as number) <= FILE_SEND_MAX;
+
+class QuietStreamError extends Error {}
+
+/** The chunks of `stream`, failing when none has come for `quietMs`; the stream is then let go. */
+async function* quietEnds(stream: AsyncIterable<Uint8Array>, quietMs: number): AsyncGenerator<Uint8Array> {
+  const chunks = stream[Symbol.asyncIterator]();
+  let ended = false;
+  try {
+    for (;;) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const quiet = new Promise<never>((_, reject) => {
+        timer = setTimeout(() => reject(new QuietStreamError(`file stream quiet for ${quietMs} ms`)), quietMs);
+      });
+      let next: IteratorResult<Uint8Array>;
+      try {
+        next = await Promise.race([chunks.next(), quiet]);
+      } finally {
+        clearTimeout(timer);
+      }
+      if (next.done) {
+        ended = true;
+        return;
+      }
+      yield next.value;
+    }
+  } finally {
+    // Given up early (quiet, too big): the stream is let go without waiting on it.
+    if (!ended) void Promise.resolve(chunks.return?.()).catch(() => {});
+  }
 }

@@ -9,7 +9,12 @@ export function encodeState(media: { micOn: boolean; deafened: boolean }, own: P
   return new TextEncoder().encode(JSON.stringify(state));
 }
 
-const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+/** A figure a peer measured for itself, kept only within what such a figure can be. */
+const within = (max: number) => (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= max;
+/** Round trip and jitter of up to a minute, in milliseconds. */
+const isDelay = within(60_000);
+/** Loss in per cent. */
+const isLoss = within(100);
 
 /** A participant's broadcast state; null when the payload is no JSON object. */
 export function decodeState(payload: Uint8Array): BroadcastState | null {
@@ -22,8 +27,8 @@ export function decodeState(payload: Uint8Array): BroadcastState | null {
   if (typeof value !== 'object' || value === null) return null;
   const { micOff, deafened, rtt, jit, loss } = value as Record<string, unknown>;
   const state: BroadcastState = { micOff: micOff === true, deafened: deafened === true };
-  if (finite(rtt)) state.rtt = rtt;
-  if (finite(jit)) state.jit = jit;
-  if (finite(loss)) state.loss = loss;
+  if (isDelay(rtt)) state.rtt = rtt;
+  if (isDelay(jit)) state.jit = jit;
+  if (isLoss(loss)) state.loss = loss;
   return state;
 }

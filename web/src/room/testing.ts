@@ -231,16 +231,21 @@ export class FakeRoom {
   }
 
   /** A byte stream arrives; `read` counts the chunks the handler took. */
-  stream(topic: string, identity: string, info: { id: string; size?: number }, chunks: readonly Uint8Array[]) {
-    const read = { chunks: 0 };
+  /** A byte stream of `chunks`; with `stall` the sender then sends nothing more and never ends it. */
+  stream(topic: string, identity: string, info: { id: string; size?: number }, chunks: readonly Uint8Array[], { stall = false } = {}) {
+    const read = { chunks: 0, letGo: false };
     this.streamHandlers.get(topic)?.({
       info,
-      async *[Symbol.asyncIterator]() {
-        for (const chunk of chunks) {
-          read.chunks++;
-          yield chunk;
-        }
-      },
+      [Symbol.asyncIterator]: (): AsyncIterator<Uint8Array> => ({
+        next: async () => {
+          if (read.chunks < chunks.length) return { done: false, value: chunks[read.chunks++]! };
+          return stall ? new Promise<never>(() => {}) : { done: true, value: undefined };
+        },
+        return: async () => {
+          read.letGo = true;
+          return { done: true, value: undefined };
+        },
+      }),
     }, { identity });
     return read;
   }

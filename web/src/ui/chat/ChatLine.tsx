@@ -88,7 +88,7 @@ export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads
         <span className="filechip">
           <Icon name="attach" />
           <span className="fname">{file.name}</span>
-          <span className="fsize">{sizeText(file.size)}</span>
+          {file.size !== undefined && <span className="fsize">{sizeText(file.size)}</span>}
         </span>
       )}
       <button type="button" className="link" disabled={file.loading} onClick={file.bytes ? onSave : () => onLoad(m.key)}>

@@ -7,5 +7,5 @@ export const isShownImage = (file: Pick<ChatFile, 'mime' | 'url'>): boolean => f
 
 /** A stored picture small enough to fetch without asking. */
 export function fetchesByItself(file: ChatFile): boolean {
-  return !file.bytes && !file.loading && file.mime.startsWith('image/') && file.size <= AUTO_FETCH_MAX;
+  return !file.bytes && !file.loading && file.mime.startsWith('image/') && file.size !== undefined && file.size <= AUTO_FETCH_MAX;
 }
