@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { TextTable } from '../../i18n';
+import { useFocusHold } from './focusHold';
 import type { Confirmation } from './types';
 
 export interface ConfirmDialogProps {
@@ -10,6 +11,8 @@ export interface ConfirmDialogProps {
 
 export function ConfirmDialog({ t, state, onClose }: ConfirmDialogProps) {
   const yesButton = useRef<HTMLButtonElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  useFocusHold(box, yesButton);
   // The confirmation this dialog already confirmed: one Enter reaches both the focused button
   // and the window's listener, and a doubled action (leave and join, a deletion) must not run.
   const confirmed = useRef<Confirmation | null>(null);
@@ -40,7 +43,7 @@ export function ConfirmDialog({ t, state, onClose }: ConfirmDialogProps) {
 
   return (
     <div className="modal-backdrop" onClick={onClose}>
-      <div className="modal confirm" onClick={(e) => e.stopPropagation()}>
+      <div ref={box} className="modal confirm" role="alertdialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>
         <p>{state.text}</p>
         <div className="modal-actions">
           <button type="button" className="btn" onClick={onClose}>

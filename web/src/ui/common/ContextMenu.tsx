@@ -1,3 +1,5 @@
+import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { focusables, moveFocus } from './focusHold';
 import { interfaceZoom } from './zoom';
 import { menuPosition } from './menuPosition';
 import type { MenuItem, OpenMenu } from './types';
@@ -7,7 +9,36 @@ export interface ContextMenuProps {
   onClose: () => void;
 }
 
+/** Arrow keys, Home, End and Tab move among a list's items; a list handles them itself. */
+export function listKeys(e: KeyboardEvent<HTMLElement>): void {
+  const items = focusables(e.currentTarget);
+  const steps: Record<string, () => void> = {
+    ArrowDown: () => moveFocus(items, 1),
+    ArrowUp: () => moveFocus(items, -1),
+    Tab: () => moveFocus(items, e.shiftKey ? -1 : 1),
+    Home: () => items[0]?.focus(),
+    End: () => items.at(-1)?.focus(),
+  };
+  const step = steps[e.key];
+  if (!step) return;
+  e.preventDefault();
+  step();
+}
+
 export function ContextMenu({ menu, onClose }: ContextMenuProps) {
+  const box = useRef<HTMLDivElement>(null);
+  // An opened menu takes the focus, so the keyboard that opened it reaches its items; when it
+  // closes, the focus goes back to where it was.
+  useEffect(() => {
+    const el = box.current;
+    if (!menu || !el) return;
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    focusables(el)[0]?.focus({ preventScroll: true });
+    return () => {
+      const now = document.activeElement;
+      if (before?.isConnected && (!now || now === document.body || el.contains(now))) before.focus({ preventScroll: true });
+    };
+  }, [menu]);
   if (!menu) return null;
   const { left, top } = menuPosition(menu, interfaceZoom(), { width: window.innerWidth, height: window.innerHeight });
   const choose = (item: MenuItem) => {
@@ -18,8 +49,11 @@ export function ContextMenu({ menu, onClose }: ContextMenuProps) {
   };
   return (
     <div
+      ref={box}
       className="menu ctx"
+      role="menu"
       style={{ left, top }}
+      onKeyDown={listKeys}
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
@@ -31,6 +65,7 @@ export function ContextMenu({ menu, onClose }: ContextMenuProps) {
           <button
             key={i}
             type="button"
+            role="menuitem"
             className={item.danger ? 'danger' : undefined}
             disabled={item.disabled}
             onClick={() => choose(item)}

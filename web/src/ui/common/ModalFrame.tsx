@@ -1,15 +1,18 @@
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import type { TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
+import { useFocusHold } from './focusHold';
 
 /**
  * A dialog over the backdrop with its close button: a click on the backdrop itself closes it,
  * a click inside (or inside a dialog opened over it) does not.
  */
 export function ModalFrame({ t, className, onClose, children }: { t: TextTable; className: string; onClose: () => void; children: ReactNode }) {
+  const box = useRef<HTMLDivElement>(null);
+  useFocusHold(box);
   return (
     <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className={`modal ${className}`} onClick={(e) => e.stopPropagation()}>
+      <div ref={box} className={`modal ${className}`} role="dialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>
         <button type="button" className="modal-x" title={t.close} aria-label={t.close} onClick={() => onClose()}>
           <Icon name="close" />
         </button>

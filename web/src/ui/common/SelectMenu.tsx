@@ -1,5 +1,6 @@
 import { CaretDown } from '@phosphor-icons/react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { focusables, moveFocus } from './focusHold';
 import { listenWhileOpen } from './outsideListeners';
 import type { SelectOption } from './types';
 import { windowRect } from './windowRect';
@@ -29,6 +30,16 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
   const list = useRef<HTMLDivElement>(null);
   const open = place !== null;
 
+  // The open list takes the focus on its chosen option; closed, the focus is back on the button.
+  useEffect(() => {
+    if (!open) return;
+    const options = list.current ? focusables(list.current) : [];
+    (options.find((o) => o.getAttribute('aria-selected') === 'true') ?? options[0])?.focus({ preventScroll: true });
+    return () => {
+      if (!document.activeElement || document.activeElement === document.body) button.current?.focus({ preventScroll: true });
+    };
+  }, [open]);
+
   useEffect(() => {
     if (!open) return;
     const close = () => setPlace(null);
@@ -49,9 +60,36 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
     setPlace({ left: r.left / zoom, top: (r.bottom + 4) / zoom, minWidth: r.width / zoom });
   };
 
+  const closeToButton = () => {
+    setPlace(null);
+    button.current?.focus({ preventScroll: true });
+  };
+
+  /** Arrow keys open the closed list; in the open one they move, Home and End go to its ends, Tab leaves it. */
+  const onButtonKey = (e: KeyboardEvent) => {
+    if (open || (e.key !== 'ArrowDown' && e.key !== 'ArrowUp')) return;
+    e.preventDefault();
+    toggle();
+  };
+  const onListKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    const options = focusables(e.currentTarget);
+    const steps: Record<string, () => void> = {
+      ArrowDown: () => moveFocus(options, 1),
+      ArrowUp: () => moveFocus(options, -1),
+      Home: () => options[0]?.focus(),
+      End: () => options.at(-1)?.focus(),
+      Tab: closeToButton,
+      Escape: closeToButton,
+    };
+    const step = steps[e.key];
+    if (!step) return;
+    e.preventDefault();
+    step();
+  };
+
   const choose = (v: string) => {
     onChange(v);
-    setPlace(null);
+    closeToButton();
   };
 
   return (
@@ -64,12 +102,13 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
         aria-expanded={open}
         aria-label={ariaLabel}
         onClick={toggle}
+        onKeyDown={onButtonKey}
       >
         <span>{selectedLabel(value, options)}</span>
         <CaretDown weight="bold" className="icon" />
       </button>
       {place ? (
-        <div ref={list} className="menu ctx select-menu" role="listbox" style={place} onClick={(e) => e.stopPropagation()}>
+        <div ref={list} className="menu ctx select-menu" role="listbox" style={place} aria-label={ariaLabel} onKeyDown={onListKey} onClick={(e) => e.stopPropagation()}>
           {options.map((o) => (
             <button
               key={o.value}

@@ -1,4 +1,4 @@
-import { useRef, useState, type MouseEvent } from 'react';
+import { useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peerRows';
 import { Icon } from '../look/Icon';
@@ -37,12 +37,22 @@ export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
     }
   };
 
+  // Reached by Tab like any button: Enter or Space opens the volume, the menu key or Shift+F10 the menu.
+  const onKey = (e: KeyboardEvent) => {
+    if (!other || e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+    e.preventDefault();
+    setOpen((o) => !o);
+  };
+
   const className = [p.speaking && 'speaking', open && other && 'open'].filter(Boolean).join(' ');
   return (
     <li className={className || undefined}>
       <div
         className="m-row"
         role={other ? 'button' : undefined}
+        tabIndex={0}
+        aria-expanded={other ? open : undefined}
+        onKeyDown={onKey}
         title={other ? t.volumeFor : undefined}
         onClick={other ? () => setOpen((o) => !o) : undefined}
         onDoubleClick={other ? () => onDm(p) : undefined}

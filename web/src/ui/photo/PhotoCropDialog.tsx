@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type PointerEvent, type WheelEvent } from 'react';
 import type { TextTable } from '../../i18n';
 import { interfaceZoom, ShellPortal } from '../common';
+import { useFocusHold } from '../common/focusHold';
 import { Icon } from '../look/Icon';
 import {
   clampOffset,
@@ -46,6 +47,8 @@ export function PhotoCropDialog({ t, file, onCancel, onDone }: PhotoCropDialogPr
   const [offset, setOffset] = useState<Offset>({ x: 0, y: 0 });
   const [busy, setBusy] = useState(false);
   const drag = useRef<DragStart | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  useFocusHold(box);
   const natural: Size | null = picture ? { width: picture.naturalWidth, height: picture.naturalHeight } : null;
 
   useEffect(() => {
@@ -108,7 +111,7 @@ export function PhotoCropDialog({ t, file, onCancel, onDone }: PhotoCropDialogPr
   return (
     <ShellPortal>
       <div className="modal-backdrop" onClick={onCancel}>
-        <div className="modal crop-modal" onClick={(e) => e.stopPropagation()}>
+        <div ref={box} className="modal crop-modal" role="dialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>
           <button type="button" className="modal-x" title={t.close} aria-label={t.close} onClick={onCancel}>
             <Icon name="close" />
           </button>

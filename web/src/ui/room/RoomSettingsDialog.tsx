@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { fill, type TextTable } from '../../i18n';
+import { useFocusHold } from '../common/focusHold';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
 import { Icon } from '../look/Icon';
@@ -34,6 +35,8 @@ export function RoomSettingsDialog({ t, room, onClose, onToast, onChanged }: Roo
   }, [onClose]);
 
   // Once, as the dialog opens: the message and the ban list as the service holds them now.
+  const box = useRef<HTMLDivElement>(null);
+  useFocusHold(box);
   const loadAtOpen = useRef(persistent ? room.loadAdminInfo : null);
   useEffect(() => {
     const load = loadAtOpen.current;
@@ -70,7 +73,7 @@ export function RoomSettingsDialog({ t, room, onClose, onToast, onChanged }: Roo
   return (
     <ShellPortal>
       <div className="modal-backdrop" onClick={onClose}>
-        <div className="modal" onClick={(e) => e.stopPropagation()}>
+        <div ref={box} className="modal" role="dialog" aria-modal="true" onClick={(e) => e.stopPropagation()}>
           <button type="button" className="modal-x" title={t.close} onClick={onClose}>
             <Icon name="close" />
           </button>

@@ -3,6 +3,7 @@ import { APP_VERSION } from '../../config';
 import type { AutostartSurface } from '../../desktop/useAutostartSetting';
 import type { TextTable } from '../../i18n';
 import { SelectMenu } from '../common';
+import { useFocusHold } from '../common/focusHold';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
@@ -85,6 +86,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const refresh = useRef(room.refreshDevices);
   useEffect(() => refresh.current(), []);
   useEscapeKey(onClose);
+  const box = useRef<HTMLDivElement>(null);
+  useFocusHold(box);
 
   const unlabelled = room.devices.inputs.some((d) => !d.label);
   const small = (key: keyof TextTable, action: () => void, on = false, title?: string) => (
@@ -95,7 +98,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
 
   return (
     <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal settings" onClick={(e) => e.stopPropagation()}>
+      <div ref={box} className="modal settings" role="dialog" aria-modal="true" aria-label={t.settings} onClick={(e) => e.stopPropagation()}>
         <div className="set-head">
           <h2>{t.settings}</h2>
           <button type="button" className="icon-only set-close" aria-label={t.close} onClick={() => onClose()}>
