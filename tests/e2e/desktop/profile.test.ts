@@ -148,6 +148,33 @@ describe('the window keeps what the page stores, per user', () => {
     assert.ok(existsSync(join(folder, 'http-cache')), 'the HTTP cache is not in the profile folder');
   });
 
+  it('keeps what the interface stored 2 s before the process was killed, in local storage and IndexedDB', async () => {
+    const home = newHome();
+    const keys = `JSON.stringify(['tw.lang', 'tw.pttKey', 'tw.gateDb', 'tw.emoji.recent'].map((k) => localStorage.getItem(k)))`;
+    const first = await start(home);
+    const page = await open(first);
+    await until('the first start stored its choices', async () => JSON.parse(await page.evaluate<string>(keys)).slice(0, 2).every((v: unknown) => v !== null));
+    // A person's changes: two settings changed, one set for the first time, one set and taken back.
+    const value = `kept-${Math.random().toString(36).slice(2)}`;
+    await page.evaluate(`(localStorage.setItem('tw.lang', '"tr"'), localStorage.setItem('tw.pttKey', '"F9"'), localStorage.setItem('tw.gateDb', '-42'),
+      localStorage.setItem('tw.emoji.recent', '["x"]'), localStorage.removeItem('tw.emoji.recent'), true)`);
+    assert.equal(await page.evaluate(writeBoth(value)), true);
+    // Neither an exit nor a signal the program could answer: the whole process ends at once.
+    await sleep(2_000);
+    first.child.kill('SIGKILL');
+    await exitCodeOf(first.child);
+    page.close();
+
+    const again = await start(home);
+    const next = await open(again);
+    // The interface read them back before it drew itself, and has started with them.
+    await until('the interface speaks Turkish', async () => (await next.evaluate<string>('document.body.innerText')).includes('Hoş geldin'));
+    assert.deepEqual(JSON.parse(await next.evaluate<string>(keys)), ['"tr"', '"F9"', '-42', null]);
+    assert.equal((await next.evaluate<{ indexed: unknown }>(readBoth)).indexed, value);
+    next.close();
+    await again.stop();
+  });
+
   it('gives another user none of it', async () => {
     const [first, second] = [newHome(), newHome()];
     const a = await start(first);

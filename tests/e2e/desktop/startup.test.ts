@@ -82,13 +82,18 @@ describe('shell start-up and process commands', () => {
     const shell = await startShell(display);
     const page = await connectToApp(shell.debugPort);
     try {
-      // The main script names the chunk it imports with the first join.
+      // The interface's start-up scripts (the main script and what it imports at once) name the
+      // chunk it imports with the first join.
       const exports = await evaluateAcrossNavigation<string[]>(
         page,
         `(async () => {
-          const main = await (await fetch(document.querySelector('script[type=module]').src)).text();
-          const chunk = main.match(/roomCode-[\\w-]+\\.js/);
-          if (!chunk) throw new Error('the main script names no room code');
+          const text = async (src) => (await fetch(src)).text();
+          const main = await text(document.querySelector('script[type=module]').src);
+          let chunk = main.match(/roomCode-[\\w-]+\\.js/);
+          for (const imported of main.match(/[\\w-]+\\.js/g) ?? []) {
+            chunk ??= (await text('/assets/' + imported)).match(/roomCode-[\\w-]+\\.js/);
+          }
+          if (!chunk) throw new Error('the start-up scripts name no room code');
           return Object.keys(await import('/assets/' + chunk[0]));
         })()`,
       );

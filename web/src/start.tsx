@@ -1,0 +1,36 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { installPageErrorReporter, reporter } from './api/reporter';
+import { browserStorage } from './api/storage';
+import { readLang, textsFor } from './i18n';
+import { TitleBar } from './ui/frame/TitleBar';
+import { applyBackground, applyTheme } from './ui/look/appearance';
+import { startHeroRotation } from './ui/look/heroRotation';
+import { AppShell } from './ui/shell/AppShell';
+import { ScreenBoundary } from './ui/shell/ScreenBoundary';
+import { pageServices } from './ui/shell/services';
+import { loadSfxManifest } from './voice/soundEffects';
+import './ui/styles.css';
+
+// Before anything is drawn, in this order: the stored theme and background (so neither flashes),
+// the background picture, the error reporter, the sound manifest; then the shell.
+applyTheme();
+applyBackground();
+startHeroRotation();
+installPageErrorReporter();
+// Effects then play from the webview's cache, without a round trip to the service.
+void loadSfxManifest();
+
+const root = document.getElementById('root');
+// The last resort for a fault outside every screen: the window keeps its title bar and a way back.
+const t = textsFor(readLang(browserStorage('localStorage'), navigator.language));
+const top = <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />;
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <ScreenBoundary t={t} report={reporter.report} context="app" onHome={() => window.location.reload()} top={top}>
+        <AppShell services={pageServices()} />
+      </ScreenBoundary>
+    </StrictMode>,
+  );
+}
