@@ -42,6 +42,12 @@ export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
 export const FILE_QUIET_MS = 30_000;
 /** At most one effect message per this many milliseconds; the rest are dropped. */
 export const EFFECT_GAP_MS = 1_200;
+/**
+ * What one sender's chat messages may make a receiver do: this many in a burst, then this many a
+ * second (more than anybody types); the messages beyond are dropped unopened.
+ */
+export const PEER_MESSAGE_BURST = 30;
+export const PEER_MESSAGES_PER_SECOND = 10;
 export const DEFAULT_FILE_NAME = 'image.png';
 export const DEFAULT_FILE_MIME = 'application/octet-stream';
 /** The chat keeps the newest this many lines; older ones go, with their object URLs. */

@@ -46,6 +46,17 @@ export function liveRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'
     window,
     document,
     now: () => Date.now(),
+    nextFrame: (run) => {
+      // A hidden window draws no frames; the timer still brings the change within its pace.
+      let ran = false;
+      const once = () => {
+        if (ran) return;
+        ran = true;
+        run();
+      };
+      window.requestAnimationFrame(once);
+      window.setTimeout(once, 250);
+    },
     setTimeout: (run, ms) => window.setTimeout(run, ms),
     setInterval: (run, ms) => window.setInterval(run, ms),
     clearInterval: (handle) => window.clearInterval(handle as number),

@@ -27,8 +27,9 @@ afterEach(() => {
 });
 
 /** A controller joined to room ABCDEF with the real chat key, on a clock the test sets. */
-async function joined() {
+async function joined(change: (deps: ReturnType<typeof fakeDeps>['deps']) => void = () => {}) {
   const fakes = fakeDeps();
+  change(fakes.deps);
   fakes.deps.keys.deriveChatKey = async () => key;
   const clock = { now: 1_000_000 };
   fakes.deps.now = () => clock.now;
@@ -554,6 +555,26 @@ describe('hostile peers', () => {
       expect(j.deps.api.roomSfx.mock.calls).toEqual([['ABCDEF'], ['ABCDEF'], ['ABCDEF']]);
       expect(j.deps.sounds.playClip).not.toHaveBeenCalled();
     }],
+    ['1,000 texts in one second from one sender, beside another who writes', async (j) => {
+      const sealed = await Promise.all(Array.from({ length: 1_000 }, (_, i) => text(`f${i}`, `flood ${i}`)));
+      const cy = j.room.arrive('cy', { name: 'Cy' });
+      for (const [i, payload] of sealed.entries()) {
+        void j.receive(payload);
+        if (i === 500) void j.receive(await text('cy-1', 'still here'), cy);
+        j.clock.now += 1;
+      }
+      // A quiet second later the sender is heard again.
+      j.clock.now += 1_000;
+      await j.receive(await text('after', 'after the flood'));
+    }, (j) => {
+      const lines = j.chatLines();
+      // 30 at once, one more for each 100 ms of the 999 ms the flood lasts, and the line after it.
+      expect(lines.filter((m) => m.name === 'Bo').length).toBe(30 + 9 + 1);
+      expect(lines.map((m) => m.text)).toContain('still here');
+      expect(lines.at(-1)!.text).toBe('after the flood');
+      // One warning for the flood, not one a line.
+      expect(warn.mock.calls.filter((call: unknown[]) => call[0] === 'chat flood')).toHaveLength(1);
+    }],
     ['a text/html file', async (j) => {
       const frame = await sealFileFrame(key, header({ name: 'page.html', mime: 'text/html' }), new TextEncoder().encode('<script>1</script>'));
       j.room.stream('tw.file', 'bo', { id: 'html' }, [frame]);
@@ -569,6 +590,29 @@ describe('hostile peers', () => {
     await attack(j);
     await settle();
     check(j);
+  });
+
+  it('has the screen drawn once a frame for the lines that came before it, each in the snapshot at once', async () => {
+    const frames: Array<() => void> = [];
+    const j = await joined((deps) => {
+      deps.nextFrame = (run) => void frames.push(run);
+    });
+    for (const frame of frames.splice(0)) frame();
+    let heard = 0;
+    j.controller.subscribe(() => heard++);
+    for (let i = 0; i < 5; i++) {
+      await j.receive(await text(`b${i}`, `line ${i}`));
+      j.clock.now += 100;
+    }
+    await settle();
+    expect([j.chatLines().map((m) => m.text), heard, frames.length]).toEqual([['line 0', 'line 1', 'line 2', 'line 3', 'line 4'], 0, 1]);
+    frames.shift()!();
+    expect(heard).toBe(1);
+    // Other news is told at once, and brings the lines along.
+    await j.receive(await text('b5', 'line 5'));
+    await settle();
+    j.controller.clearError();
+    expect([heard, j.view().messages.at(-1)?.text]).toEqual([2, 'line 5']);
   });
 
   it('asks for an unknown clip once per room, and again in another room', async () => {
@@ -590,7 +634,11 @@ describe('hostile peers', () => {
     await vi.waitFor(() => expect(j.chatLines()[0]?.file?.url).toBe('blob:image/png#1'));
     const sealed = await Promise.all(Array.from({ length: 2_000 }, (_, i) => text(`l${i}`, `line ${i}`)));
     const arrived = received(j, sealed.length);
-    for (const payload of sealed) void j.receive(payload);
+    // Ten a second, as much as one sender may send.
+    for (const payload of sealed) {
+      void j.receive(payload);
+      j.clock.now += 100;
+    }
     await arrived;
     const ids = j.view().messages.map((m) => m.id);
     expect(ids).toHaveLength(2_000);
@@ -607,7 +655,10 @@ describe('hostile peers', () => {
       const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
       const arrived = received(j, sealed.length);
       const started = performance.now();
-      for (const payload of sealed) void j.receive(payload);
+      for (const payload of sealed) {
+        void j.receive(payload);
+        j.clock.now += 100;
+      }
       await arrived;
       steps.push(performance.now() - started);
     }

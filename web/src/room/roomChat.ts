@@ -7,7 +7,10 @@ import { openJson, sealJson } from '../crypto/seal';
 import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLimits';
 import { ChatLog, type LineOwner, type NewLine } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
-import { CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_QUIET_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC } from './constants';
+import {
+  CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_QUIET_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC,
+  PEER_MESSAGE_BURST, PEER_MESSAGES_PER_SECOND,
+} from './constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
 import type { LiveRoom } from './roomTypes';
 import { isClip } from './tokenReply';
@@ -75,13 +78,17 @@ interface PeerBudget {
   lastEffect: Map<string, number>;
   /** Clip ids already asked of the service. */
   clipsAsked: Set<string>;
+  /** Chat messages each sender may still have opened, and when that was counted. */
+  messages: Map<string, { left: number; at: number; dropping: boolean }>;
 }
+
+const freshBudget = (code: string): PeerBudget => ({ code, lastEffect: new Map(), clipsAsked: new Set(), messages: new Map() });
 
 /** Room chat, files and effect messages, sealed with the room's chat key end to end. */
 export class RoomChat {
   /** The time of the last effect sent, for the whole life of the controller. */
   private lastEffect = -Infinity;
-  private budget: PeerBudget = { code: '', lastEffect: new Map(), clipsAsked: new Set() };
+  private budget: PeerBudget = freshBudget('');
   private readonly log: ChatLog;
   /** The last incoming chat message to take effect. */
   private inbound: Promise<void> = Promise.resolve();
@@ -173,7 +180,7 @@ export class RoomChat {
    */
   received(payload: Uint8Array, from: { name?: string; identity?: string } | undefined): Promise<void> {
     const s = this.host.session();
-    if (!s) return Promise.resolve();
+    if (!s || !this.takeMessage(s, senderOf(from))) return Promise.resolve();
     const opened = openJson(s.chatKey, new Uint8Array(payload)).then(readChatWire, (e: unknown) => {
       console.warn('chat decrypt failed', e);
       return undefined;
@@ -295,8 +302,28 @@ export class RoomChat {
 
   /** The budget of the current room; a new room starts with none spent. */
   private budgetOf(s: ChatSession): PeerBudget {
-    if (this.budget.code !== s.code) this.budget = { code: s.code, lastEffect: new Map(), clipsAsked: new Set() };
+    if (this.budget.code !== s.code) this.budget = freshBudget(s.code);
     return this.budget;
+  }
+
+  /**
+   * Whether the sender's message may be opened: a sender who keeps sending faster than the budget
+   * refills has the rest dropped, so that no peer can keep a receiver's page busy with its chat.
+   */
+  private takeMessage(s: ChatSession, sender: string): boolean {
+    const budgets = this.budgetOf(s).messages;
+    const now = this.deps.now();
+    const last = budgets.get(sender) ?? { left: PEER_MESSAGE_BURST, at: now, dropping: false };
+    const left = Math.min(PEER_MESSAGE_BURST, last.left + (Math.max(0, now - last.at) / 1_000) * PEER_MESSAGES_PER_SECOND);
+    // One warning per flood: it ends when the sender has let the whole budget come back.
+    const dropping = last.dropping && left < PEER_MESSAGE_BURST;
+    if (left < 1) {
+      if (!dropping) console.warn('chat flood', new Error(`messages of ${sender} dropped`));
+      budgets.set(sender, { left, at: now, dropping: true });
+      return false;
+    }
+    budgets.set(sender, { left: left - 1, at: now, dropping });
+    return true;
   }
 
   /**

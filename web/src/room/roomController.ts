@@ -49,7 +49,7 @@ export class RoomController {
     this.chat = new RoomChat({
       session: () => core.session,
       messages: () => core.getSnapshot().messages,
-      setMessages: (messages) => core.update({ messages }),
+      setMessages: (messages) => core.updateMessagesSoon(messages),
       deafened: () => this.media.deafened,
       roomClips: (sfx) => {
         deps.sounds.setRoomClips(sfx);

@@ -41,6 +41,9 @@ export class RoomCore {
   room: LiveRoom | null = null;
   /** The chat key and room token of the current join; none during a rejoin. */
   session: ChatSession | null = null;
+  /** A change the listeners have not heard of yet, and whether a frame is asked for to tell them. */
+  private unheard = false;
+  private frameAsked = false;
 
   constructor(
     start: RoomStart,
@@ -64,6 +67,26 @@ export class RoomCore {
     const status = this.view.status;
     this.view = { ...this.view, ...change };
     if (this.view.status !== status) this.statusChanged();
+    this.notify();
+  }
+
+  /**
+   * The chat lines at once in the snapshot, while the listeners hear of them at the next frame,
+   * together with every other line that came before it: a burst of lines draws the screen once.
+   */
+  updateMessagesSoon(messages: RoomView['messages']): void {
+    this.view = { ...this.view, messages };
+    this.unheard = true;
+    if (this.frameAsked) return;
+    this.frameAsked = true;
+    this.deps.nextFrame(() => {
+      this.frameAsked = false;
+      if (this.unheard) this.notify();
+    });
+  }
+
+  private notify(): void {
+    this.unheard = false;
     for (const listener of [...this.listeners]) listener();
   }
 

@@ -66,6 +66,8 @@ export interface RoomControllerDeps {
   };
   document: Document;
   now(): number;
+  /** Runs `run` once before the page's next frame is drawn (or soon, where no frames come). */
+  nextFrame(run: () => void): void;
   setTimeout(run: () => void, ms: number): unknown;
   setInterval(run: () => void, ms: number): unknown;
   clearInterval(handle: unknown): void;

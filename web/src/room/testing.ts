@@ -418,6 +418,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     },
     document,
     now: () => Date.now(),
+    nextFrame: (run: () => void) => run(),
     setTimeout: (run: () => void, ms: number) => setTimeout(run, ms),
     setInterval: (run: () => void, ms: number) => setInterval(run, ms),
     clearInterval: (handle: unknown) => clearInterval(handle as ReturnType<typeof setInterval>),

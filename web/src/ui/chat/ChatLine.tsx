@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { memo, useEffect, useRef } from 'react';
 import type { TextTable } from '../../i18n';
 import type { ChatMessage } from '../../room/messages';
 import { Icon } from '../look/Icon';
@@ -21,8 +21,11 @@ export interface ChatLineProps {
 
 const percent = (progress: number) => `${Math.round(progress * 100)}%`;
 
-/** One line of the room chat. Every text of it comes from peers and is shown as text. */
-export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads }: ChatLineProps) {
+/**
+ * One line of the room chat. Every text of it comes from peers and is shown as text. A line is
+ * drawn again only when its message or a handler changes, not for each line added to the log.
+ */
+export const ChatLine = memo(function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads }: ChatLineProps) {
   const file = m.file;
   const fetched = useRef(false);
   const autoFetch = !!file && fetchesByItself(file);
@@ -96,4 +99,4 @@ export function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads
       </button>
     </div>
   );
-}
+});

@@ -127,6 +127,29 @@ describe('the chat panel', () => {
     await settle();
   });
 
+  it('draws only the new line when one comes into a log of 500, and no line when the room screen draws for other news', () => {
+    const { room } = fakeRoom();
+    const at = new Date(2026, 0, 2, 9, 30).getTime();
+    const lines = (n: number): ChatMessage[] =>
+      Array.from({ length: n }, (_, i) => ({ id: `m${i}`, key: `bo:m${i}`, name: 'bo', text: `line ${i}`, ts: at + i * 60_000, own: false, system: false }));
+    const old = lines(500);
+    // The room screen hands on the shell's one toast function.
+    const onToast = () => {};
+    const panel = (messages: ChatMessage[], peers = room.peers) => <ChatPanel t={t} room={{ ...room, messages, peers }} onToast={onToast} />;
+    const view = render(panel(old));
+    // Writing a line's time, either way it may be made (the formatter's format is a getter).
+    const formats = vi.spyOn(Intl.DateTimeFormat.prototype as unknown as { format: unknown }, 'format', 'get');
+    const locales = vi.spyOn(Date.prototype, 'toLocaleTimeString');
+    const draw = (messages: ChatMessage[], peers = room.peers) => view.rerender(panel(messages, peers));
+    draw(old, [...room.peers]);
+    expect([formats.mock.calls.length, locales.mock.calls.length]).toEqual([0, 0]);
+    const grown = [...old, ...lines(501).slice(500)];
+    draw(grown);
+    expect([formats.mock.calls.length, locales.mock.calls.length]).toEqual([1, 0]);
+    expect(view.container.querySelectorAll('.log .msg')).toHaveLength(501);
+    expect([...view.container.querySelectorAll('.log .msg')].at(-1)?.textContent).toContain('line 500');
+  });
+
   it.each([
     ['', '😀', null, null, '😀', 2],
     ['hello', '👍', 5, 5, 'hello👍', 7],

@@ -1,11 +1,13 @@
-import { useCallback, useEffect, useRef, useState, type DragEvent, type FormEvent } from 'react';
+import { memo, useCallback, useEffect, useRef, useState, type DragEvent, type FormEvent } from 'react';
 import type { TextTable } from '../../i18n';
+import type { ChatMessage } from '../../room/messages';
 import type { OutgoingFile } from '../../room/roomChat';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
 import { Icon } from '../look/Icon';
 import { ChatLine } from './ChatLine';
 import { EmojiPicker } from './EmojiPicker';
+import { LineParts } from './lineParts';
 
 const CHAT_INPUT_MAX = 1_000;
 
@@ -23,6 +25,41 @@ export function insertAt(text: string, emoji: string, start: number | null, end:
   const to = end ?? from;
   return { text: text.slice(0, from) + emoji + text.slice(to), caret: from + emoji.length };
 }
+
+interface LogLinesProps {
+  t: TextTable;
+  messages: readonly ChatMessage[];
+  onToast: (text: string) => void;
+  onOpen: (url: string) => void;
+  onLoad: (id: string) => void;
+}
+
+type PartProps = Omit<LogLinesProps, 'messages'> & { lines: readonly ChatMessage[] };
+
+const sameLines = (a: readonly ChatMessage[], b: readonly ChatMessage[]) => a.length === b.length && a.every((m, i) => m === b[i]);
+
+/**
+ * A part of the log. The page lays out and paints only the parts in view (and the last one, where
+ * lines come), so a long log costs a new line no more than a short one.
+ */
+const LogPartView = memo(
+  function LogPartView({ t, lines, onToast, onOpen, onLoad }: PartProps) {
+    return (
+      <div className="log-part">
+        {lines.map((m) => (
+          <ChatLine key={m.key} t={t} m={m} onToast={onToast} onOpen={onOpen} onLoad={onLoad} />
+        ))}
+      </div>
+    );
+  },
+  (a, b) => a.t === b.t && a.onToast === b.onToast && a.onOpen === b.onOpen && a.onLoad === b.onLoad && sameLines(a.lines, b.lines),
+);
+
+/** The lines of the log; the room screen draws itself for every level and statistic, this only for new messages. */
+const LogLines = memo(function LogLines({ messages, ...props }: LogLinesProps) {
+  const [parts] = useState(() => new LineParts());
+  return parts.split(messages).map((part) => <LogPartView key={part.key} lines={part.lines} {...props} />);
+});
 
 /** The room chat: its log, files by drop, paste or the chooser, emoji and the input row. */
 export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
@@ -115,9 +152,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
         ) : null}
       </h3>
       <div className="log" ref={log}>
-        {messages.map((m) => (
-          <ChatLine key={m.key} t={t} m={m} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
-        ))}
+        <LogLines t={t} messages={messages} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
       </div>
       {drag ? <div className="dropzone">{t.dropHere}</div> : null}
       <form onSubmit={submit}>

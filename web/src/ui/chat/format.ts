@@ -1,8 +1,13 @@
 // How the chat writes times and sizes. Times follow the webview's locale, not the interface language.
 
+// One formatter for every line: building one per call (as toLocaleTimeString with options does)
+// costs a hundred times the formatting itself.
+let clock: Intl.DateTimeFormat | null = null;
+
 /** The local time of a message: two-digit hour and minute. */
 export function messageTime(ts: number): string {
-  return new Date(ts).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  clock ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
+  return clock.format(ts);
 }
 
 const KB = 1_024;

@@ -1,6 +1,8 @@
 // The real room controller with the page's real dependencies, driven through window.room by
 // the browser tests. Built by lib/rooms.ts with the devserver's origin compiled in.
-import { fromBase64 } from '../../../../../web/src/crypto/base64';
+import { fromBase64, toBase64 } from '../../../../../web/src/crypto/base64';
+import { deriveChatKey } from '../../../../../web/src/crypto/chatKey';
+import { sealJson } from '../../../../../web/src/crypto/seal';
 import type { JoinOptions } from '../../../../../web/src/room/roomController';
 import { remoteTileFrame } from '../../../rooms/page/videoFrame';
 import { callOperation, pageClientId as cid, pageController, plainView } from '../roomPage';
@@ -98,6 +100,11 @@ const room = {
     };
   },
   uploadSfx: (base64: string, label: string) => controller.uploadSfx(new Blob([fromBase64(base64)]), label),
+  /** Each value sealed with the chat key of `secret`, in base64, as a stored history entry holds it. */
+  async seal(secret: string, values: unknown[]): Promise<string[]> {
+    const key = await deriveChatKey(secret);
+    return Promise.all(values.map(async (v) => toBase64(await sealJson(key, v))));
+  },
   /** A plain LiveKit participant that sends what a broken or foreign client would. */
   intruder: createIntruder(),
   audioSent,
