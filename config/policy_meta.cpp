@@ -26,9 +26,32 @@ std::string attribute_escaped(std::string_view text) {
   return out;
 }
 
+// The page without the policy meta elements it carries: a build for browsers brings its own copy
+// of the policy, and a second policy in the page would hold beside the window's.
+std::string without_policy_meta(std::string_view page) {
+  std::string html(page);
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t name = find_ignoring_case(html, "content-security-policy", from);
+    if (name == std::string::npos) return html;
+    const std::size_t start = html.rfind('<', name);
+    const std::size_t close = html.find('>', name);
+    if (start == std::string::npos || close == std::string::npos) return html;
+    const std::string_view tag = std::string_view(html).substr(start, close + 1 - start);
+    if (find_ignoring_case(tag, "<meta") == 0 && find_ignoring_case(tag, "http-equiv") != std::string_view::npos) {
+      html.erase(start, close + 1 - start);
+      from = start;
+    } else {
+      from = name + 1;
+    }
+  }
+}
+
 }  // namespace
 
-std::string with_policy_meta(std::string_view html, std::string_view policy) {
+std::string with_policy_meta(std::string_view page, std::string_view policy) {
+  const std::string cleaned = without_policy_meta(page);
+  const std::string_view html = cleaned;
   std::size_t at = after_tag(html, "<meta charset");
   if (at == std::string_view::npos) at = after_tag(html, "<head");
   if (at == std::string_view::npos) at = 0;

@@ -1,11 +1,14 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { keepAsFile } from './assetRules.ts';
+import { contentPolicy, withPolicyMeta } from './contentPolicy.ts';
 
 // The service endpoint is compiled in; the default build talks to the local devserver.
 const apiOrigin = process.env.PARLUNE_API_ORIGIN ?? 'http://127.0.0.1:8787';
 // Invite links lead to the maker's web site.
 const siteOrigin = process.env.PARLUNE_SITE_ORIGIN ?? 'https://parlune.app';
+// A further service origin the policy admits, as the native build's PARLUNE_SECOND_API_ORIGIN.
+const secondApiOrigin = process.env.PARLUNE_SECOND_API_ORIGIN ?? '';
 
 const interfaceFiles = ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'];
 const logicFiles = ['src/**/*.test.ts', 'worklets/**/*.test.ts'];
@@ -13,7 +16,15 @@ const mocking = ['src/ui/feedback/BugReportDialog.test.tsx', 'src/ui/settings/No
 
 export default defineConfig({
   base: '/',
-  plugins: [react()],
+  plugins: [
+    react(),
+    {
+      // The built page carries the window's content policy, so a browser runs it under the same rules.
+      name: 'content-policy',
+      apply: 'build',
+      transformIndexHtml: { order: 'post', handler: (html) => withPolicyMeta(html, contentPolicy([apiOrigin, secondApiOrigin])) },
+    },
+  ],
   define: {
     __API_ORIGIN__: JSON.stringify(apiOrigin),
     __SITE_ORIGIN__: JSON.stringify(siteOrigin),

@@ -5,6 +5,7 @@ import { parseArgs } from 'node:util';
 import { DEFAULT_TIMING } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
 import { createDevServer } from './server.ts';
+import { contentPolicy } from '../../web/contentPolicy.ts';
 import { createStaticServer } from './staticFiles.ts';
 
 const { values } = parseArgs({
@@ -41,9 +42,11 @@ try {
   const api = createDevServer({ roomTiming: roomTiming() });
   servers.push(api.server);
   closers.push(() => api.rtc.close());
-  console.log(`devserver listening on http://127.0.0.1:${await listen(api.server, values.port)}`);
+  const apiPort = await listen(api.server, values.port);
+  console.log(`devserver listening on http://127.0.0.1:${apiPort}`);
   if (values.web) {
-    const web = createStaticServer(resolve(values.web));
+    // The page's policy admits this service, as the built page's own copy of it does.
+    const web = createStaticServer(resolve(values.web), { policy: contentPolicy([`http://127.0.0.1:${apiPort}`]) });
     servers.push(web);
     console.log(`web interface on http://127.0.0.1:${await listen(web, values['web-port'])}/`);
   }

@@ -32,19 +32,25 @@ export function resolveInside(root: string, urlPath: string): string | null {
   return full === root || full.startsWith(root.endsWith(sep) ? root : root + sep) ? full : null;
 }
 
+export interface StaticOptions {
+  /** Sent with every reply as Content-Security-Policy, as the maker's web server sends it. */
+  policy?: string;
+}
+
 /** Serves a built single-page app: unknown paths get index.html so client routes work. */
-export function createStaticServer(root: string): Server {
+export function createStaticServer(root: string, { policy }: StaticOptions = {}): Server {
   const rootDir = normalize(root);
+  const always: Record<string, string> = policy ? { 'content-security-policy': policy } : {};
   return createServer(async (req, res) => {
     const path = resolveInside(rootDir, req.url ?? '/');
     if (!path) {
-      res.writeHead(400).end();
+      res.writeHead(400, always).end();
       return;
     }
     let file = path;
     const info = await stat(file).catch(() => null);
     if (!info?.isFile()) file = join(rootDir, 'index.html');
-    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.writeHead(200, { ...always, 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
     createReadStream(file).on('error', () => res.destroy()).pipe(res);
   });
 }

@@ -180,6 +180,15 @@ TEST(PolicyMeta, GoesAfterTheCharsetAndBeforeAnyScript) {
   EXPECT_EQ(with_policy_meta("plain", "p"), R"(<meta http-equiv="Content-Security-Policy" content="p">plain)");
 }
 
+TEST(PolicyMeta, TakesTheOnePageBringsOut) {
+  const std::string built =
+      R"(<!doctype html><head><meta charset="UTF-8"><META HTTP-EQUIV="Content-Security-Policy" content="default-src *">)"
+      R"(<meta name="description" content="about content-security-policy"><title>t</title></head>)";
+  EXPECT_EQ(with_policy_meta(built, "p"),
+            R"(<!doctype html><head><meta charset="UTF-8"><meta http-equiv="Content-Security-Policy" content="p">)"
+            R"(<meta name="description" content="about content-security-policy"><title>t</title></head>)");
+}
+
 TEST(TableBuilder, RefusesAWebBuildWithoutThePage) {
   auto files = fixture_files();
   files.erase(files.begin());

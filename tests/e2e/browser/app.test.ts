@@ -3,7 +3,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { ARTIFACTS } from '../lib/paths.ts';
+import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 
 /** The shell has drawn its first view. */
@@ -150,5 +150,40 @@ describe('the interface starting in Chromium', () => {
     assert.deepEqual([...broken.errors, ...failed.errors], []);
     await broken.page.close();
     await failed.page.close();
+  });
+
+  it('runs under the window\'s content policy, carried by the built page and sent by the web server', async () => {
+    const { page, errors } = await start();
+    const header = (await fetch(suite.dev.web)).headers.get('content-security-policy');
+    // As text: the test's compiler would add helpers the page does not have.
+    const result = (await page.evaluate(`(async () => {
+      const violations = [];
+      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      const metas = Array.from(document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]'), (m) => m.getAttribute('content'));
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__inlineRan = true';
+      document.head.append(inline);
+      const fromData = document.createElement('script');
+      const dataSettled = new Promise((done) => fromData.addEventListener('error', () => done('refused')));
+      fromData.src = 'data:text/javascript,window.__dataRan=true';
+      document.head.append(fromData);
+      const asPage = (fn) => new Promise((r) => setTimeout(() => Promise.resolve().then(fn).then(r, (e) => r(e.name)), 0));
+      const evaluated = await asPage(() => eval('"ran"'));
+      const ownStatus = await fetch('http://127.0.0.1:${DEV_PORT}/health').then((r) => r.status, (e) => String(e));
+      const foreign = await fetch('https://elsewhere.example/').then(() => 'fetched', () => 'refused');
+      const data = await dataSettled;
+      for (let i = 0; i < 600 && !['script-src-elem', 'connect-src'].every((d) => violations.includes(d)); i++) await new Promise((r) => setTimeout(r, 50));
+      return { metas, inlineRan: window.__inlineRan === true, dataRan: window.__dataRan === true, data, evaluated, ownStatus, foreign, violations: [...new Set(violations)].sort() };
+    })()`)) as { metas: string[]; inlineRan: boolean; dataRan: boolean; data: string; evaluated: string; ownStatus: number; foreign: string; violations: string[] };
+    assert.equal(result.metas.length, 1);
+    const policy = result.metas[0]!;
+    assert.equal(header, policy, 'the header and the page carry one policy');
+    assert.match(policy, /script-src 'self' 'wasm-unsafe-eval';/);
+    assert.ok(policy.includes(`connect-src 'self' http://127.0.0.1:${DEV_PORT} ws://127.0.0.1:${DEV_PORT};`), policy);
+    assert.deepEqual([result.inlineRan, result.dataRan, result.data, result.evaluated], [false, false, 'refused', 'EvalError']);
+    assert.deepEqual([result.ownStatus, result.foreign], [200, 'refused']);
+    assert.deepEqual(result.violations, ['connect-src', 'script-src', 'script-src-elem']);
+    assert.deepEqual(errors, []);
+    await page.close();
   });
 });
