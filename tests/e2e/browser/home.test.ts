@@ -154,6 +154,50 @@ describe('the home screen in Chromium', () => {
     await page.close();
   });
 
+  it('reads a pasted invite link as a link: the code it carries, wherever it carries it', async () => {
+    const page = await guest('Ada');
+    const code = page.locator('input.code');
+    const paste = (text: string) =>
+      code.evaluate((input, pasted) => {
+        const data = new DataTransfer();
+        data.setData('text/plain', pasted);
+        input.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      }, text);
+    const cases: Array<[string, string]> = [
+      ['https://parlune.example/join/#ABCDEFGHJK2345', 'ABCDEF-GHJK2345'],
+      ['  https://parlune.example/join/#abcdefghjk2345\n', 'ABCDEF-GHJK2345'],
+      ['parlune://join/ABCDEF-GHJK2345', 'ABCDEF-GHJK2345'],
+      ['https://parlune.example/join?code=ABCDEF-GHJK2345', 'ABCDEF-GHJK2345'],
+      // Text that is no link keeps the typing rule.
+      ['abcdef ghjk2345', 'ABCDEF-GHJK2345'],
+      ['abc', 'ABC'],
+    ];
+    const shown: Array<[string, string]> = [];
+    for (const [text] of cases) {
+      await paste(text);
+      shown.push([text, await code.inputValue()]);
+    }
+    assert.deepEqual(shown, cases);
+    await page.close();
+  });
+
+  it('shows a failed open under the card that opened, and a failed join under the join card', async () => {
+    const page = await guest('Ada');
+    await page.route(/\/api\/rooms$/, (route) => route.abort());
+    await page.route(/\/api\/token$/, (route) => route.abort());
+    const [openCard, joinCard] = [page.locator('form.action-card').nth(0), page.locator('form.action-card').nth(1)];
+    await openCard.locator('input').fill('Den');
+    await openCard.locator('button[type=submit]').click();
+    await openCard.locator('.error').waitFor(WAIT);
+    assert.deepEqual([await openCard.locator('.error').textContent(), await joinCard.locator('.error').count()], ['Could not reach the server.', 0]);
+    await page.screenshot({ path: join(ARTIFACTS, 'home', 'open-failed-chromium.png') });
+    await joinCard.locator('input.code').fill('ABCDEF-GHJK2345');
+    await joinCard.locator('button[type=submit]').click();
+    await joinCard.locator('.error').waitFor(WAIT);
+    assert.deepEqual([await joinCard.locator('.error').textContent(), await openCard.locator('.error').count()], ['Could not reach the server.', 0]);
+    await page.close();
+  });
+
   it('refuses a photo of 12,000,001 bytes without opening the crop', async () => {
     const page = await signedIn();
     const big = join(micDir, 'big.png');

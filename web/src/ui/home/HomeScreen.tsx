@@ -1,5 +1,6 @@
-import { useRef, useState, type ClipboardEvent, type FormEvent } from 'react';
-import { formatCodeInput, parseInviteCode } from '../../crypto/inviteCode';
+import { useEffect, useRef, useState, type ClipboardEvent, type FormEvent } from 'react';
+import { parseInviteLink } from '../../crypto/deepLinks';
+import { formatCodeInput, formatInviteCode, parseInviteCode } from '../../crypto/inviteCode';
 import { fill, textOrKey, type TextKey, type TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
 import type { HomeScreenProps } from '../shell/panelProps';
@@ -19,8 +20,8 @@ interface LocalError {
 }
 
 /** The key a card shows: its own local error, else (join card only) the room's error; never `errName`. */
-export function cardError(card: Card, local: LocalError | null, error: string | null): string | null {
-  const key = local?.where === card ? local.key : card === 'join' ? error : null;
+export function cardError(card: Card, local: LocalError | null, error: string | null, failedCard: Card = 'join'): string | null {
+  const key = local?.where === card ? local.key : card === failedCard ? error : null;
   return key === 'errName' ? null : key;
 }
 
@@ -42,6 +43,16 @@ export function HomeScreen(props: HomeScreenProps) {
   const root = useRef<HTMLDivElement>(null);
   useFitToParent(root, [user?.id, user?.handle, user?.avatarUrl, local, error]);
 
+  // The card whose submit started the last join carries that join's failure; a join started
+  // elsewhere (a saved room, a link) keeps it on the join card.
+  const submitted = useRef<Card | null>(null);
+  const [failedCard, setFailedCard] = useState<Card>('join');
+  useEffect(() => {
+    if (!busy) return;
+    setFailedCard(submitted.current ?? 'join');
+    submitted.current = null;
+  }, [busy]);
+
   const nameMissing = local?.key === 'errName' || error === 'errName';
 
   const openRoom = (e: FormEvent) => {
@@ -51,6 +62,7 @@ export function HomeScreen(props: HomeScreenProps) {
     const title = roomName.trim();
     if (title === '') return setLocal({ where: 'new', key: 'errRoomName' });
     mic.stop();
+    submitted.current = 'new';
     onJoin(null, micOn, title);
   };
 
@@ -60,17 +72,21 @@ export function HomeScreen(props: HomeScreenProps) {
     if (name.trim() === '') return setLocal({ where: 'join', key: 'errName' });
     if (!parseInviteCode(code)) return setLocal({ where: 'join', key: 'errCodeFull' });
     mic.stop();
+    submitted.current = 'join';
     onJoin(code, micOn);
   };
 
   const pasteCode = (e: ClipboardEvent<HTMLInputElement>) => {
     e.preventDefault();
-    setCode(formatCodeInput(e.clipboardData.getData('text')));
+    const text = e.clipboardData.getData('text').trim();
+    // A pasted invite link is read as a link is, not as letters to keep: its code, from wherever the link carries it.
+    const linked = /^[a-z][a-z0-9+.-]*:/i.test(text) ? parseInviteLink(text) : null;
+    setCode(linked ? formatInviteCode(linked) : formatCodeInput(text));
   };
 
   const submitText = (label: string) => (busy ? `${t.connecting}…` : label);
   const errorLine = (card: Card) => {
-    const key = cardError(card, local, error);
+    const key = cardError(card, local, error, failedCard);
     return key && <div className="error">{textOrKey(t, key)}</div>;
   };
 
