@@ -49,6 +49,7 @@ describe('the peer menu', () => {
     ['signed out, the friend item asks to sign in', { myId: null }, {}, ['muteForMe', 'addFriendCtx']],
     ['a guest cannot be added', {}, { uid: undefined }, ['muteForMe', '-guestNoFriend']],
     ['a friend is already one', { friendIds: new Set(['u2']) }, {}, ['muteForMe', '-alreadyFriend']],
+    ['one already asked waits for the answer', { asked: (uid) => uid === 'u2' }, {}, ['muteForMe', '-errAlreadyRequested']],
     ['the own account in another window has no friend item', {}, { uid: 'me' }, ['unmuteForMe']],
   ])('%s', (_, ctx, row, items) => {
     const p = peer({ ...row, ...(row.uid === 'me' ? { volume: 0 } : {}) });

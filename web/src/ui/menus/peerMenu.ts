@@ -30,6 +30,8 @@ export interface PeerMenuContext {
   /** The signed-in user's id, or null when signed out. */
   myId: string | null;
   friendIds: ReadonlySet<string>;
+  /** Whether a friend request to that user is waiting for an answer. */
+  asked?: (uid: string) => boolean;
   myRole: Role;
   persistent: boolean;
 }
@@ -46,12 +48,13 @@ export interface PeerMenuActions {
 
 type MenuPeer = Pick<PeerRow, 'identity' | 'name' | 'isLocal' | 'volume' | 'uid' | 'role' | 'cid' | 'canSpeak' | 'canChat'>;
 
-function friendItem({ t, myId, friendIds }: PeerMenuContext, peer: MenuPeer, act: PeerMenuActions): MenuItem | null {
+function friendItem({ t, myId, friendIds, asked }: PeerMenuContext, peer: MenuPeer, act: PeerMenuActions): MenuItem | null {
   const { uid } = peer;
   if (myId === null) return { label: t.addFriendCtx, onClick: act.signIn };
   if (!uid) return { label: t.guestNoFriend, disabled: true };
   if (uid === myId) return null;
   if (friendIds.has(uid)) return { label: t.alreadyFriend, disabled: true };
+  if (asked?.(uid)) return { label: t.errAlreadyRequested, disabled: true };
   return { label: t.addFriendCtx, onClick: () => act.requestFriend(uid) };
 }
 

@@ -2,10 +2,16 @@ import { ApiError } from '../../api/apiError';
 import { fill } from '../../i18n';
 import type { PeerRow } from '../../room/peerRows';
 import type { Friend } from '../../social/friendLists';
+import { friendErrorKey } from '../social/friendText';
 import type { ShellHandle } from './shellHandle';
 
 /** Friend requests, invitations to the open room, and the confirmations of removing and blocking. */
 export function friendFlows(shell: ShellHandle, openDm: (friend: Friend) => void) {
+  // The people the signed-in user asked to be friends (their request lists do not name them), by "user id:asked id".
+  const asked = new Set<string>();
+  const askedKey = (uid: string) => `${shell.userId()}:${uid}`;
+  const wasAsked = (uid: string) => asked.has(askedKey(uid));
+
   async function inviteFriend(friend: Friend): Promise<void> {
     const { invite, inviteCode } = shell.room();
     if (!invite || !inviteCode) return;
@@ -25,11 +31,15 @@ export function friendFlows(shell: ShellHandle, openDm: (friend: Friend) => void
   }
 
   async function requestFriend(uid: string): Promise<void> {
+    const key = askedKey(uid);
     try {
       const reply = await shell.friendActions.requestUser(uid);
+      if (reply.status !== 'accepted') asked.add(key);
       shell.toast(reply.status === 'accepted' ? shell.t().nowFriends : shell.t().requestSent);
-    } catch {
-      shell.toast(shell.t().errNetwork);
+    } catch (e) {
+      // The service says what it refused: a request sent before, or a friendship that exists.
+      if (e instanceof ApiError && e.code === 'already_requested') asked.add(key);
+      shell.toast(shell.t()[friendErrorKey(e)]);
     }
   }
 
@@ -69,5 +79,5 @@ export function friendFlows(shell: ShellHandle, openDm: (friend: Friend) => void
     });
   }
 
-  return { inviteFriend, invitePartner, requestFriend, peerDm, confirmRemoveFriend, confirmBlock };
+  return { inviteFriend, invitePartner, requestFriend, wasAsked, peerDm, confirmRemoveFriend, confirmBlock };
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { ApiError } from '../../api/apiError';
 import type { PeerRow } from '../../room/peerRows';
 import { shellFlows } from './flows';
 import { drain, friend, t, testShell, type Answers, type ShellState } from './testShell';
@@ -72,11 +73,30 @@ describe('a friend request from a room member', () => {
     ['accepted at once', { status: 'accepted' }, t.nowFriends],
     ['sent', { status: 'pending' }, t.requestSent],
     ['failed', new Error('offline'), t.errNetwork],
+    ['refused as asked before', new ApiError('already_requested', 409), t.errAlreadyRequested],
+    ['refused as friends already', new ApiError('already_friends', 409), t.errAlreadyFriends],
   ])('%s', async (_, requestUser, toast) => {
     const s = setup({}, { requestUser });
     s.flows.peerMenu(at, peer());
     await s.click(t.addFriendCtx);
     expect([s.log, s.state.toasts]).toEqual([['request u2', `toast ${toast}`], [toast]]);
+  });
+
+  it.each<[string, Answers['requestUser'], string]>([
+    ['sent', { status: 'pending' }, t.errAlreadyRequested],
+    ['refused as asked before', new ApiError('already_requested', 409), t.errAlreadyRequested],
+    ['failed', new Error('offline'), t.addFriendCtx],
+  ])('the member menu after a request %s', async (_, requestUser, label) => {
+    const s = setup({}, { requestUser });
+    s.flows.peerMenu(at, peer());
+    await s.click(t.addFriendCtx);
+    s.flows.peerMenu(at, peer());
+    const item = s.state.menu?.items.find((i) => i.label === label || i.label === t.addFriendCtx);
+    expect([item?.label, item?.disabled === true]).toEqual([label, label !== t.addFriendCtx]);
+    // Another account signed in on this machine asks afresh.
+    s.state.userId = 'other';
+    s.flows.peerMenu(at, peer());
+    expect(s.state.menu?.items.map((i) => i.label)).toContain(t.addFriendCtx);
   });
 
   it.each<[string, Partial<ShellState>, Partial<PeerRow>, Partial<ShellState>, string[]]>([

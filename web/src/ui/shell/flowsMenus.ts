@@ -12,6 +12,7 @@ interface MenuOps {
   openDm(friend: Friend): void;
   inviteFriend(friend: Friend): Promise<void>;
   requestFriend(uid: string): Promise<void>;
+  wasAsked(uid: string): boolean;
   confirmRemoveFriend(friend: Friend): void;
   confirmBlock(friend: Friend): void;
 }
@@ -35,6 +36,7 @@ export function menuFlows(shell: ShellHandle, ops: MenuOps) {
         t: shell.t(),
         myId: shell.userId(),
         friendIds: new Set(shell.friends().map((f) => f.id)),
+        asked: ops.wasAsked,
         myRole: room.myRole,
         persistent: room.roomInfo?.persistent === true,
       },
