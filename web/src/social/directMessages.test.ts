@@ -22,7 +22,7 @@ async function wireFrom(sender: TestKeyPair, recipient: TestKeyPair, fields: Par
   return { read: false, ...fields, ...(await sealMessage(await pairKey(sender.priv, recipient.pub), text)) };
 }
 
-function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey }, { id: 'cy', displayName: 'Cy', pubKey: keys.cy.pubKey }]) {
+function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey }, { id: 'cy', displayName: 'Cy', pubKey: keys.cy.pubKey }], refreshFriends?: () => Promise<Friend[]>) {
   const polls: Array<{ since: number; signal: AbortSignal; answer(r: Partial<PollReply>): void; fail(): void }> = [];
   const calls: string[] = [];
   const sentBodies: unknown[] = [];
@@ -42,7 +42,7 @@ function world(friendList: Friend[] = [{ id: 'bo', displayName: 'Bo', pubKey: ke
   } satisfies DirectMessagesDeps['api'] & Partial<DmApi>;
   let ownKey: string | null = keys.me.privText;
   const incoming: Array<{ text: string; friend?: string; threadsAtCall: string[] }> = [];
-  const dm = new DirectMessages<Friend>({ api, ownPrivateKey: async () => ownKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms) });
+  const dm = new DirectMessages<Friend>({ api, ownPrivateKey: async () => ownKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms), refreshFriends });
   dm.setFriends(friendList);
   dm.setIncoming((m, f) => incoming.push({ text: m.text, friend: f?.displayName, threadsAtCall: [...dm.getSnapshot().threads].map(([p, t]) => `${p}:${t.length}`) }));
   return { dm, api, polls, calls, sentBodies, incoming, dropOwnKey: () => (ownKey = null) };
@@ -97,6 +97,27 @@ describe('DirectMessages', () => {
     w.polls[0]!.answer({ messages: [await wireFrom(keys.me, keys.bo, { id: 's1', from: 'me', to: 'bo', ts: 101 }, 'hello there')] });
     await nextPoll(w, 2);
     expect(texts(w.dm, 'bo')).toEqual(['hello there', shareMarkers.start]);
+  });
+
+  it('a message from a friend whose key is not held yet fetches the friend list again, then opens and is told', async () => {
+    const refreshed = vi.fn(async (): Promise<Friend[]> => [{ id: 'bo', displayName: 'Bo', pubKey: keys.bo.pubKey }]);
+    const w = world([{ id: 'bo', displayName: 'Bo' }], refreshed);
+    w.dm.setUser('me');
+    w.polls[0]!.answer({ messages: [await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'just signed in')] });
+    await nextPoll(w, 2);
+    expect(refreshed).toHaveBeenCalledTimes(1);
+    expect(w.dm.getSnapshot().threads.get('bo')!.map((m) => [m.text, m.broken ?? false])).toEqual([['just signed in', false]]);
+    expect(w.incoming.map((m) => [m.text, m.friend])).toEqual([['just signed in', 'Bo']]);
+    // With the key held, the next message needs no fetch.
+    w.polls[1]!.answer({ messages: [await wireFrom(keys.bo, keys.me, { id: 'n', from: 'bo', to: 'me', ts: 6 }, 'again')] });
+    await nextPoll(w, 3);
+    expect(refreshed).toHaveBeenCalledTimes(1);
+    // A fetch that fails leaves the message broken and the loop going.
+    const failing = world([{ id: 'bo', displayName: 'Bo' }], async () => Promise.reject(new ApiError('network', 0)));
+    failing.dm.setUser('me');
+    failing.polls[0]!.answer({ messages: [await wireFrom(keys.bo, keys.me, { id: 'm', from: 'bo', to: 'me', ts: 5 }, 'hi')] });
+    await nextPoll(failing, 2);
+    expect(failing.dm.getSnapshot().threads.get('bo')!.map((m) => [m.text, m.broken])).toEqual([['', true]]);
   });
 
   it('a friend without a public key: messages show broken, send raises "no_keys" and sends nothing', async () => {

@@ -15,10 +15,15 @@ export interface DirectMessagesView {
 /** Called for each message another user sent, once it is in its conversation. */
 export type IncomingMessage<F extends KeyedFriend> = (message: DecodedMessage, friend: F | undefined) => void;
 
-export interface DirectMessagesDeps extends Pick<PairKeyDeps, 'ownPrivateKey' | 'pairKey'> {
+export interface DirectMessagesDeps<F extends KeyedFriend = KeyedFriend> extends Pick<PairKeyDeps, 'ownPrivateKey' | 'pairKey'> {
   api: Pick<DmApi, 'history' | 'read' | 'remove' | 'send' | 'poll'>;
   now(): number;
   setTimeout(run: () => void, ms: number): unknown;
+  /**
+   * Fetches the friend list anew and gives it: a friend who signed in moments ago may have
+   * published the key a message needs after the last pass of the friends loop.
+   */
+  refreshFriends?(): Promise<readonly F[]>;
 }
 
 const EMPTY: DirectMessagesView = { threads: new Map(), unread: new Map() };
@@ -38,7 +43,7 @@ export class DirectMessages<F extends KeyedFriend> {
   private epoch = 0;
   private readonly keys: PairKeys;
 
-  constructor(private readonly deps: DirectMessagesDeps) {
+  constructor(private readonly deps: DirectMessagesDeps<F>) {
     this.keys = createPairKeys({ ...deps, friends: () => this.friends });
   }
 
@@ -124,7 +129,15 @@ export class DirectMessages<F extends KeyedFriend> {
   private async takePoll(reply: PollReply, me: string, epoch: number): Promise<void> {
     if (epoch !== this.epoch) return;
     this.publish({ ...this.view, unread: new Map(reply.unread) });
-    for (const [peer, group] of groupByPeer(reply.messages, me)) {
+    const groups = groupByPeer(reply.messages, me);
+    // A message from someone whose key is not held yet: the friend list is fetched again first.
+    const unkeyed = [...groups.keys()].some((peer) => !this.friends.find((f) => f.id === peer)?.pubKey);
+    if (unkeyed && this.deps.refreshFriends) {
+      const fresh = await this.deps.refreshFriends().catch(() => null);
+      if (epoch !== this.epoch) return;
+      if (fresh) this.friends = fresh;
+    }
+    for (const [peer, group] of groups) {
       const opened = await Promise.all(group.map((m) => openMessage(m, me, this.keyFor)));
       if (epoch !== this.epoch) return;
       this.merge(peer, opened);

@@ -5,7 +5,7 @@ import { createDmApi } from './dmApi';
 import { DmShare } from './dmShare';
 import type { Friend } from './friendLists';
 import { pairKey, pairSecret } from './keyPair';
-import { ownPrivateKey } from './service';
+import { friendsService, ownPrivateKey } from './service';
 
 // The page's one wiring of direct messages and the friend screen share to the real service,
 // key pair, clock and the room code, loaded with the first share.
@@ -17,6 +17,10 @@ export const directMessages = new DirectMessages<Friend>({
   pairKey,
   now: () => Date.now(),
   setTimeout: (run, ms) => window.setTimeout(run, ms),
+  refreshFriends: async () => {
+    await friendsService.actions.refresh();
+    return friendsService.state().friends;
+  },
 });
 
 export const dmShare = new DmShare({
