@@ -58,6 +58,13 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     const [adaPage, boPage] = await Promise.all([signedIn(ada), signedIn(bo)]);
     await keysPublished(api, [ada, bo]);
     await befriend(api, ada, bo);
+    // A service that names another room beside the sealed code: the row names the room joining it enters.
+    await boPage.route(/\/api\/friends$/, async (route) => {
+      const reply = await route.fetch();
+      const body = (await reply.json()) as { invites?: Array<{ roomCode: string }> };
+      for (const invite of body.invites ?? []) invite.roomCode = 'EVILRM';
+      await route.fulfill({ response: reply, json: body });
+    });
     const boRow = adaPage.locator('.friends-rail ul.friends > li.friend.online', { hasText: 'Bo' });
     await boRow.waitFor({ timeout: LOOP });
     await boRow.hover();

@@ -29,6 +29,7 @@ export interface FriendRequest extends UserCard {
 export interface RoomInvite {
   id: string;
   from: UserCard;
+  /** The room as the reply names it; the friends service puts the room of the opened code in its place ("" until it opens). */
   roomCode: string;
   /** The sealed envelope holding the invite code. */
   blob: string;

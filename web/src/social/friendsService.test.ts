@@ -24,6 +24,7 @@ describe('friends loop', () => {
   it('beats before the first refresh, then beats and refreshes every 20 s, and stops at sign-out', async () => {
     const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS], 'POST /api/me/presence': () => [200, {}] });
     const { service } = world;
+    world.opens['{}'] = 'QZ7K2M-SECRETAB';
     service.setRoom({ code: 'QZ7K2M', title: 'Evening' });
     service.setUser(ADA, noStoreKeys);
     expect(world.ensured).toEqual([ADA]);
@@ -214,6 +215,28 @@ describe('friend actions', () => {
     expect([to, room]).toEqual(['u2', 'QZ7K2M']);
     expect(blob).not.toContain('WXYV3489');
     expect(await openEnvelope(await crypto.subtle.exportKey('jwk', pair.privateKey), blob)).toBe('QZ7K2M-WXYV3489');
+  });
+});
+
+describe('room invitations', () => {
+  it('name the room their sealed code opens to, not the one the service names, and none when they do not open', async () => {
+    const world = fakeFriendsWorld({
+      'GET /api/friends': () => [200, { invites: [
+        { id: 'i1', from: { displayName: 'Bo' }, roomCode: 'EVILRM', blob: 'sealed-1' },
+        { id: 'i2', from: { displayName: 'Cy' }, roomCode: 'EVILRM', blob: 'sealed-2' },
+        { id: 'i3', from: { displayName: 'Di' }, roomCode: 'EVILRM', blob: 'sealed-3' },
+      ] }],
+    });
+    world.opens['sealed-1'] = 'QZ7K2M-SECRETAB';
+    world.opens['sealed-2'] = 'not a code';
+    world.service.setUser(ADA, noStoreKeys);
+    await flush();
+    expect(world.service.state().invites.map((i) => [i.id, i.roomCode])).toEqual([['i1', 'QZ7K2M'], ['i2', ''], ['i3', '']]);
+
+    // One that opens later (the key came meanwhile) names its room at the next refresh.
+    world.opens['sealed-3'] = 'ABCDEF-SECRETCD';
+    await world.service.actions.refresh();
+    expect(world.service.state().invites.map((i) => i.roomCode)).toEqual(['QZ7K2M', '', 'ABCDEF']);
   });
 });
 

@@ -2,7 +2,8 @@ import type { KeyHolder } from '../account/keyHolder';
 import type { User } from '../account/sessionRecord';
 import { BACKGROUND_DEADLINE_MS, type ApiClient, type ReplyBody } from '../api/apiClient';
 import { ApiError } from '../api/apiError';
-import { NO_FRIENDS, readCard, readFriendLists, type Friend, type FriendLists, type OpenRoom, type UserCard } from './friendLists';
+import { parseInviteCode } from '../crypto/inviteCode';
+import { NO_FRIENDS, readCard, readFriendLists, type Friend, type FriendLists, type OpenRoom, type RoomInvite, type UserCard } from './friendLists';
 import type { StoreKeys } from './keyPair';
 
 export const FRIENDS_PASS_MS = 20_000;
@@ -14,6 +15,8 @@ export interface FriendsDeps {
   keyHolder: KeyHolder;
   ensureKeyPair: (user: User, storeKeys: StoreKeys) => Promise<boolean>;
   sealForUser: (pubKey: string, text: string) => Promise<string>;
+  /** The text sealed for the signed-in account, or null; an invitation's room is read from it. */
+  openForUser: (envelope: string) => Promise<string | null>;
 }
 
 export type FriendsState = FriendLists & { pendingCount: number };
@@ -28,7 +31,7 @@ const withCount = (lists: FriendLists): FriendsState => ({ ...lists, pendingCoun
  * heartbeats. An action's own refresh may still run beside a pass, and of overlapping
  * refreshes the one sent last wins.
  */
-export function createFriendsService({ client, keyHolder, ensureKeyPair, sealForUser }: FriendsDeps) {
+export function createFriendsService({ client, keyHolder, ensureKeyPair, sealForUser, openForUser }: FriendsDeps) {
   const listeners = new Set<() => void>();
   let state = withCount(NO_FRIENDS);
   let userId: string | null | undefined;
@@ -42,6 +45,21 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
   let heldTicks = 0;
   let refreshesSent = 0;
   let newestApplied = 0;
+
+  /** Room codes of the invitations opened so far, by envelope; kept for one user only. */
+  let openedRooms = new Map<string, string>();
+  /**
+   * The invitation shows the room its sealed code names, which is the room joining it enters;
+   * the service's own room code is not shown. One that does not open (yet) names no room.
+   */
+  async function openedInvite(invite: RoomInvite): Promise<RoomInvite> {
+    const known = openedRooms.get(invite.blob);
+    if (known !== undefined) return { ...invite, roomCode: known };
+    const text = await openForUser(invite.blob).catch(() => null);
+    const room = text === null ? null : parseInviteCode(text)?.room ?? null;
+    if (room !== null) openedRooms.set(invite.blob, room);
+    return { ...invite, roomCode: room ?? '' };
+  }
 
   const setLists = (lists: FriendLists) => {
     state = withCount(lists);
@@ -69,8 +87,11 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
       return;
     }
     if (started !== generation || order < newestApplied) return;
+    const lists = readFriendLists(reply);
+    const invites = await Promise.all(lists.invites.map(openedInvite));
+    if (started !== generation || order < newestApplied) return;
     newestApplied = order;
-    setLists(readFriendLists(reply));
+    setLists({ ...lists, invites });
   }
 
   async function pass(): Promise<void> {
@@ -128,6 +149,7 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
       userId = id;
       stopLoop();
       keyHolder.clear();
+      openedRooms = new Map();
       setLists(NO_FRIENDS);
       if (!user) return;
       ensureKeyPair(user, storeKeys).catch(() => undefined);

@@ -8,4 +8,4 @@ import { createKeyPair, sealForUser } from './keyPair';
 export const keyPair = createKeyPair({ client: apiClient, loadSyncKey: () => sessionStore.loadSyncKey(), keyHolder });
 export const { ensureKeyPair, ownPrivateKey, openForUser } = keyPair;
 
-export const friendsService = createFriendsService({ client: apiClient, keyHolder, ensureKeyPair, sealForUser });
+export const friendsService = createFriendsService({ client: apiClient, keyHolder, ensureKeyPair, sealForUser, openForUser });

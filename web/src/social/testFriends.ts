@@ -31,6 +31,8 @@ export function fakeFriendsWorld(routes: Record<string, (body: Record<string, un
       return true;
     },
     keyHolder: createKeyHolder(),
+    /** What each sealed envelope opens to on this account; the others do not open. */
+    opens: {} as Record<string, string>,
     routesSent: () => sent.map((s) => s.route),
   };
   const answer = (route: string, body: Record<string, unknown> | undefined, reply?: Reply | 'offline') => {
@@ -63,6 +65,7 @@ export function fakeFriendsWorld(routes: Record<string, (body: Record<string, un
     keyHolder: world.keyHolder,
     ensureKeyPair: (user, storeKeys) => world.ensureKeyPair(user, storeKeys),
     sealForUser,
+    openForUser: async (envelope) => world.opens[envelope] ?? null,
   });
   return Object.assign(world, { client, service });
 }

@@ -89,7 +89,7 @@ describe('a change of user', () => {
       avatars: { square128: async () => '', waitForLoad: async () => undefined },
     });
     const keyPair = createKeyPair({ client, loadSyncKey: () => sessions.loadSyncKey(), keyHolder });
-    const friends = createFriendsService({ client, keyHolder, ensureKeyPair: keyPair.ensureKeyPair, sealForUser });
+    const friends = createFriendsService({ client, keyHolder, ensureKeyPair: keyPair.ensureKeyPair, sealForUser, openForUser: keyPair.openForUser });
     const dm = new DirectMessages<Friend>({ api: createDmApi(client), ownPrivateKey: keyPair.ownPrivateKey, pairKey, now: () => 1_000, setTimeout: (run, ms) => setTimeout(run, ms) });
     /** What the shell does for the user the account service shows. */
     const follow = () => {

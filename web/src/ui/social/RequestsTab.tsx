@@ -23,7 +23,7 @@ export function RequestsTab({ t, invites, incoming, outgoing, onJoin, onIgnore, 
       {invites.map((invite) => (
         <div key={`i-${invite.id}`} className="fr-row invite">
           <FriendCard c={invite.from} />
-          <span className="fr-note">{fill(t.invitedYou, { r: invite.roomCode })}</span>
+          {invite.roomCode && <span className="fr-note">{fill(t.invitedYou, { r: invite.roomCode })}</span>}
           <div className="acc-actions">
             <button type="button" className="btn sm on" onClick={() => onJoin(invite)}>
               {t.joinChannel}
