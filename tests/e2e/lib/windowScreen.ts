@@ -10,16 +10,30 @@ const find = (selector: string, text?: string) =>
 
 /**
  * The visual centre of an element, or null when it is not there: the window's engine gives
- * rectangles without the zoom. `clear` says whether a click there reaches it (nothing drawn over it).
+ * rectangles without CSS zoom (the interface's and the home screen's fitting zoom), so its
+ * rectangle is scaled by the zoom of the element and its ancestors there. `clear` says whether a
+ * click there reaches it (nothing drawn over it).
  */
 export const centreOf = (page: PageSession, selector: string, text?: string) =>
   page.evaluate<{ x: number; y: number; zoom: number; clear: boolean } | null>(`(() => {
     const el = ${find(selector, text)};
     if (!el) return null;
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    const zoom = Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')) || 1;
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;zoom:2';
+    const inner = document.createElement('div');
+    inner.style.cssText = 'width:10px;height:10px';
+    probe.append(inner);
+    document.body.append(probe);
+    const engineZooms = Math.abs(inner.getBoundingClientRect().width - 20) < 1;
+    probe.remove();
+    let zoom = 1;
+    for (let n = el; n; n = n.parentElement) {
+      const own = parseFloat(getComputedStyle(n).zoom);
+      if (own > 0) zoom *= own;
+    }
+    const k = engineZooms ? 1 : zoom;
     const r = el.getBoundingClientRect();
-    const k = Math.abs(r.width - el.offsetWidth * zoom) < 0.5 ? 1 : zoom;
     const x = (r.left + r.width / 2) * k;
     const y = (r.top + r.height / 2) * k;
     // The engine looks up points where they are drawn, zoom included.

@@ -1,0 +1,73 @@
+import { after, before } from 'node:test';
+import { connectToApp, type PageSession } from './cdp.ts';
+import { startDevserver, type Devserver } from './devserver.ts';
+import { PATIENCE_MS } from './patience.ts';
+import { SHELL_BINARY } from './paths.ts';
+import { startShell, type Shell } from './shell.ts';
+import { startDisplay, waitForWindow, type Display } from './x11.ts';
+
+// The desktop lane's one set-up: a private display, the devserver, the program and its page,
+// started before the suite's tests and stopped after them in the reverse order.
+
+export interface DesktopOptions {
+  /** A window manager on the display (minimizing, activation and focus need one). */
+  windowManager?: boolean;
+  /** Whether the devserver runs beside the program; it does unless told. */
+  devserver?: boolean;
+  /** The program started before the tests; none when false (the tests then call `start`). */
+  program?: false | ProgramOptions;
+}
+
+export interface ProgramOptions {
+  /** The program's file; the desktop program unless told. */
+  binary?: string;
+  args?: string[];
+  /** Beside the display's own environment; read when the program starts. */
+  env?: () => NodeJS.ProcessEnv;
+  /** Whether to wait for the window titled "Parlune" and keep its id; yes unless told. */
+  window?: boolean;
+}
+
+export interface Desktop {
+  display: Display;
+  dev: Devserver;
+  shell: Shell;
+  page: PageSession;
+  /** The program window's id, when the program was started with `window`. */
+  windowId: string;
+  /** Starts the program (after stopping one that runs) and connects to its page. */
+  start(options?: ProgramOptions): Promise<void>;
+  /** Stops the program, leaving the display and the devserver running. */
+  stop(): Promise<void>;
+}
+
+/** Fills the returned object in before the calling suite's tests run and tears it down after them. */
+export function useDesktop(options: DesktopOptions = {}): Desktop {
+  let running: { shell: Shell; page: PageSession } | null = null;
+  const desktop = {} as Desktop;
+  desktop.stop = async () => {
+    const was = running;
+    running = null;
+    was?.page.close();
+    await was?.shell.stop();
+  };
+  desktop.start = async (program = {}) => {
+    await desktop.stop();
+    const shell = await startShell(desktop.display, program.args ?? [], program.env?.() ?? {}, program.binary ?? SHELL_BINARY);
+    desktop.shell = shell;
+    if (program.window ?? true) desktop.windowId = await waitForWindow(desktop.display, 'Parlune', PATIENCE_MS);
+    desktop.page = await connectToApp(shell.debugPort);
+    running = { shell, page: desktop.page };
+  };
+  before(async () => {
+    desktop.display = await startDisplay({ windowManager: options.windowManager });
+    if (options.devserver ?? true) desktop.dev = await startDevserver();
+    if (options.program !== false) await desktop.start(options.program);
+  });
+  after(async () => {
+    await desktop.stop();
+    await desktop.dev?.stop();
+    await desktop.display?.stop();
+  });
+  return desktop;
+}
