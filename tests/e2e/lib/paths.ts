@@ -21,14 +21,8 @@ export const ROOM_PAGE = resolve(REPO, 'build/tests/e2e/room_page');
 // The same program serving the application shell with probes in place of its home screen and top bar.
 export const ROOMVIEW_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_roomview');
 export const ROOMVIEW_PAGE = resolve(REPO, 'build/tests/e2e/roomview_page');
-// The same program serving the style gallery, and the gallery it embeds.
-export const LOOK_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_look');
-export const LOOK_PAGE = resolve(REPO, 'build/tests/e2e/look_page');
 // The same program serving the frame panels' test page.
 export const FRAME_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_frame');
-// The same program (update key from PARLUNE_TEST_UPDATE_KEY) serving the desktop integration's test page.
-export const DESKTOP_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_desktop');
-export const DESKTOP_PAGE = resolve(REPO, 'build/tests/e2e/desktop_page');
 // The same program serving the account, settings and bug-report dialogs over the real services.
 export const DIALOGS_SHELL = resolve(REPO, 'build/tests/e2e/parlune_e2e_dialogs');
 // The same program serving the room panels' test page (built against DEV_PORT), and that page.
