@@ -158,6 +158,9 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
 
   it('a link to the open room does nothing; one to another room asks, then rejoins there with the microphone on', async () => {
     [den, loft] = await Promise.all([openRoom(ada, 'Den'), openRoom(bo, 'Loft')]);
+    // Each sees, by the friends loop, the room the other has open.
+    await friendRow(bo, 'Ada').filter({ hasText: fill(tr.inRoomNamed, { r: 'Den' }) }).waitFor(LOOP);
+    await friendRow(ada, 'Bo').filter({ hasText: fill(en.inRoomNamed, { r: 'Loft' }) }).waitFor(LOOP);
     await micOff(ada);
 
     await secondLaunch(ada.page, link(den.replace('-', '')));
@@ -189,6 +192,8 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await micOff(ada);
     const adaRow = friendRow(bo, 'Ada').and(bo.page.locator('.online'));
     await adaRow.waitFor(LOOP);
+    // Ada followed the link: Bo sees her in his room now.
+    await adaRow.filter({ hasText: fill(tr.inRoomNamed, { r: 'Loft' }) }).waitFor(LOOP);
     await adaRow.hover();
     await adaRow.getByRole('button', { name: tr.inviteToRoom }).click();
     await toast(bo, fill(tr.inviteSent, { n: 'Ada' }));
