@@ -1,5 +1,6 @@
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { focusables, moveFocus } from './focusHold';
+import { useKeepInside } from './keepInside';
 import { interfaceZoom } from './zoom';
 import { menuPosition } from './menuPosition';
 import type { MenuItem, OpenMenu } from './types';
@@ -39,8 +40,13 @@ export function ContextMenu({ menu, onClose }: ContextMenuProps) {
       if (before?.isConnected && (!now || now === document.body || el.contains(now))) before.focus({ preventScroll: true });
     };
   }, [menu]);
+  // Placed first by the estimate of its height; what is drawn (items and title a little taller
+  // than estimated) is then moved back inside the window.
+  const shift = useKeepInside(box, menu);
   if (!menu) return null;
-  const { left, top } = menuPosition(menu, interfaceZoom(), { width: window.innerWidth, height: window.innerHeight });
+  const placed = menuPosition(menu, interfaceZoom(), { width: window.innerWidth, height: window.innerHeight });
+  const left = placed.left + shift.dx;
+  const top = placed.top + shift.dy;
   const choose = (item: MenuItem) => {
     if (item.disabled) return;
     // Closed first: an action that opens something else finds the menu gone.

@@ -25,6 +25,10 @@ function mount(start = 'usb') {
     return (
       <div className="scroller">
         <SelectMenu value={value} options={options} ariaLabel="Microphone" onChange={(v) => (changes.push(v), setValue(v))} />
+        {/* A dialog keeps its clicks from the backdrop behind it. */}
+        <div className="dialog-body" onClick={(e) => e.stopPropagation()}>
+          a row of the dialog
+        </div>
       </div>
     );
   }
@@ -75,6 +79,7 @@ describe('the select', () => {
     ['Escape', () => fireEvent.keyDown(window, { key: 'Escape' })],
     ['a resize', () => fireEvent(window, new Event('resize'))],
     ['a click outside', () => fireEvent.click(document.body)],
+    ['a click in a dialog that keeps its clicks', () => fireEvent.click(screen.getByText('a row of the dialog'))],
     ['a scroll of the box around it', () => fireEvent.scroll(document.querySelector('.scroller')!)],
     ['a scroll of the document', () => fireEvent.scroll(document)],
   ])('closes on %s', async (_, outside) => {

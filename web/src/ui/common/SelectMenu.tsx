@@ -1,6 +1,7 @@
 import { CaretDown } from '@phosphor-icons/react';
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { focusables, moveFocus } from './focusHold';
+import { useKeepInside } from './keepInside';
 import { listenWhileOpen } from './outsideListeners';
 import type { SelectOption } from './types';
 import { windowRect } from './windowRect';
@@ -29,6 +30,8 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
   const button = useRef<HTMLButtonElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const open = place !== null;
+  // Placed under its button; a long list near the bottom or a long label moves back inside the window.
+  const shift = useKeepInside(list, place);
 
   // The open list takes the focus on its chosen option; closed, the focus is back on the button.
   useEffect(() => {
@@ -43,8 +46,14 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
   useEffect(() => {
     if (!open) return;
     const close = () => setPlace(null);
+    // Heard on the way down: a dialog that keeps its clicks to itself must not keep the list open.
+    // Clicks on the list and its button are theirs to handle.
+    const outside = (e: Event) => {
+      const target = e.target as Node;
+      if (!list.current?.contains(target) && !button.current?.contains(target)) close();
+    };
     return listenWhileOpen(window, close, [
-      ['click', close],
+      ['click', outside, true],
       // Any scroll around the list moves its button away from it; the list's own scroll does not.
       ['scroll', (e) => !list.current?.contains(e.target as Node) && close(), true],
     ]);
@@ -108,7 +117,7 @@ export function SelectMenu({ value, options, onChange, ariaLabel }: SelectMenuPr
         <CaretDown weight="bold" className="icon" />
       </button>
       {place ? (
-        <div ref={list} className="menu ctx select-menu" role="listbox" style={place} aria-label={ariaLabel} onKeyDown={onListKey} onClick={(e) => e.stopPropagation()}>
+        <div ref={list} className="menu ctx select-menu" role="listbox" style={{ ...place, left: place.left + shift.dx, top: place.top + shift.dy }} aria-label={ariaLabel} onKeyDown={onListKey} onClick={(e) => e.stopPropagation()}>
           {options.map((o) => (
             <button
               key={o.value}
