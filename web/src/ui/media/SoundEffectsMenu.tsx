@@ -4,6 +4,8 @@ import type { RoomSurface } from '../../room/useRoomController';
 import type { SoundEffects } from '../../voice/soundEffectsCore';
 import { soundEffects } from '../../voice/soundEffects';
 import { useBuiltInClips, useRoomClips } from '../../voice/useClips';
+import { useKeepInside, type Edges } from '../common/keepInside';
+import { windowRect } from '../common/windowRect';
 import { Icon } from '../look/Icon';
 import { CLIP_UPLOAD_MAX, clipLabel, uploadResultText } from './clipUpload';
 
@@ -17,11 +19,20 @@ export interface SoundEffectsMenuProps {
   effects?: SoundEffects;
 }
 
+/** The content area the panel opens in (the window outside the application's frame). */
+function contentArea(el: HTMLElement): Edges {
+  const area = el.closest('main');
+  return area ? windowRect(area) : { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+}
+
 /** The control bar's effects: built-in clips, the room's own, and for staff their upload and removal. */
 export function SoundEffectsMenu({ t, room, onToast, effects = soundEffects }: SoundEffectsMenuProps) {
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const chooser = useRef<HTMLInputElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  // Opened at its button's left; moved back so that it stays inside the content area.
+  const shift = useKeepInside(panel, open, contentArea);
   const builtIn = useBuiltInClips(effects);
   const roomClips = useRoomClips(effects);
   const staff = room.myRole !== 'member';
@@ -64,13 +75,13 @@ export function SoundEffectsMenu({ t, room, onToast, effects = soundEffects }: S
 
   return (
     <div className="effects" onClick={(e) => e.stopPropagation()}>
-      <button type="button" className={open ? 'btn compact on' : 'btn compact'} title={t.effects} onClick={() => setOpen((o) => !o)}>
+      <button type="button" className={open ? 'btn compact on open' : 'btn compact'} title={t.effects} onClick={() => setOpen((o) => !o)}>
         <Icon name="effects" />
         <span className="lbl">{t.effects}</span>
         <Icon name="caret" className="caret-ic" />
       </button>
       {open ? (
-        <div className="effects-panel">
+        <div ref={panel} className="effects-panel" style={shift.dx || shift.dy ? { left: shift.dx, bottom: `calc(100% + 8px - ${shift.dy}px)` } : undefined}>
           {builtIn.map((clip) => (
             <button key={clip.id} type="button" className="btn sm" onClick={() => play(clip.id)}>
               {clip.label}
