@@ -35,7 +35,7 @@ function DeviceSplit({ state, icon, off, label, tooltip, onMain, open, onCaret, 
         <Icon name={icon} off={off} />
         <span className="lbl">{label}</span>
       </button>
-      <button type="button" className={`btn caret ${state}`} title={menu.title} onClick={onCaret}>
+      <button type="button" className={open ? `btn caret ${state} open` : `btn caret ${state}`} title={menu.title} onClick={onCaret}>
         <Icon name="caret" />
       </button>
       {open && <DeviceMenu {...menu} />}

@@ -47,7 +47,7 @@ function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu:
       <td className="name">
         <div>
           <span className="av">{peer.avatar ? <img src={peer.avatar} alt="" /> : initials(peer.name, '?')}</span>
-          <span className="nm">{peer.name}</span>
+          <span className="nm" title={peer.name}>{peer.name}</span>
           {peer.isLocal && <span className="you">({t.you})</span>}
           {peer.role !== 'member' && <span className={`role ${peer.role}`}>{t[peer.role]}</span>}
           {!peer.canSpeak && <span className="badge mod">{t.mutedByAdmin}</span>}

@@ -94,7 +94,7 @@ export function RoomView({ t, room, max, onToast, friends, onInviteFriend, onPee
         </div>
       </div>
       <RoomStatsTable t={t} room={room} onPeerMenu={onPeerMenu} />
-      <div className="room-body">
+      <div className={room.shares.length > 0 ? 'room-body staged' : 'room-body'}>
         {room.shares.length > 0 && <ShareStage t={t} shares={room.shares} />}
         <ChatPanel t={t} room={room} onToast={onToast} />
       </div>
