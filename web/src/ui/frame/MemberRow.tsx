@@ -61,7 +61,7 @@ export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
         <span className={silenced ? 'm-ini muted' : 'm-ini'}>{p.avatar ? <img src={p.avatar} alt="" /> : memberInitials(p.name)}</span>
         <span className="m-name">
           <span className="m-label">
-            {p.name}
+            <span className="m-nm" title={p.name}>{p.name}</span>
             {p.isLocal && <small> ({t.you})</small>}
           </span>
           {p.sharing && (

@@ -9,18 +9,21 @@ afterEach(cleanup);
 
 const t = textsFor('en');
 
-function mount(over: Partial<TopBarProps> = {}) {
-  const log: unknown[][] = [];
+function baseProps(log: unknown[][] = [], onMenu: TopBarProps['onMenu'] = () => {}): TopBarProps {
   const note = (name: string) => (...args: unknown[]) => void log.push([name, ...args]);
-  let menu: { anchor: unknown; items: readonly MenuItem[]; title?: string } | null = null;
-  const props: TopBarProps = {
+  return {
     t, lang: 'en', setLang: note('lang'), title: 'Lounge', status: 'connected', name: 'ada lovelace', signedIn: true,
     avatar: null, onSettings: note('settings'), pending: 2, onBell: note('bell'), onAccount: note('account'),
-    onSignOut: note('signOut'), onMenu: (anchor, items, title) => (menu = { anchor, items, title }), view: 'room',
+    onSignOut: note('signOut'), onMenu, view: 'room',
     inRoom: true, dmTabs: [], dmWith: null, onOpenDm: note('open'), onCloseDm: note('closeDm'), onView: note('view'),
-    onFriends: note('friends'), onProfile: note('profile'), ...over,
+    onFriends: note('friends'), onProfile: note('profile'),
   };
-  render(<TopBar {...props} />);
+}
+
+function mount(over: Partial<TopBarProps> = {}) {
+  const log: unknown[][] = [];
+  let menu: { anchor: unknown; items: readonly MenuItem[]; title?: string } | null = null;
+  render(<TopBar {...baseProps(log, (anchor, items, title) => (menu = { anchor, items, title }))} {...over} />);
   return { log, menu: () => menu };
 }
 
@@ -36,6 +39,21 @@ describe('the top bar', () => {
   ])('draws the chip for %s', (_, over, avClass, initials, chipName) => {
     mount(over);
     expect([q('.chip-av')!.className, q('.chip-av')!.textContent, q('.chip-name')!.textContent]).toEqual([avClass, initials, chipName]);
+  });
+
+  it('shows the chip open while its own menu is the open one, and only then', () => {
+    let opened: readonly MenuItem[] = [];
+    const props: Partial<TopBarProps> = { onMenu: (_anchor, items) => void (opened = items) };
+    const { rerender } = render(<TopBar {...baseProps()} {...props} />);
+    const chip = () => q('.user-chip')!.className;
+    expect(chip()).toBe('user-chip');
+    fireEvent.click(q('.user-chip')!);
+    rerender(<TopBar {...baseProps()} {...props} openMenuItems={opened} />);
+    expect(chip()).toBe('user-chip open');
+    rerender(<TopBar {...baseProps()} {...props} openMenuItems={[{ label: 'a peer menu' }]} />);
+    expect(chip()).toBe('user-chip');
+    rerender(<TopBar {...baseProps()} {...props} openMenuItems={null} />);
+    expect(chip()).toBe('user-chip');
   });
 
   it('draws the avatar picture in place of the initials', () => {

@@ -1,4 +1,4 @@
-import type { ReactElement } from 'react';
+import { useRef, type ReactElement } from 'react';
 import type { MenuItem } from '../common';
 import { windowRect } from '../common';
 import { Icon } from '../look/Icon';
@@ -74,9 +74,12 @@ export function TopBar(props: TopBarProps) {
 }
 
 function UserChip({
-  t, name, signedIn, avatar, onMenu, onAccount, onSettings, onSignOut, statusText, statusDot,
+  t, name, signedIn, avatar, onMenu, onAccount, onSettings, onSignOut, openMenuItems, statusText, statusDot,
 }: TopBarProps & { statusText: string; statusDot: ReactElement }) {
   const shown = name.trim();
+  // The menu this chip opened last: while it is the open one, the chip is open.
+  const opened = useRef<readonly MenuItem[] | null>(null);
+  const open = !!openMenuItems && openMenuItems === opened.current;
   const items: MenuItem[] = signedIn
     ? [
         { label: t.editProfile, onClick: () => onAccount('profile') },
@@ -92,11 +95,19 @@ function UserChip({
         { label: t.leaveGuest, onClick: onSignOut },
       ];
   return (
-    <button type="button" className="user-chip" title={statusText} onClick={(e) => onMenu(windowRect(e.currentTarget), items)}>
+    <button
+      type="button"
+      className={open ? 'user-chip open' : 'user-chip'}
+      title={statusText}
+      onClick={(e) => {
+        opened.current = items;
+        onMenu(windowRect(e.currentTarget), items);
+      }}
+    >
       {statusDot}
       <span className={signedIn ? 'chip-av' : 'chip-av guest'}>{avatar ? <img src={avatar} alt="" /> : chipInitials(name)}</span>
       <span className="chip-name">
-        {shown || t.guest}
+        <span className="chip-nm">{shown || t.guest}</span>
         {!signedIn && <small className="chip-guest">{t.guest}</small>}
       </span>
       <Icon name="caret" className="chip-caret" />

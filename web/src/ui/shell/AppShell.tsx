@@ -255,6 +255,7 @@ export function AppShell({ services }: { services: ShellServices }) {
               onAccount={openAccount}
               onSignOut={() => void signOut()}
               onMenu={menu.open}
+              openMenuItems={menu.menu?.items ?? null}
               view={topBarView(view, inRoom)}
               inRoom={inRoom}
               dmTabs={dmTabs.map((id) => ({

@@ -65,6 +65,8 @@ export interface TopBarProps extends WithTexts {
   onAccount: (mode: AccountMode) => void;
   onSignOut: () => void;
   onMenu: (anchor: MenuAnchor, items: readonly MenuItem[], title?: string) => void;
+  /** The items of the menu open now, if any: the user chip shows itself open while they are its own. */
+  openMenuItems?: readonly MenuItem[] | null;
   view: View;
   inRoom: boolean;
   dmTabs: readonly DmTab[];
