@@ -61,6 +61,9 @@ const LogLines = memo(function LogLines({ messages, ...props }: LogLinesProps) {
   return parts.split(messages).map((part) => <LogPartView key={part.key} lines={part.lines} {...props} />);
 });
 
+/** How far above its bottom the log still counts as at the bottom, in its own pixels. */
+const BOTTOM_SLACK = 24;
+
 /** The room chat: its log, files by drop, paste or the chooser, emoji and the input row. */
 export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
   const [text, setText] = useState('');
@@ -78,6 +81,27 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
   useEffect(() => {
     if (log.current) log.current.scrollTop = log.current.scrollHeight;
   }, [messages]);
+
+  // A picture gets its height only once it has loaded, after the log went to its bottom: a reader
+  // who was at the bottom stays there; one who scrolled up to read stays where they are.
+  const atBottom = useRef(true);
+  useEffect(() => {
+    const el = log.current;
+    if (!el) return;
+    const onScroll = () => {
+      atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight <= BOTTOM_SLACK;
+    };
+    const onLoad = (e: Event) => {
+      if (e.target instanceof HTMLImageElement && atBottom.current) el.scrollTop = el.scrollHeight;
+    };
+    el.addEventListener('scroll', onScroll);
+    // A picture's load does not bubble; the log hears it on the way down.
+    el.addEventListener('load', onLoad, true);
+    return () => {
+      el.removeEventListener('scroll', onScroll);
+      el.removeEventListener('load', onLoad, true);
+    };
+  }, []);
 
   // Each list goes strictly one after another; another list runs its own sequence beside it.
   const sendFiles = async (files: readonly OutgoingFile[]) => {
