@@ -267,6 +267,31 @@ describe('the home screen in Chromium', () => {
     await page.close();
   });
 
+  it('keeps the two card columns equal with a long e-mail address, cut in its card and whole in its tooltip', async () => {
+    const long = await verifiedAccount(suite.dev.api, {
+      email: 'maximiliana.konstantinopoulou-vandenberghe@example.test',
+      password: 'long mail passphrase',
+      displayName: 'Maxi',
+      handle: 'maxi_long',
+    });
+    const page = await signedIn({}, long);
+    const got = await page.evaluate(() => {
+      const cards = Array.from(document.querySelectorAll('.home-cards > *')).map((c) => c.getBoundingClientRect());
+      const mail = document.querySelector<HTMLElement>('.pc-mail')!;
+      const card = mail.closest('.profile-card')!.getBoundingClientRect();
+      return {
+        widths: [...new Set(cards.map((r) => Math.round(r.width)))],
+        inside: mail.getBoundingClientRect().right <= card.right + 0.5,
+        cut: mail.scrollWidth > mail.clientWidth,
+        title: mail.title,
+      };
+    });
+    assert.equal(got.widths.length, 1, `the cards are ${got.widths.join(' and ')} px wide`);
+    assert.deepEqual([got.inside, got.cut, got.title], [true, true, long.email]);
+    await page.screenshot({ path: join(ARTIFACTS, 'home', 'chromium-long-mail.png') });
+    await page.close();
+  });
+
   it('shows the home screen of a guest and of an account in both themes, fitted to a small window', async () => {
     const cards = ['.home-head h1', '.home-cards > :nth-child(1)', '.home-cards > :nth-child(2)', '.home-cards > :nth-child(3)', '.profile-card'];
     const frame = ['.topbar', '.sidebar', '.user-chip'];

@@ -200,7 +200,7 @@ function SignedInCard({ t, user, account, nameMissing, onAccount, onToast }: Pro
       </div>
       {!user.handle && <div className="hint-line">{t.handleNeeded}</div>}
       {error && <div className="error">{t[error]}</div>}
-      {user.email && <div className="pc-mail">{user.email}</div>}
+      {user.email && <div className="pc-mail" title={user.email}>{user.email}</div>}
       <div className="pc-actions">
         <button type="submit" className="btn primary" disabled={!changed || saving}>
           {saving ? '…' : t.saveProfile}

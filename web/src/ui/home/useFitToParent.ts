@@ -34,8 +34,17 @@ export function useFitToParent(ref: RefObject<HTMLElement | null>, deps: Depende
     const root = ref.current;
     const parent = root?.parentElement;
     if (!root || !parent || typeof ResizeObserver === 'undefined') return;
-    const observer = new ResizeObserver(() => fit(root));
+    // The new zoom is written in the next frame, not inside the observer's own delivery: a zoom
+    // that changes the parent's size there makes the engine report a loop of resize observations.
+    let frame = 0;
+    const observer = new ResizeObserver(() => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => fit(root));
+    });
     observer.observe(parent);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(frame);
+    };
   }, [ref]);
 }
