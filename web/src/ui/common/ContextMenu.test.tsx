@@ -113,6 +113,26 @@ describe('the context menu', () => {
     expect(request.defaultPrevented).toBe(true);
   });
 
+  it('moves a menu drawn taller than its estimate back inside the window, and leaves one that fits', () => {
+    vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(1920);
+    vi.spyOn(window, 'innerHeight', 'get').mockReturnValue(1080);
+    // A friend menu's title and items drawn a little taller than 34 px each: 188 px where 172 were estimated.
+    const drawn = 188;
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      if (!this.classList.contains('ctx')) return new DOMRect();
+      const left = parseFloat(this.style.left);
+      const top = parseFloat(this.style.top);
+      return new DOMRect(left, top, 200, drawn);
+    });
+    const items = [{ label: 'Message' }, { label: 'Invite' }, sep, { label: 'Remove', danger: true }];
+    const { rerender } = render(<ContextMenu menu={{ x: 1500, y: 1070, items, title: 'Ada' }} onClose={() => {}} />);
+    const top = () => parseFloat((box() as HTMLElement).style.top);
+    // Estimated 34 × 4 + 12 + 26 = 174: placed at 1080 − 174 − 8, then drawn to end 8 px inside.
+    expect(top()).toBe(1080 - 8 - drawn);
+    rerender(<ContextMenu menu={{ x: 40, y: 30, items, title: 'Ada' }} onClose={() => {}} />);
+    expect(top()).toBe(30);
+  });
+
   it('takes the interface zoom out of its position', () => {
     vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(1280);
     vi.spyOn(window, 'innerHeight', 'get').mockReturnValue(800);
