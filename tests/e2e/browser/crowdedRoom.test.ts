@@ -5,7 +5,7 @@ import { crc32, deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CLICKABLE, CROWD_SIZES, fillRoom, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, settledAt } from '../lib/crowdedRoom.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 
@@ -45,58 +45,13 @@ describe('a full room in Chromium at every window size', () => {
 
   it('keeps every control reachable and every panel and menu inside the window', async () => {
     const page = owner.page;
-    const layout = layoutOf(page);
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
     const faults: string[] = [];
-    /** Whether the element's turn settles at half a circle (a drop-down caret while its menu is open). */
-    const turned = (selector: string) =>
-      page
-        .waitForFunction((sel) => {
-          const m = /^matrix\(([-\d.e]+)/.exec(getComputedStyle(document.querySelector(sel)!).transform);
-          return m !== null && Math.abs(Number(m[1]) + 1) < 1e-6;
-        }, selector, { timeout: 30_000 })
-        .then(() => true, () => false);
-    const click = async (selector: string) => {
-      const at = await layout.centre(selector);
-      assert.ok(at, `${selector} is on the screen`);
-      await page.mouse.click(at.x, at.y);
-    };
-    /**
-     * Opens a panel or menu by a click on `opener`, checks that it lies inside the window (or
-     * `within`) with nothing wider than it, that its opener's caret turned, and closes it.
-     */
-    const opened = async (size: string, opener: string, shown: string, { within, caret }: { within?: string; caret?: string } = {}) => {
-      const blocked = await layout.blocked(opener, true);
-      if (blocked.length) return void faults.push(`${size}: cannot open ${shown}: ${blocked.join('; ')}`);
-      await click(opener);
-      await page.locator(shown).first().waitFor(WAIT);
-      for (const f of [...(await layout.outside(shown, within)), ...(await layout.wider(shown))]) faults.push(`${size}, ${shown} open: ${f}`);
-      if (caret && !(await turned(`${opener} ${caret}`))) faults.push(`${size}: the caret of ${opener} did not turn while ${shown} was open`);
-      await page.keyboard.press('Escape');
-      // The device menus stay open on Escape; a click on the room's head closes any menu.
-      if (await page.locator(shown).count()) await click('.room-head h1');
-      await page.locator(shown).waitFor({ state: 'detached', ...WAIT });
-    };
-
     for (const { width, height } of CROWD_SIZES) {
-      const size = `${width}×${height}`;
       await page.setViewportSize({ width, height });
       await settledAt(page, { width, height });
-      assert.equal(await layout.count('.stats tbody tr'), 5, `${size}: the owner sees everyone's row`);
-      assert.equal(await layout.count('.share-tile'), 1, `${size}: the share is on the stage`);
-      for (const { selector, scrolls } of CLICKABLE) for (const f of await layout.blocked(selector, scrolls)) faults.push(`${size}: ${f}`);
-      for (const f of await layout.wider()) faults.push(`${size}: ${f}`);
-      // The background picture fills the main column behind the cards.
-      for (const f of await layout.outside('.main', '.main > .hero-bg')) faults.push(`${size}: the picture layer does not cover the main column: ${f}`);
-      const picture = await page.evaluate(() => getComputedStyle(document.querySelector('.main > .hero-bg')!).backgroundImage);
-      if (!/url\(.*field-\d/.test(picture)) faults.push(`${size}: the main column shows no picture (${picture})`);
       await page.screenshot({ path: join(shots, `room-${width}x${height}-chromium.png`) });
-
-      await opened(size, `.effects > .btn`, '.effects-panel', { within: '.main', caret: '.caret-ic' });
-      await opened(size, '.controls .ctl-split:nth-of-type(1) .caret', '.controls .menu.up', { caret: '.icon' });
-      await opened(size, '.controls .ctl-split:nth-of-type(2) .caret', '.controls .menu.up', { caret: '.icon' });
-      await opened(size, '.stats tbody tr:last-child td.actions button', '.menu.ctx');
-      await opened(size, '.stats tbody tr:nth-child(2) td.actions button', '.menu.ctx');
-      await opened(size, '.user-chip', '.menu.ctx', { caret: '.chip-caret' });
+      faults.push(...(await fullRoomFaults(page, hands, `${width}×${height}`)));
     }
     assert.deepEqual(faults, []);
   });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { chromiumGuest, WAIT, type ChromiumPerson } from './chromiumGuest.ts';
-import type { Evaluates } from './rooms.ts';
+import { until, type Evaluates } from './rooms.ts';
 
 // A full room as people fill it: the owner sees five people, a screen on the stage and everyone's
 // statistics, at the window sizes people use. The layout checks run in the page of either engine
@@ -207,4 +207,70 @@ export async function settledAt(page: Evaluates, size: { width: number; height: 
   ]);
   assert.ok(zoom > 0);
   return zoom;
+}
+
+/** A person's hands on the page: a click where something is drawn, the Escape key. */
+export interface Hands {
+  click(x: number, y: number): Promise<void>;
+  escape(): Promise<void>;
+}
+
+/**
+ * Everything wrong with the full room as the page shows it now (the window already at `size`):
+ * the owner's five rows and the share on screen, each control where a click reaches it, nothing
+ * wider than its box, the picture layer filling the main column, and each panel and menu, opened
+ * by a click, inside the window (the effects panel inside the content area) with nothing wider
+ * than it and its opener's caret turned.
+ */
+export async function fullRoomFaults(page: Evaluates, hands: Hands, size: string): Promise<string[]> {
+  const layout = layoutOf(page);
+  const faults: string[] = [];
+  const note = (list: string[], where = size) => faults.push(...list.map((f) => `${where}: ${f}`));
+  assert.equal(await layout.count('.stats tbody tr'), 5, `${size}: the owner sees everyone's row`);
+  assert.equal(await layout.count('.share-tile'), 1, `${size}: the share is on the stage`);
+  for (const { selector, scrolls } of CLICKABLE) note(await layout.blocked(selector, scrolls));
+  note(await layout.wider());
+  note((await layout.outside('.main', '.main > .hero-bg')).map((f) => `the picture layer does not cover the main column: ${f}`));
+  const picture = await page.evaluate<string>(`getComputedStyle(document.querySelector('.main > .hero-bg')).backgroundImage`);
+  if (!/url\(.*field-\d/.test(picture)) note([`the main column shows no picture (${picture})`]);
+
+  const present = (selector: string, want: boolean, what: string) =>
+    until(page, new Function(`return document.querySelectorAll(${JSON.stringify(selector)}).length`) as () => number, (n) => (n > 0) === want, what, WAIT.timeout);
+  // A caret's turn runs 0.12 s; it is read once it has settled at half a circle.
+  const turned = (selector: string) =>
+    until(
+      page,
+      new Function(`const m = /^matrix\\(([-\\d.e]+)/.exec(getComputedStyle(document.querySelector(${JSON.stringify(selector)})).transform); return m ? Number(m[1]) : 1;`) as () => number,
+      (a) => Math.abs(a + 1) < 1e-6,
+      selector,
+      30_000,
+    ).then(() => true, () => false);
+  const openers: Array<[opener: string, shown: string, options: { within?: string; caret?: string }]> = [
+    ['.effects > .btn', '.effects-panel', { within: '.main', caret: '.caret-ic' }],
+    ['.controls .ctl-split:nth-of-type(1) .caret', '.controls .menu.up', { caret: '.icon' }],
+    ['.controls .ctl-split:nth-of-type(2) .caret', '.controls .menu.up', { caret: '.icon' }],
+    ['.stats tbody tr:last-child td.actions button', '.menu.ctx', {}],
+    ['.stats tbody tr:nth-child(2) td.actions button', '.menu.ctx', {}],
+    ['.user-chip', '.menu.ctx', { caret: '.chip-caret' }],
+  ];
+  for (const [opener, shown, { within, caret }] of openers) {
+    const blocked = await layout.blocked(opener, true);
+    if (blocked.length) {
+      note([`cannot open ${shown}: ${blocked.join('; ')}`]);
+      continue;
+    }
+    const at = (await layout.centre(opener))!;
+    await hands.click(at.x, at.y);
+    await present(shown, true, `${size}: ${shown} opens`);
+    note([...(await layout.outside(shown, within)), ...(await layout.wider(shown))], `${size}, ${shown} open`);
+    if (caret && !(await turned(`${opener} ${caret}`))) note([`the caret of ${opener} did not turn while ${shown} was open`]);
+    await hands.escape();
+    // The device menus stay open on Escape; a click on the room's title closes any menu.
+    if (await layout.count(shown)) {
+      const title = (await layout.centre('.room-head h1'))!;
+      await hands.click(title.x, title.y);
+    }
+    await present(shown, false, `${size}: ${shown} closes`);
+  }
+  return faults;
 }
