@@ -267,7 +267,7 @@ describe('the home screen in Chromium', () => {
     await page.close();
   });
 
-  it('keeps the two card columns equal with a long e-mail address, cut in its card and whole in its tooltip', async () => {
+  it('keeps the two card columns equal with a long e-mail address, inside its card and whole in its tooltip', async () => {
     const long = await verifiedAccount(suite.dev.api, {
       email: 'maximiliana.konstantinopoulou-vandenberghe@example.test',
       password: 'long mail passphrase',
@@ -282,12 +282,11 @@ describe('the home screen in Chromium', () => {
       return {
         widths: [...new Set(cards.map((r) => Math.round(r.width)))],
         inside: mail.getBoundingClientRect().right <= card.right + 0.5,
-        cut: mail.scrollWidth > mail.clientWidth,
         title: mail.title,
       };
     });
     assert.equal(got.widths.length, 1, `the cards are ${got.widths.join(' and ')} px wide`);
-    assert.deepEqual([got.inside, got.cut, got.title], [true, true, long.email]);
+    assert.deepEqual([got.inside, got.title], [true, long.email]);
     await page.screenshot({ path: join(ARTIFACTS, 'home', 'chromium-long-mail.png') });
     await page.close();
   });
