@@ -183,30 +183,24 @@ export const CLICKABLE = [
 ];
 
 /**
- * Waits until the interface has taken the window's size: the zoom is the one a window of that
- * size gets (the screen's ratio to 1920, at least 1; 1.8 at most; the window's ratio to 1280 by
- * 860, at least 0.7), written with three decimals, and a frame has been drawn since.
+ * Waits until the interface has taken the window's size: the window is that wide and high, the
+ * zoom is the one a window of that size gets (the screen's ratio to 1920, at least 1; 1.8 at
+ * most; the window's ratio to 1280 by 860, at least 0.7), written with three decimals, and a
+ * frame has been drawn since. Returns the zoom.
  */
 export async function settledAt(page: Evaluates, size: { width: number; height: number }): Promise<number> {
-  const expression = `new Promise((done) => {
-    const want = () => {
-      const s = Math.max((screen.width || 1920) / 1920, 1);
-      const w = Math.min(innerWidth / 1280, innerHeight / 860);
-      return Math.min(s, 1.8, Math.max(w, 0.7)).toFixed(3);
+  const read = () => {
+    const s = Math.max((screen.width || 1920) / 1920, 1);
+    const w = Math.min(innerWidth / 1280, innerHeight / 860);
+    return {
+      size: [innerWidth, innerHeight],
+      zoom: getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom').trim(),
+      want: Math.min(s, 1.8, Math.max(w, 0.7)).toFixed(3),
     };
-    const check = () => {
-      const z = getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom').trim();
-      if (innerWidth === ${size.width} && z === want()) requestAnimationFrame(() => requestAnimationFrame(() => done(Number(z))));
-      else requestAnimationFrame(check);
-    };
-    check();
-  })`;
-  const zoom = await Promise.race([
-    page.evaluate<number>(expression),
-    new Promise<never>((_, fail) => setTimeout(() => fail(new Error(`the interface did not take ${size.width}×${size.height}`)), WAIT.timeout).unref()),
-  ]);
-  assert.ok(zoom > 0);
-  return zoom;
+  };
+  const got = await until(page, read, (v) => v.size[0] === size.width && v.size[1] === size.height && v.zoom === v.want, `the interface at ${size.width}×${size.height}`, WAIT.timeout);
+  await page.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))');
+  return Number(got.zoom);
 }
 
 /** A person's hands on the page: a click where something is drawn, the Escape key. */

@@ -74,6 +74,7 @@ export async function typeInto(page: PageSession, selector: string, text: string
 const KEYS: Record<string, { code: string; keyCode: number; text?: string }> = {
   Enter: { code: 'Enter', keyCode: 13, text: '\r' },
   F9: { code: 'F9', keyCode: 120 },
+  Escape: { code: 'Escape', keyCode: 27 },
 };
 
 /** Presses and releases a key in the focused page. */
