@@ -78,21 +78,34 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
   const { messages, sendChat, sendFile, loadFile } = room;
   const blocked = room.peers.find((p) => p.isLocal)?.canChat === false;
 
-  useEffect(() => {
-    if (log.current) log.current.scrollTop = log.current.scrollHeight;
-  }, [messages]);
-
   // A picture gets its height only once it has loaded, after the log went to its bottom: a reader
-  // who was at the bottom stays there; one who scrolled up to read stays where they are.
+  // who was at the bottom stays there; one who scrolled up to read stays where they are. Only the
+  // reader's own scrolling counts: the log's own move reaches the scroll listener a frame later,
+  // when a picture may already have made the log taller.
   const atBottom = useRef(true);
+  const ownScroll = useRef<number | null>(null);
+  const toBottom = useCallback(() => {
+    const el = log.current;
+    if (!el) return;
+    el.scrollTop = el.scrollHeight;
+    ownScroll.current = el.scrollTop;
+    atBottom.current = true;
+  }, []);
+
+  useEffect(() => {
+    toBottom();
+  }, [messages, toBottom]);
+
   useEffect(() => {
     const el = log.current;
     if (!el) return;
     const onScroll = () => {
+      if (ownScroll.current !== null && Math.abs(el.scrollTop - ownScroll.current) < 1) return;
+      ownScroll.current = null;
       atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight <= BOTTOM_SLACK;
     };
     const onLoad = (e: Event) => {
-      if (e.target instanceof HTMLImageElement && atBottom.current) el.scrollTop = el.scrollHeight;
+      if (e.target instanceof HTMLImageElement && atBottom.current) toBottom();
     };
     el.addEventListener('scroll', onScroll);
     // A picture's load does not bubble; the log hears it on the way down.
@@ -101,7 +114,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
       el.removeEventListener('scroll', onScroll);
       el.removeEventListener('load', onLoad, true);
     };
-  }, []);
+  }, [toBottom]);
 
   // Each list goes strictly one after another; another list runs its own sequence beside it.
   const sendFiles = async (files: readonly OutgoingFile[]) => {
