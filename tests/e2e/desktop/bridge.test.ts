@@ -2,11 +2,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { after, describe, it } from 'node:test';
+import { connectToApp } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { PATIENCE_MS, until } from '../lib/patience.ts';
 
 // Speaks the QWebChannel wire protocol directly, as a hostile script in the page could, and
 // posts one raw request to the shell's endpoint; resolves with the endpoint's reply text.
@@ -30,32 +29,19 @@ const RAW_POST = (request: object) => `new Promise((resolve) => {
     }
   };
   t.send(JSON.stringify({ type: 3, id: 90001 }));
-  setTimeout(() => done('no reply'), 3000);
+  setTimeout(() => done('no reply'), ${PATIENCE_MS});
 })`;
 
 describe('shell bridge in the real window', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
   const localAppData = mkdtempSync(join(tmpdir(), 'parlune-local-'));
   const crashes = join(localAppData, 'Tarnwick Live', 'crashes');
-  before(async () => {
-    mkdirSync(crashes, { recursive: true, mode: 0o700 });
-    writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst');
-    writeFileSync(join(crashes, 'broken.txt'), Buffer.from([0xff, 0xfe, 0x00]));
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(display, [], { LOCALAPPDATA: localAppData });
-    page = await connectToApp(shell.debugPort);
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-    rmSync(localAppData, { recursive: true, force: true });
-  });
+  // Stored before the program starts, which reports them once at start.
+  mkdirSync(crashes, { recursive: true, mode: 0o700 });
+  writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst');
+  writeFileSync(join(crashes, 'broken.txt'), Buffer.from([0xff, 0xfe, 0x00]));
+  const desktop = useDesktop({ program: { env: () => ({ LOCALAPPDATA: localAppData }) } });
+  after(() => rmSync(localAppData, { recursive: true, force: true }));
+  const page = { evaluate: <T = unknown>(expression: string) => desktop.page.evaluate<T>(expression) };
 
   it('serves the page from the app scheme, with fetch of its own assets and wasm', async () => {
     assert.equal(await page.evaluate('location.href'), 'app://parlune/index.html');
@@ -83,10 +69,9 @@ describe('shell bridge in the real window', () => {
 
   it('reports the stored crash texts once at start, keeping what is not text', async () => {
     const crashReports = async () =>
-      ((await (await fetch(`${dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string; stack: string; platform: string }> }).reports
+      ((await (await fetch(`${desktop.dev.api}/__reports`)).json()) as { reports: Array<{ level: string; message: string; stack: string; platform: string }> }).reports
         .filter((r) => r.level === 'crash');
-    const until = Date.now() + 60_000;
-    while ((await crashReports()).length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 200));
+    await until('the crash text was reported', async () => (await crashReports()).length > 0);
     const text = 'v0.1.0 panicked at src/x.cpp:1:2:\nfirst';
     const reports = await crashReports();
     assert.deepEqual(reports.map((r) => [r.message, r.stack]), [[text, text]]);
@@ -102,19 +87,18 @@ describe('shell bridge in the real window', () => {
   });
 
   it('delivers native events to listeners until they unlisten; window commands act', async () => {
-    const id = await waitForWindow(display, 'Parlune');
-    await page.evaluate(`window.__PARLUNE_BRIDGE__.listen('window://resized', (e) => window.__seen.push(e.payload))
-      .then((unlisten) => { window.__unlisten = unlisten; window.__seen = []; })`);
-    await display.x('xdotool', ['windowsize', id, '1100', '700']);
-    const seen = await page.evaluate<Array<{ width: number; height: number }>>(`(async () => {
-      const done = () => window.__seen.at(-1)?.width === 1100 && window.__seen.at(-1)?.height === 700;
-      for (let i = 0; i < 600 && !done(); i++) await new Promise((r) => setTimeout(r, 50));
-      await window.__unlisten();
-      return window.__seen;
-    })()`);
-    assert.deepEqual(seen.at(-1), { width: 1100, height: 700 });
-    await display.x('xdotool', ['windowsize', id, '1000', '660']);
-    await new Promise((r) => setTimeout(r, 500));
+    const id = desktop.windowId;
+    // Two listeners; the second stays and tells when the event after the first one's end was delivered.
+    await page.evaluate(`Promise.all([
+      window.__PARLUNE_BRIDGE__.listen('window://resized', (e) => window.__seen.push(e.payload)),
+      window.__PARLUNE_BRIDGE__.listen('window://resized', (e) => window.__kept.push(e.payload)),
+    ]).then(([unlisten]) => { window.__unlisten = unlisten; window.__seen = []; window.__kept = []; })`);
+    await desktop.display.x('xdotool', ['windowsize', id, '1100', '700']);
+    const last = (list: string) => page.evaluate<{ width: number; height: number } | null>(`window.${list}.at(-1) ?? null`);
+    await until('the resize was delivered', async () => (await last('__seen'))?.width === 1100 && (await last('__seen'))?.height === 700);
+    const seen = await page.evaluate<unknown[]>('window.__unlisten().then(() => window.__seen.slice())');
+    await desktop.display.x('xdotool', ['windowsize', id, '1000', '660']);
+    await until('the next resize reached the listener that stayed', async () => (await last('__kept'))?.width === 1000);
     assert.equal(await page.evaluate('window.__seen.length'), seen.length, 'delivered after unlisten');
 
     const ipc = (cmd: string) => page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
@@ -128,8 +112,8 @@ describe('shell bridge in the real window', () => {
   it('stays on its own origin: a page elsewhere is replaced by the app', async () => {
     for (const url of ['data:text/html,<h1>x</h1>', 'http://127.0.0.1:1/', 'about:blank']) {
       await page.evaluate(`location.href = ${JSON.stringify(url)}`).catch(() => {});
-      page.close();
-      page = await connectToApp(shell.debugPort);
+      desktop.page.close();
+      desktop.page = await connectToApp(desktop.shell.debugPort);
       assert.equal(await page.evaluate('location.href'), 'app://parlune/index.html', url);
       assert.equal(await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_maximized')`), false);
     }

@@ -43,13 +43,14 @@ export interface Desktop {
 
 /** Fills the returned object in before the calling suite's tests run and tears it down after them. */
 export function useDesktop(options: DesktopOptions = {}): Desktop {
-  let running: { shell: Shell; page: PageSession } | null = null;
+  let running: Shell | null = null;
   const desktop = {} as Desktop;
   desktop.stop = async () => {
     const was = running;
     running = null;
-    was?.page.close();
-    await was?.shell.stop();
+    // The page the tests hold now: a test may have connected to the page anew.
+    if (was) desktop.page?.close();
+    await was?.stop();
   };
   desktop.start = async (program = {}) => {
     await desktop.stop();
@@ -57,7 +58,7 @@ export function useDesktop(options: DesktopOptions = {}): Desktop {
     desktop.shell = shell;
     if (program.window ?? true) desktop.windowId = await waitForWindow(desktop.display, 'Parlune', PATIENCE_MS);
     desktop.page = await connectToApp(shell.debugPort);
-    running = { shell, page: desktop.page };
+    running = shell;
   };
   before(async () => {
     desktop.display = await startDisplay({ windowManager: options.windowManager });
