@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 import { en } from '../../../web/src/i18n/en.ts';
 
@@ -22,6 +23,8 @@ type Probes = { panels: Partial<Probed> };
 let h: RoomHarness;
 
 /** The panels the page records the inputs of (the same list the desktop variant is built with). */
+// A busy machine is slow, not broken: every positive check may take the suite's patience.
+const WAIT = { timeout: PATIENCE_MS };
 const PROBES = {
   '../home/HomeScreen': 'tests/e2e/browser/pages/roomView/probeHome.tsx',
   '../welcome/WelcomeScreen': 'tests/e2e/browser/pages/roomView/probeWelcome.tsx',
@@ -51,22 +54,22 @@ async function person(name: string, stored: Record<string, string> = {}, size = 
     Object.defineProperty(window, 'localStorage', { value: memory, configurable: true });
   })()`);
   await page.reload();
-  await page.waitForFunction(() => (window as unknown as Probes).panels?.HomeScreen !== undefined, null, { timeout: 30_000 });
+  await page.waitForFunction(() => (window as unknown as Probes).panels?.HomeScreen !== undefined, null, WAIT);
   return page;
 }
 
 /** Joins (a new room without a code) and waits for the room screen; returns the printed invite code. */
 async function enter(page: Page, code: string | null, title = 'Den'): Promise<string> {
   await page.evaluate(([c, t]) => (window as unknown as Probes).panels.HomeScreen!.onJoin(c, false, t!), [code, title] as const);
-  await page.locator('.shell[data-view="room"] .invite-code').waitFor({ timeout: 30_000 });
-  await page.waitForFunction(() => /\w{6}-\w+/.test(document.querySelector('.invite-code')?.textContent ?? ''), null, { timeout: 30_000 });
+  await page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+  await page.waitForFunction(() => /\w{6}-\w+/.test(document.querySelector('.invite-code')?.textContent ?? ''), null, WAIT);
   return (await page.locator('.invite-code').innerText()).trim();
 }
 
 const people = (page: Page, text: string) =>
-  page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent === want, text, { timeout: 30_000 });
+  page.waitForFunction((want) => document.querySelector('.room-head .badge.ic')?.textContent === want, text, WAIT);
 const toast = (page: Page, text: string) =>
-  page.waitForFunction((want) => document.querySelector('.toast')?.textContent === want, text, { timeout: 10_000 });
+  page.waitForFunction((want) => document.querySelector('.toast')?.textContent === want, text, WAIT);
 const shot = (page: Page, name: string) => page.screenshot({ path: join(ARTIFACTS, 'room', `${name}-chromium.png`) });
 
 describe('the room screen in Chromium', () => {
@@ -98,7 +101,7 @@ describe('the room screen in Chromium', () => {
     ], [en.roomSettings, en.rename]), [null, null, null, ['Bo']]);
     // The owner shows the others.
     await owner.locator('.stats-toggle').click();
-    await owner.waitForFunction(() => document.querySelectorAll('.stats tbody tr').length === 3, null, { timeout: 10_000 });
+    await owner.waitForFunction(() => document.querySelectorAll('.stats tbody tr').length === 3, null, WAIT);
     assert.equal(await owner.locator('.stats-toggle').innerText(), en.onlyMe);
     await shot(owner, 'owner');
     await shot(bo, 'member');
@@ -109,7 +112,7 @@ describe('the room screen in Chromium', () => {
     await owner.locator(`[title="${en.rename}"]`).click();
     await owner.locator('input.title-edit').fill('Lounge');
     await owner.keyboard.press('Enter');
-    await bo.waitForFunction(() => document.querySelector('.room-head h1')?.textContent === 'Lounge', null, { timeout: 30_000 });
+    await bo.waitForFunction(() => document.querySelector('.room-head h1')?.textContent === 'Lounge', null, WAIT);
     await owner.locator(`[title="${en.rename}"]`).click();
     await owner.locator('input.title-edit').fill('Not this');
     await owner.keyboard.press('Escape');
@@ -117,34 +120,34 @@ describe('the room screen in Chromium', () => {
     await owner.locator(`[title="${en.rename}"]`).click();
     await owner.locator('input.title-edit').fill('Hall');
     await owner.locator('.invite-text').click();
-    await bo.waitForFunction(() => document.querySelector('.room-head h1')?.textContent === 'Hall', null, { timeout: 30_000 });
+    await bo.waitForFunction(() => document.querySelector('.room-head h1')?.textContent === 'Hall', null, WAIT);
     assert.deepEqual(renames(), ['Lounge', 'Hall']);
 
     // A new push-to-talk key: keys without a name and Escape change nothing.
     const kbd = () => bo.locator('.controls .kbd').innerText();
     const keyButton = bo.locator('.controls > .btn:not(.compact):not(.danger)');
     await bo.locator(`.controls .btn.compact[title="${en.pttOff}"]`).click();
-    await bo.locator('.controls .kbd').waitFor({ timeout: 10_000 });
+    await bo.locator('.controls .kbd').waitFor(WAIT);
     assert.equal(await kbd(), 'F8');
     await keyButton.click();
-    await bo.locator('.controls .btn.listening').waitFor({ timeout: 10_000 });
+    await bo.locator('.controls .btn.listening').waitFor(WAIT);
     for (const key of ['Enter', 'ArrowUp', 'ArrowLeft']) await bo.keyboard.press(key);
     assert.equal(await bo.locator('.controls .btn.listening').count(), 1);
     await bo.keyboard.press('Escape');
-    await bo.locator('.controls .btn.listening').waitFor({ state: 'detached', timeout: 10_000 });
+    await bo.locator('.controls .btn.listening').waitFor({ state: 'detached', ...WAIT });
     assert.equal(await kbd(), 'F8');
     for (const [key, name] of [['F9', 'F9'], ['ShiftLeft', 'Shift']] as const) {
       await keyButton.click();
-      await bo.locator('.controls .btn.listening').waitFor({ timeout: 10_000 });
+      await bo.locator('.controls .btn.listening').waitFor(WAIT);
       await bo.keyboard.press(key);
-      await bo.waitForFunction((want) => document.querySelector('.controls .kbd')?.textContent === want, name, { timeout: 10_000 });
+      await bo.waitForFunction((want) => document.querySelector('.controls .kbd')?.textContent === want, name, WAIT);
       assert.equal(await bo.locator('.controls .btn.listening').count(), 0);
     }
     assert.equal(await bo.evaluate(() => localStorage.getItem('tw.pttKey')), '"Shift"');
 
     // The owner's settings of a room that is not persistent.
     await owner.locator(`[title="${en.roomSettings}"]`).click();
-    await owner.locator('.modal [role="switch"][aria-checked="false"]').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal [role="switch"][aria-checked="false"]').waitFor(WAIT);
     assert.equal(await owner.locator('.modal .field.locked input').isDisabled(), true);
     await shot(owner, 'settings-plain');
     for (const page of [owner, bo, cem]) await page.close();
@@ -156,7 +159,7 @@ describe('the room screen in Chromium', () => {
     await owner.locator(`[title="${en.roomSettings}"]`).click();
     await owner.locator('.modal [role="switch"]').press('Enter');
     await toast(owner, en.persistentOn);
-    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor(WAIT);
     const others = [];
     for (const name of ['Bo', 'Cem', 'Dara']) {
       const page = await person(name);
@@ -171,20 +174,20 @@ describe('the room screen in Chromium', () => {
     await input.fill('  Be kind  ');
     await owner.locator('.modal .motd-save').click();
     await toast(owner, en.motdSaved);
-    await owner.waitForFunction(() => (document.querySelector('.modal .motd-save') as HTMLButtonElement).disabled, null, { timeout: 10_000 });
+    await owner.waitForFunction(() => (document.querySelector('.modal .motd-save') as HTMLButtonElement).disabled, null, WAIT);
     assert.ok(h.dev.log.all().some((r) => r.path.endsWith('/motd') && JSON.parse(r.body).text === 'Be kind'));
 
     // A ban (from the peer menu's operation), then its lifting from the dialog.
     await owner.evaluate(() => (window as unknown as Probes).panels.TopBar!.onSettings());
-    await owner.waitForFunction(() => (window as unknown as Probes).panels.SettingsDialog !== undefined, null, { timeout: 10_000 });
+    await owner.waitForFunction(() => (window as unknown as Probes).panels.SettingsDialog !== undefined, null, WAIT);
     const dara = await owner.evaluate(() => (window as unknown as Probes).panels.SettingsDialog!.room.peers.find((p) => p.name === 'Dara')!.identity);
     assert.equal(await owner.evaluate((id) => (window as unknown as Probes).panels.SettingsDialog!.room.ban(id), dara), null);
-    await owner.locator('.modal .ban-list li').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal .ban-list li').waitFor(WAIT);
     await people(owner, `3 ${en.people}`);
     await shot(owner, 'settings-persistent');
     await owner.locator('.modal .ban-list li button').click();
     await toast(owner, en.unbanned);
-    await owner.locator('.modal .ban-list').waitFor({ state: 'detached', timeout: 10_000 });
+    await owner.locator('.modal .ban-list').waitFor({ state: 'detached', ...WAIT });
     assert.ok(h.dev.log.all().some((r) => r.path.endsWith('/unban')));
     for (const page of [owner, ...others]) await page.close();
   });
@@ -199,12 +202,12 @@ describe('the room screen in Chromium', () => {
     await owner.locator(`[title="${en.roomSettings}"]`).click();
     await owner.locator('.modal [role="switch"]').press('Enter');
     await toast(owner, en.persistentOn);
-    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor(WAIT);
     // Opened again, the dialog draws from what the reply left.
     await owner.locator('.modal-actions .btn', { hasText: en.close }).click();
-    await owner.locator('.modal').waitFor({ state: 'detached', timeout: 10_000 });
+    await owner.locator('.modal').waitFor({ state: 'detached', ...WAIT });
     await owner.locator(`[title="${en.roomSettings}"]`).click();
-    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor({ timeout: 10_000 });
+    await owner.locator('.modal [role="switch"][aria-checked="true"]').waitFor(WAIT);
     await owner.locator('.modal .field input').fill('still typing');
     assert.equal(await owner.locator('.modal .field input').inputValue(), 'still typing');
     assert.equal(await owner.locator('.shell[data-view="room"] .invite-code').count(), 1, 'the room screen stays');
@@ -218,7 +221,7 @@ describe('the room screen in Chromium', () => {
     const page = await person('Ada');
     await page.goto(`${new URL(page.url()).origin}/?fixture=stats`);
     await page.locator('.stats-toggle').click();
-    await page.waitForFunction(() => document.querySelectorAll('.stats tbody tr').length === 4, null, { timeout: 10_000 });
+    await page.waitForFunction(() => document.querySelectorAll('.stats tbody tr').length === 4, null, WAIT);
     const tones = await page.evaluate(() => Array.from(document.querySelectorAll('.stats tbody tr')).map((tr) =>
       Array.from(tr.querySelectorAll('td')).slice(2, 5).map((td) => `${td.querySelector('.v')!.className} ${td.textContent}`)));
     assert.deepEqual(tones, [

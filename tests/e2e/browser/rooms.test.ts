@@ -152,12 +152,14 @@ describe('room server with the real livekit-client in Chromium', () => {
 
   it('shows a screen share to a late joiner', async () => {
     const presenter = await joined('presenter', 'screens');
+    const early = await joined('early', 'screens');
     await presenter.evaluate(() => window.lk.shareScreen());
-    await new Promise((r) => setTimeout(r, 1000));
+    // Someone already there receives the share: whoever joins from now on is late for it.
+    await until(early, events, has('subscribed presenter screen_share'), 'the share reached one who was there');
     const late = await joined('late', 'screens');
-    const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 30_000));
+    const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 120_000));
     assert.ok(frame && frame.width > 0 && frame.height > 0, `a decoded frame arrives: ${JSON.stringify(frame)}`);
-    for (const p of [presenter, late]) await p.close();
+    for (const p of [presenter, early, late]) await p.close();
   });
 
   it('refuses bad and expired tokens and drops a closed page', async () => {

@@ -7,6 +7,7 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS, DIALOGS_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The account, settings and bug-report dialogs in the real window (the program variant that
 // embeds their host page), with the shell's start-with-the-system service answering for real.
@@ -14,7 +15,7 @@ import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x1
 const SHOTS = join(ARTIFACTS, 'dialogs');
 const PASSWORD = 'desktop dialog passphrase';
 
-async function until<T>(what: string, check: () => Promise<T | false | null | undefined>, timeoutMs = 30_000): Promise<T> {
+async function until<T>(what: string, check: () => Promise<T | false | null | undefined>, timeoutMs = PATIENCE_MS): Promise<T> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await check().catch(() => null);

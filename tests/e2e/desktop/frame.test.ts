@@ -6,8 +6,9 @@ import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } 
 import { ARTIFACTS, FRAME_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
-async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = 30_000): Promise<T> {
+async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await get();

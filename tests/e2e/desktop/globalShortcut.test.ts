@@ -5,12 +5,13 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { startProcess } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 // A key no test registers, typed into the focused window to know when xev has caught up.
 const SENTINEL = 'F12';
 
-async function poll(what: string, check: () => boolean, timeoutMs = 30_000) {
+async function poll(what: string, check: () => boolean, timeoutMs = PATIENCE_MS) {
   for (const until = Date.now() + timeoutMs; !check(); await sleep(50)) assert.ok(Date.now() < until, `timed out waiting until ${what}`);
 }
 

@@ -12,11 +12,12 @@ import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { centreOf } from '../lib/windowScreen.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
 
 /** Resolves once `expression` is truthy in the page, its fonts loaded and two frames painted. */
-function until(page: PageSession, expression: string, timeoutMs = 30_000) {
+function until(page: PageSession, expression: string, timeoutMs = PATIENCE_MS) {
   return evaluateAcrossNavigation(
     page,
     `new Promise((resolve, reject) => {

@@ -16,6 +16,7 @@ import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { clickOn, pressKey, shows, typeInto } from '../lib/windowScreen.ts';
 import { openTrayMenu, settledScreenshot, startDisplay, trayIcons, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // One person in the desktop window, signed in, and one in Chromium, as a guest, meet in a room
 // through the screens alone; then the program quits from its tray and starts again as it was.
@@ -28,7 +29,7 @@ const PERSON = { email: 'ada.window@example.test', password: 'journey window pas
 const pattern = (n: number) => Buffer.from(Uint8Array.from({ length: n }, (_, i) => ((i * 131) ^ (i >> 9)) & 255));
 const q = JSON.stringify;
 
-async function until(what: string, check: () => boolean, timeoutMs = 60_000): Promise<void> {
+async function until(what: string, check: () => boolean, timeoutMs = PATIENCE_MS): Promise<void> {
   for (const end = Date.now() + timeoutMs; !check(); await new Promise((r) => setTimeout(r, 100))) {
     assert.ok(Date.now() < end, `${what}: not within ${timeoutMs} ms`);
   }

@@ -9,8 +9,9 @@ import { SHELL_BINARY } from '../lib/paths.ts';
 import { startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
-const poll = async (what: string, check: () => Promise<boolean>, timeoutMs = 30_000) => {
+const poll = async (what: string, check: () => Promise<boolean>, timeoutMs = PATIENCE_MS) => {
   const until = Date.now() + timeoutMs;
   while (!(await check())) {
     assert.ok(Date.now() < until, `timed out waiting until ${what}`);

@@ -9,10 +9,11 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = 15_000): Promise<T> {
+async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await get();

@@ -8,6 +8,7 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell, shellsWith } from '../lib/shell.ts';
 import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -45,7 +46,7 @@ const readBoth = `(async () => {
   return { local: localStorage.getItem('kept'), indexed };
 })()`;
 
-async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = 20_000): Promise<NonNullable<T>> {
+async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = PATIENCE_MS): Promise<NonNullable<T>> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await get();

@@ -8,10 +8,11 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ROOM_SHELL } from '../lib/paths.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = 30_000): Promise<NonNullable<T>> {
+async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = PATIENCE_MS): Promise<NonNullable<T>> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await get();

@@ -9,10 +9,11 @@ import { ARTIFACTS, SHELL_BINARY, SNI_WATCHER } from '../lib/paths.ts';
 import { exitCodeOf, startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
 import { openTrayMenu, screenshot, startDisplay, trayIcons, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-async function until(what: string, check: () => Promise<boolean>, timeoutMs = 30_000): Promise<void> {
+async function until(what: string, check: () => Promise<boolean>, timeoutMs = PATIENCE_MS): Promise<void> {
   const end = Date.now() + timeoutMs;
   while (!(await check())) {
     if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);

@@ -12,6 +12,7 @@ import { ROOM_PING_TIMEOUT_S } from './paths.ts';
 import { launchBrowser } from './browser.ts';
 import { raiseRoomServerPriority } from './priority.ts';
 import { buildTestPage } from './testPage.ts';
+import { PATIENCE_MS } from './patience.ts';
 
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
@@ -86,7 +87,7 @@ export interface Evaluates {
 }
 
 /** Polls a page until `check` holds for its value, or fails with the last value seen. */
-export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = 30_000): Promise<T> {
+export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = PATIENCE_MS): Promise<T> {
   const end = Date.now() + ms;
   let last: T;
   do {

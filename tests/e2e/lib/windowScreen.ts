@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { evaluateAcrossNavigation, type PageSession } from './cdp.ts';
+import { PATIENCE_MS } from './patience.ts';
 
 // A person's hands on the desktop window's page: clicks, typing and keys as input events at the
 // place the element is drawn, never calls into the interface's logic.
@@ -42,7 +43,7 @@ export const centreOf = (page: PageSession, selector: string, text?: string) =>
   })()`);
 
 /** Resolves once `expression` is truthy in the page; its value. */
-export async function shows<T = unknown>(page: PageSession, expression: string, what: string, timeoutMs = 60_000): Promise<T> {
+export async function shows<T = unknown>(page: PageSession, expression: string, what: string, timeoutMs = PATIENCE_MS): Promise<T> {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await evaluateAcrossNavigation<T>(page, expression).catch(() => undefined);
