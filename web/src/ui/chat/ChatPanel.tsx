@@ -4,6 +4,7 @@ import type { ChatMessage } from '../../room/messages';
 import type { OutgoingFile } from '../../room/roomChat';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
+import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ChatLine } from './ChatLine';
 import { EmojiPicker } from './EmojiPicker';
@@ -69,6 +70,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
   const [text, setText] = useState('');
   const [drag, setDrag] = useState(false);
   const [lightbox, setLightbox] = useState<string | null>(null);
+  useEscapeKey(() => setLightbox(null), () => lightbox === null);
   const [picking, setPicking] = useState(false);
   const input = useRef<HTMLInputElement>(null);
   const chooser = useRef<HTMLInputElement>(null);

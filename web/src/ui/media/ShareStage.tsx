@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { TextTable } from '../../i18n';
 import { ShellPortal } from '../common';
+import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ShareVideo, type AttachableTrack } from './ShareVideo';
 
@@ -39,8 +40,12 @@ export function ShareStage({ t, shares }: ShareStageProps) {
     if (enlarged !== null && !big) setEnlarged(null);
   }, [enlarged, big]);
 
+  useEscapeKey(() => setEnlarged(null), () => enlarged === null);
+
+  // The whole enlarged view goes full screen, not its video: a video of its own there would get
+  // the engine's playback controls, whose pause freezes the share and whose sound plays it twice.
   const fullScreen = () => {
-    overlay.current?.querySelector('video')?.requestFullscreen().catch(() => {});
+    overlay.current?.requestFullscreen().catch(() => {});
   };
 
   return (
