@@ -53,6 +53,7 @@ export function NoiseGateRow({ t }: { t: TextTable }) {
           />
           <label className="gate-off">
             <input type="checkbox" checked={off} onChange={(e) => choose(e.target.checked ? GATE_OFF_DB : DEFAULT_GATE_DB)} />
+            <span className={off ? 'check on' : 'check'} aria-hidden="true" />
             {t.gateOff}
           </label>
         </div>
