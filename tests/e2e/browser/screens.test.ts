@@ -5,6 +5,9 @@ import { inRoom, joinByCode, onHome, openRoom, peopleCount, toastShows, useJourn
 import { befriend, PEOPLE_PASSWORD, signedUpPerson } from '../lib/people.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 
+/** A picture of one pixel. */
+const PNG_1PX = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
 // What a person meets on the screens of the built interface, each through the screens alone:
 // the dialogs that belong to whoever is signed in, and what the screens say when something fails.
 
@@ -100,5 +103,69 @@ describe('the screens as a person meets them, in Chromium', () => {
     await ada.page.locator('.topbar .tab .tab-main', { hasText: 'Cy' }).click();
     await ada.page.locator('.dm-log .dm-bubble', { hasText: 'hello, I am new here' }).waitFor(WAIT);
     await shot(ada, 'first-message-read');
+  });
+  it('Escape closes the enlarged share and the picture view, and full screen shows the share without playback controls', async () => {
+    const ada = await guest('Ada');
+    await ada.page.getByLabel(ada.t.guestName).fill('Ada');
+    await openRoom(ada, 'Views');
+    const { page, t } = ada;
+    await page.getByTitle(t.shareScreen).click();
+    const tile = page.locator('.share-tile').first();
+    await tile.waitFor(WAIT);
+    await tile.click();
+    await page.locator('.share-overlay').waitFor(WAIT);
+    await page.keyboard.press('Escape');
+    await page.locator('.share-overlay').waitFor({ state: 'detached', ...WAIT });
+
+    await tile.click();
+    await page.locator(`.share-bar [title="${t.fullscreen}"]`).click();
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, WAIT);
+    const full = await page.evaluate(() => ({ tag: document.fullscreenElement!.tagName, cls: document.fullscreenElement!.className, videos: document.fullscreenElement!.querySelectorAll('video').length }));
+    assert.deepEqual(full, { tag: 'DIV', cls: 'share-overlay', videos: 1 });
+    await shot(ada, 'share-full-screen');
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => document.fullscreenElement === null, null, WAIT);
+    await page.locator(`.share-bar [title="${t.close}"]`).click();
+    await page.getByTitle(t.shareStop).click();
+
+    // A picture sent in the chat opens large; Escape closes it.
+    await page.locator('.chat input[type="file"]').setInputFiles({ name: 'dot.png', mimeType: 'image/png', buffer: Buffer.from(PNG_1PX, 'base64') });
+    await page.locator('.chat .log img.chat-img').click();
+    await page.locator('.lightbox').waitFor(WAIT);
+    await page.keyboard.press('Escape');
+    await page.locator('.lightbox').waitFor({ state: 'detached', ...WAIT });
+  });
+  it('the noise gate: its mark sits over the slider position that sets it, in both themes, with the interface\'s own "off" box', async () => {
+    const ada = await guest('Ada');
+    const { page, t } = ada;
+    await openSettings(ada);
+    const slider = settings(ada).locator('.gate-slider input[type="range"]');
+    const mark = settings(ada).locator('.gate-meter > b');
+    for (const theme of [t.themeDark, t.themeLight]) {
+      await settings(ada).getByRole('radio', { name: theme }).click();
+      // Clicking the slider right under the mark chooses the threshold the mark shows.
+      for (const db of [-70, -48, -20]) {
+        await slider.fill(String(db));
+        const at = (await mark.boundingBox())!;
+        const track = (await slider.boundingBox())!;
+        await slider.fill(String(db === -48 ? -60 : -48));
+        await page.mouse.click(at.x + at.width / 2, track.y + track.height / 2);
+        assert.ok(Math.abs(Number(await slider.inputValue()) - db) <= 1, `${theme}: the mark of ${db} dB lies over ${await slider.inputValue()} dB`);
+      }
+      const colours = await settings(ada).locator('.gate-meter').evaluate((meter) => {
+        const card = meter.closest('.set-card')!;
+        return [getComputedStyle(meter).backgroundColor, getComputedStyle(card).backgroundColor];
+      });
+      assert.notEqual(colours[0], colours[1], `${theme}: the meter's track stands out of its card`);
+      await shot(ada, `noise-gate-${theme === t.themeDark ? 'dark' : 'light'}`);
+    }
+    // "Off" is the interface's check box, level with its word, and still a checkbox for the keyboard.
+    const off = settings(ada).locator('.gate-off');
+    const [box, label] = [(await off.locator('.check').boundingBox())!, (await off.boundingBox())!];
+    assert.ok(Math.abs(box.y + box.height / 2 - (label.y + label.height / 2)) <= 1.5, JSON.stringify({ box, label }));
+    await off.locator('input[type="checkbox"]').focus();
+    await page.keyboard.press('Space');
+    assert.equal(await slider.isDisabled(), true);
+    assert.equal(await off.locator('.check.on').count(), 1);
   });
 });
