@@ -169,6 +169,8 @@ describe('starting hidden and starting with the system', () => {
   }
 
   it('starts with the system from the first start, by an entry that runs exactly "--minimized", until that is turned off', async () => {
+    // The starts above made the entry already: without it, the entry that shows up is this start's.
+    rmSync(join(home, 'config', 'autostart', 'Parlune.desktop'), { force: true });
     const shell = await startShell(display, [], { XDG_CONFIG_HOME: join(home, 'config') });
     try {
       const page = await connectToApp(shell.debugPort);
@@ -203,6 +205,9 @@ describe('the tray icon on a StatusNotifierItem host', () => {
   const shown = async () => (await visibleWindows(display, 'Parlune')).length > 0;
   const gdbus = (...args: string[]) => display.x('gdbus', ['call', '--session', '--dest', item.service, ...args]);
   const call = (method: string) => gdbus('--object-path', item.path, '--method', `org.kde.StatusNotifierItem.${method}`, '0', '0');
+  // The item's calls are answered in the order they came: once a later one is answered, what an
+  // earlier one did is done.
+  const answered = () => gdbus('--object-path', item.path, '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Title');
   const close = async () => {
     await page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
     await until('the window hides', async () => !(await shown()));
@@ -243,14 +248,14 @@ describe('the tray icon on a StatusNotifierItem host', () => {
     await close();
     for (const method of ['ContextMenu', 'SecondaryActivate']) {
       await call(method);
-      await sleep(1000);
+      await answered();
       assert.equal(await shown(), false, `${method} showed the window`);
     }
     await call('Activate');
     await until('Activate shows the window', shown);
     // Showing again is harmless: a host may send Activate for a window already shown.
     await call('Activate');
-    await sleep(500);
+    await answered();
     assert.equal((await visibleWindows(display, 'Parlune')).length, 1);
   });
 
