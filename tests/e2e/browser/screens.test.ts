@@ -168,4 +168,41 @@ describe('the screens as a person meets them, in Chromium', () => {
     assert.equal(await slider.isDisabled(), true);
     assert.equal(await off.locator('.check.on').count(), 1);
   });
+  it('the profile dialog shows the photo\'s last outcome alone, and says so of a file that is no picture', async () => {
+    const account = await verifiedAccount(journey.dev.api, { email: 'photo.screens@example.test', password: 'photo screens passphrase', displayName: 'Ada Photo' });
+    const ada = await signedIn('Ada', account.email, account.password);
+    const { page, t } = ada;
+    await page.locator('.topbar .topnav.side button', { hasText: t.profile }).click();
+    const dialog = page.locator('.account-modal');
+    const upload = async () => {
+      await dialog.locator('input[type="file"]').setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: Buffer.from(PNG_1PX, 'base64') });
+      await page.locator('.crop-modal img').waitFor(WAIT);
+      await page.locator('.crop-modal .btn.primary').click();
+      await dialog.locator('.hint.info', { hasText: t.photoSaved }).waitFor(WAIT);
+    };
+    const lines = () => dialog.locator('.error, .hint.info').allInnerTexts();
+    await upload();
+    assert.deepEqual(await lines(), [t.photoSaved]);
+
+    // A removal that fails puts away "Photo saved."; a later success ends the failure.
+    await page.route(/\/api\/me\/avatar\/delete$/, (route) => route.abort());
+    await dialog.getByRole('button', { name: t.removePhoto }).click();
+    await dialog.locator('.error', { hasText: t.errNetwork }).waitFor(WAIT);
+    assert.deepEqual(await lines(), [t.errNetwork]);
+    await shot(ada, 'photo-removal-failed');
+    await page.unroute(/\/api\/me\/avatar\/delete$/);
+    await upload();
+    assert.deepEqual(await lines(), [t.photoSaved]);
+
+    // A file that is no picture opens no crop dialog and says which pictures are taken.
+    await dialog.locator('input[type="file"]').setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a picture') });
+    await dialog.locator('.error', { hasText: t.photoHintShort }).waitFor(WAIT);
+    assert.equal(await page.locator('.crop-modal').count(), 0);
+    // One that claims to be a picture but cannot be read closes the crop dialog with the same word.
+    await page.locator('.crop-modal').waitFor({ state: 'detached', ...WAIT });
+    await dialog.locator('input[type="file"]').setInputFiles({ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not a picture either') });
+    await dialog.locator('.error', { hasText: t.photoHintShort }).waitFor(WAIT);
+    await page.locator('.crop-modal').waitFor({ state: 'detached', ...WAIT });
+    await shot(ada, 'photo-not-a-picture');
+  });
 });

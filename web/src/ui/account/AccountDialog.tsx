@@ -45,7 +45,17 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
   const [codeTo, setCodeTo] = useState<string | null>(null);
   const running = useRef(false);
 
-  const photo = usePhotoFlow({ t, account, onToast: setInfo, onError: setError, errorKey: accountErrorKey });
+  // The photo's last outcome is the one line shown: a failure puts away an earlier "Photo saved.".
+  const photo = usePhotoFlow({
+    t,
+    account,
+    onToast: setInfo,
+    onError: (key) => {
+      setError(key);
+      if (key) setInfo(null);
+    },
+    errorKey: accountErrorKey,
+  });
   const cropOpen = photo.cropDialog !== null;
   // The crop dialog answers Escape itself; this one stays with the unsaved profile under it.
   const cropShown = useRef(cropOpen);

@@ -23,6 +23,8 @@ export interface PhotoCropDialogProps {
   t: TextTable;
   file: File;
   onCancel: () => void;
+  /** The file could not be read as a picture. */
+  onUnreadable: () => void;
   onDone: (jpeg: Blob) => void;
 }
 
@@ -40,7 +42,7 @@ function encodeSquare(picture: HTMLImageElement, natural: Size, zoom: number, of
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY));
 }
 
-export function PhotoCropDialog({ t, file, onCancel, onDone }: PhotoCropDialogProps) {
+export function PhotoCropDialog({ t, file, onCancel, onUnreadable, onDone }: PhotoCropDialogProps) {
   const [url, setUrl] = useState<string | null>(null);
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
   const [zoom, setZoom] = useState(MIN_ZOOM);
@@ -63,6 +65,9 @@ export function PhotoCropDialog({ t, file, onCancel, onDone }: PhotoCropDialogPr
       setOffset(initialOffset({ width: image.naturalWidth, height: image.naturalHeight }));
       setPicture(image);
     };
+    image.onerror = () => {
+      if (live) unreadable.current();
+    };
     image.src = objectUrl;
     return () => {
       live = false;
@@ -72,6 +77,8 @@ export function PhotoCropDialog({ t, file, onCancel, onDone }: PhotoCropDialogPr
 
   const cancel = useRef(onCancel);
   cancel.current = onCancel;
+  const unreadable = useRef(onUnreadable);
+  unreadable.current = onUnreadable;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') cancel.current();

@@ -25,8 +25,8 @@ function mount(
   }
   const view = render(<Owner />);
   const input = view.container.querySelector<HTMLInputElement>('input[type=file]')!;
-  const pick = (size: number) => {
-    const file = new File([new Uint8Array(size)], 'p.png', { type: 'image/png' });
+  const pick = (size: number, type = 'image/png') => {
+    const file = new File([new Uint8Array(size)], 'p.png', { type });
     Object.defineProperty(input, 'files', { configurable: true, value: [file] });
     input.value = '';
     fireEvent.change(input);
@@ -47,6 +47,25 @@ describe('the photo flow', () => {
     expect(document.querySelector('.crop-modal') !== null).toBe(opens);
   });
 
+  it.each([
+    ['a text file', 'text/plain', ['photoHintShort'], false],
+    ['a file of no named type, left to the picture reader', '', [null], true],
+  ])('%s: error %j, crop dialog %s', (_, type, errors, opens) => {
+    const owner = mount();
+    owner.pick(10, type);
+    expect(owner.errors).toEqual(errors);
+    expect(document.querySelector('.crop-modal') !== null).toBe(opens);
+  });
+
+  it('a picture that cannot be read closes the crop dialog and says which pictures are taken', () => {
+    const owner = mount();
+    owner.pick(10);
+    const dialog = owner.flow().cropDialog!.props as PhotoCropDialogProps;
+    act(() => dialog.onUnreadable());
+    expect(owner.flow().cropDialog).toBeNull();
+    expect(owner.errors).toEqual([null, 'photoHintShort']);
+  });
+
   it('an input that accepts pictures, its click from choose, and the dialog gone on cancel', () => {
     const { input, pick, flow } = mount();
     expect(input.accept).toBe('image/*');
@@ -60,7 +79,8 @@ describe('the photo flow', () => {
 
   it('uploads the crop as avatar.jpg while flagged, then reports success or the mapped failure', async () => {
     for (const [failure, toasts, errors] of [
-      [null, [en.photoSaved], [null]],
+      // A success also ends what an earlier failure said.
+      [null, [en.photoSaved], [null, null]],
       [new ApiError('bad_handle', 400), [], [null, 'errBadHandle']],
       [new ApiError('server_error', 500), [], [null, 'errNetwork']],
       [new TypeError('boom'), [], [null, 'errNetwork']],
@@ -85,13 +105,18 @@ describe('the photo flow', () => {
   });
 
   it('removes at once and shows a failure', async () => {
+    let fails = true;
     const removeAvatar = vi.fn(async () => {
-      throw new ApiError('network', 0);
+      if (fails) throw new ApiError('network', 0);
     });
     const owner = mount({ uploadAvatar: vi.fn(async () => {}), removeAvatar });
     await act(async () => owner.flow().remove());
     expect(removeAvatar).toHaveBeenCalledTimes(1);
     expect(owner.errors).toEqual(['errNetwork']);
+    // A removal that then succeeds ends the failure's line.
+    fails = false;
+    await act(async () => owner.flow().remove());
+    expect(owner.errors).toEqual(['errNetwork', null]);
   });
 
   it.each([

@@ -47,6 +47,12 @@ export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileE
       onError('errPhotoBig');
       return;
     }
+    // A file the system names as something other than a picture never reaches the crop dialog:
+    // the line says which pictures are taken.
+    if (chosen.type && !chosen.type.startsWith('image/')) {
+      onError('photoHintShort');
+      return;
+    }
     onError(null);
     setFile(chosen);
   };
@@ -56,6 +62,8 @@ export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileE
     setUploading(true);
     try {
       await account.uploadAvatar(new File([jpeg], 'avatar.jpg', { type: 'image/jpeg' }));
+      // A success ends what an earlier failure said.
+      onError(null);
       onToast(t.photoSaved);
     } catch (error) {
       onError(errorKey(error));
@@ -65,7 +73,10 @@ export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileE
   };
 
   const remove = () => {
-    account.removeAvatar().catch((error: unknown) => onError(errorKey(error)));
+    account.removeAvatar().then(
+      () => onError(null),
+      (error: unknown) => onError(errorKey(error)),
+    );
   };
 
   return {
@@ -73,6 +84,17 @@ export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileE
     remove,
     uploading,
     fileInput: <input ref={input} type="file" accept="image/*" hidden onChange={picked} />,
-    cropDialog: file && <PhotoCropDialog t={t} file={file} onCancel={() => setFile(null)} onDone={(jpeg) => void upload(jpeg)} />,
+    cropDialog: file && (
+      <PhotoCropDialog
+        t={t}
+        file={file}
+        onCancel={() => setFile(null)}
+        onUnreadable={() => {
+          setFile(null);
+          onError('photoHintShort');
+        }}
+        onDone={(jpeg) => void upload(jpeg)}
+      />
+    ),
   };
 }
