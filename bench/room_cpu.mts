@@ -85,6 +85,32 @@ const mic = fakeMicrophone(user.root);
 const load = loadavg()[0]!;
 const cleanups: Array<() => Promise<unknown> | unknown> = [];
 
+// With ROOM_CPU_PROFILE set, the DevTools profiler then records both pages over 10 s more, and the
+// functions that took the most of it are printed.
+const PROFILE = Boolean(process.env.ROOM_CPU_PROFILE);
+const PROFILE_MS = 10_000;
+type ProfileNode = { id: number; callFrame: { functionName: string; url: string; lineNumber: number; columnNumber: number }; hitCount?: number };
+type Hot = { total: number; top: Array<[string, number]> };
+async function jsProfile(send: (method: string, params?: object) => Promise<unknown>): Promise<Hot> {
+  await send('Profiler.enable');
+  await send('Profiler.setSamplingInterval', { interval: 200 });
+  await send('Profiler.start');
+  await sleep(PROFILE_MS);
+  const { profile } = (await send('Profiler.stop')) as { profile: { nodes: ProfileNode[] } };
+  await send('Profiler.disable');
+  const self = new Map<string, number>();
+  let total = 0;
+  for (const n of profile.nodes) {
+    const hits = n.hitCount ?? 0;
+    total += hits;
+    const file = n.callFrame.url.split('/').pop() ?? '';
+    const key = `${n.callFrame.functionName || '(anonymous)'} ${file}${file ? `:${n.callFrame.lineNumber + 1}:${n.callFrame.columnNumber + 1}` : ''}`;
+    self.set(key, (self.get(key) ?? 0) + hits);
+  }
+  return { total, top: [...self].sort((a, b) => b[1] - a[1]).slice(0, 25) };
+}
+const profiles: Array<[number, Hot, Hot]> = [];
+
 type Sample = { people: number; window: TreeCpu; peer: TreeCpu; renders: RenderCounts; peerRenders: RenderCounts };
 const samples: Sample[] = [];
 let start: { windowPaintMs: number; windowPageMs: number; peerPageMs: number; window: Memory; peer: Memory };
@@ -162,6 +188,11 @@ try {
     await peer.evaluate('window.__resetRenders()');
     const [w, p] = await Promise.all([treeCpuOver(shell.child.pid!, SAMPLE_MS), treeCpuOver(peerPid, SAMPLE_MS)]);
     samples.push({ people, window: w, peer: p, renders: await win.evaluate<RenderCounts>('window.__renders'), peerRenders: await peer.evaluate<RenderCounts>('window.__renders') });
+    if (PROFILE) {
+      const peerCdp = await peer.context().newCDPSession(peer);
+      const [wp, pp] = await Promise.all([jsProfile((m, a) => win.send(m, a)), jsProfile((m, a) => peerCdp.send(m as 'Profiler.enable', a))]);
+      profiles.push([people, wp, pp]);
+    }
   }
 } finally {
   for (const c of cleanups.reverse()) await Promise.resolve(c()).catch(() => undefined);
@@ -197,5 +228,11 @@ for (const s of samples) {
     console.log(`${s.people} people, ${who}: ${r.commits} commits in ${SAMPLE_MS / 1000} s, ${(r.components / Math.max(1, r.commits)).toFixed(1)} components rendered per commit; ` +
       `${r.rowCommits} commits changed rows: member rows rendered per such commit ${per(r.rowsRendered)} for ${per(r.rowsChanged)} changed; ` +
       `statistics rows ${per(r.statRowsRendered)} for ${per(r.statRowsChanged)} changed`);
+  }
+}
+for (const [people, w, p] of profiles) {
+  for (const [who, hot] of [['window', w], ['Chromium peer', p]] as const) {
+    console.log(`${people} people, ${who}: self time of the page's own thread over ${PROFILE_MS / 1000} s, by function (share of samples, idle included)`);
+    for (const [fn, hits] of hot.top) console.log(`  ${((hits / hot.total) * 100).toFixed(1).padStart(5)} %  ${fn}`);
   }
 }

@@ -6,18 +6,20 @@ function nativePair(frames: object[]) {
   const written: object[] = [];
   let ending = 'open';
   let fail: (reason: unknown) => void = () => {};
+  let cancelled: unknown = null;
   const readable = new ReadableStream<object>({
     start(c) {
       frames.forEach((f) => c.enqueue(f));
       fail = (reason) => c.error(reason);
     },
+    cancel: (reason) => void (cancelled = reason),
   });
   const writable = new WritableStream<object>({
     write: (f) => void written.push(f),
     close: () => void (ending = 'closed'),
     abort: (reason) => void (ending = `aborted: ${String(reason)}`),
   });
-  return { streams: { readable, writable }, written, ending: () => ending, fail: (r: unknown) => fail(r) };
+  return { streams: { readable, writable }, written, ending: () => ending, cancelled: () => cancelled, fail: (r: unknown) => fail(r) };
 }
 
 async function readAll(readable: ReadableStream<object>, count: number) {
@@ -32,8 +34,9 @@ describe('relayed encoded streams', () => {
     const frames = [{ n: 1 }, { n: 2 }, { n: 3 }];
     const native = nativePair(frames);
     const relay = relayStreams(native.streams);
+    // Only the readable stands in; the receiver's own writable transfers safely.
     expect(relay.readable).not.toBe(native.streams.readable);
-    expect(relay.writable).not.toBe(native.streams.writable);
+    expect(relay.writable).toBe(native.streams.writable);
 
     const { got } = await readAll(relay.readable, 3);
     expect(got).toEqual(frames);
@@ -55,6 +58,14 @@ describe('relayed encoded streams', () => {
 
     await relay.writable.abort('left the room');
     await expect.poll(native.ending).toBe('aborted: left the room');
+  });
+
+  it('pass the reader cancelling on to the receiver', async () => {
+    const native = nativePair([{ n: 1 }, { n: 2 }]);
+    const relay = relayStreams(native.streams);
+    const { reader } = await readAll(relay.readable, 1);
+    await reader.cancel('track gone');
+    await expect.poll(native.cancelled).toBe('track gone');
   });
 });
 

@@ -1,21 +1,33 @@
-// The desktop window's engine (Chromium 102) can crash its renderer when a receiver's own encoded
-// streams are transferred to the encryption worker; sending streams transfer safely. The worker is
-// handed plain streams instead, which this thread pipes to and from the receiver's: each frame then
-// crosses to the worker and back as a posted copy.
+// The desktop window's engine (Chromium 102) crashes its renderer when a receiver's own readable
+// encoded stream is transferred to the encryption worker; its writable, and sending streams,
+// transfer safely. The worker is handed a plain readable instead, which this thread fills from
+// the receiver's: each received frame then crosses to the worker as a posted copy, and the worker
+// writes it back into the receiver's own writable directly.
 
 export interface EncodedStreams {
   readable: ReadableStream;
   writable: WritableStream;
 }
 
-/** Plain streams standing in for `native`: closing, errors and cancelling pass through both ways. */
+/**
+ * A plain readable standing in for `native`'s, fed from its reader one frame per pull (no pipe,
+ * no queue of its own beyond the frame asked for); errors reach the reader, cancelling reaches the
+ * receiver. The writable is the receiver's own.
+ */
 export function relayStreams(native: EncodedStreams): EncodedStreams {
-  const toWorker = new TransformStream();
-  const fromWorker = new TransformStream();
-  // The pipes carry a failure on to the other side; their own rejection says nothing more.
-  native.readable.pipeTo(toWorker.writable).catch(() => {});
-  fromWorker.readable.pipeTo(native.writable).catch(() => {});
-  return { readable: toWorker.readable, writable: fromWorker.writable };
+  const reader = native.readable.getReader();
+  const readable = new ReadableStream(
+    {
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) controller.close();
+        else controller.enqueue(value);
+      },
+      cancel: (reason) => reader.cancel(reason),
+    },
+    { highWaterMark: 0 },
+  );
+  return { readable, writable: native.writable };
 }
 
 interface ReceiverPrototype {
@@ -31,9 +43,9 @@ export interface MediaScope {
 }
 
 /**
- * Makes every receiver's `createEncodedStreams()` return relayed streams; once, and only in engines
- * without RTCRtpScriptTransform: the older Chromium of the desktop window, whose transfer crashes.
- * Newer engines keep handing their own streams over, without the copies.
+ * Makes every receiver's `createEncodedStreams()` return a relayed readable; once, and only in
+ * engines without RTCRtpScriptTransform: the older Chromium of the desktop window, whose transfer
+ * crashes. Newer engines keep handing their own streams over, without the copies.
  */
 export function relayReceiverStreams(scope: MediaScope): void {
   if (scope.RTCRtpScriptTransform !== undefined) return;
