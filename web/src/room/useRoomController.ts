@@ -6,18 +6,12 @@ import { RoomHost, type RoomHostDeps } from './roomHost';
 /** The room's operations, of the controller or of the page's room that loads it. */
 type RoomControls = Omit<RoomController, 'subscribe' | 'getSnapshot' | 'start'>;
 
-/** What the interface reads of the room and the operations it calls. */
-export function roomSurface(controller: RoomControls, view: RoomView) {
-  const { media, ...fields } = view;
+/**
+ * The operations the interface calls, made once per controller: a component that is handed one of
+ * them (a member row its volume setter) is not drawn again for a new function each time the room changes.
+ */
+export function roomOperations(controller: RoomControls) {
   return {
-    ...fields,
-    inviteCode: view.invite ? formatInviteCode(view.invite) : null,
-    micOn: media.micOn,
-    deafened: media.deafened,
-    pttEnabled: media.pttEnabled,
-    pttKey: media.pttKey,
-    pttHeld: media.held,
-    noise: media.noise,
     clearError: () => controller.clearError(),
     join: (options: JoinOptions) => controller.join(options),
     leave: () => controller.leave(),
@@ -49,12 +43,29 @@ export function roomSurface(controller: RoomControls, view: RoomView) {
   };
 }
 
+/** What the interface reads of the room and the operations it calls. */
+export function roomSurface(controller: RoomControls, view: RoomView, operations = roomOperations(controller)) {
+  const { media, ...fields } = view;
+  return {
+    ...fields,
+    inviteCode: view.invite ? formatInviteCode(view.invite) : null,
+    micOn: media.micOn,
+    deafened: media.deafened,
+    pttEnabled: media.pttEnabled,
+    pttKey: media.pttKey,
+    pttHeld: media.held,
+    noise: media.noise,
+    ...operations,
+  };
+}
+
 export type RoomSurface = ReturnType<typeof roomSurface>;
 
 /** The shell's one room, made on first render and left when the shell goes; its code loads on its own. */
 export function useRoomController(start: { pttKey: string; noise: boolean }, deps: () => RoomHostDeps): RoomSurface {
   const [controller] = useState(() => new RoomHost(start, deps()));
   useEffect(() => controller.run(), [controller]);
+  const operations = useMemo(() => roomOperations(controller), [controller]);
   const view = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
-  return useMemo(() => roomSurface(controller, view), [controller, view]);
+  return useMemo(() => roomSurface(controller, view, operations), [controller, view, operations]);
 }

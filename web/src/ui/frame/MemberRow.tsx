@@ -1,4 +1,4 @@
-import { useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { memo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peerRows';
 import { Icon } from '../look/Icon';
@@ -15,8 +15,12 @@ export interface MemberRowProps {
 
 const percent = (volume: number) => Math.round(volume * 100);
 
-/** One member of the open room: a click on another member opens its volume (for oneself alone), a double click a conversation. */
-export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
+/**
+ * One member of the open room: a click on another member opens its volume (for oneself alone), a
+ * double click a conversation. Drawn again only when its own row or a handler changed, so a level
+ * change of one member leaves the other rows alone.
+ */
+export const MemberRow = memo(function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
   const [open, setOpen] = useState(false);
   // What unmuting for oneself gives back; a member first drawn at 0 comes back at full volume.
   const restore = useRef(p.volume || 1);
@@ -101,4 +105,4 @@ export function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
       )}
     </li>
   );
-}
+});

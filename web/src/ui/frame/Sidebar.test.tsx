@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { SavedRoom } from '../../account/roomList';
@@ -166,5 +166,42 @@ describe('a member row', () => {
     expect([range.min, range.max, range.step, range.getAttribute('aria-label')]).toEqual(['0', '100', '5', 'Volume (only for you)']);
     fireEvent.change(range, { target: { value: '75' } });
     expect([log.at(-1), q('.volval').textContent]).toEqual([['volume', 'g', 0.75], '75%']);
+  });
+});
+
+describe('the member list of a full room', () => {
+  // A row that is drawn reads its member's name; one React skips does not.
+  function counted(row: PeerRow, reads: Map<string, number>): PeerRow {
+    const { name, ...rest } = row;
+    return Object.defineProperty({ ...rest } as PeerRow, 'name', {
+      enumerable: true,
+      get: () => (reads.set(row.identity, (reads.get(row.identity) ?? 0) + 1), name),
+    });
+  }
+  const noop = () => {};
+  const handlers = { onSelect: noop, onRemove: noop, onAdd: noop, onVolume: noop, onPeerMenu: noop, onPeerDm: noop, onRoomMenu: noop, onSectionMenu: noop, onReport: noop };
+
+  it('draws again only the row whose member started or stopped speaking', () => {
+    const reads = new Map<string, number>();
+    const six = [me, ...['b', 'c', 'd', 'e', 'f'].map((id) => peer({ identity: id, name: `member ${id}` }))].map((p) => counted(p, reads));
+    let setPeers: (peers: readonly PeerRow[]) => void = noop;
+    function Room() {
+      const [peers, set] = useState<readonly PeerRow[]>(six);
+      setPeers = set;
+      return <Sidebar t={t} rooms={rooms} activeCode="K7QX92" inRoom busy={false} peers={peers} {...handlers} />;
+    }
+    render(<Room />);
+    expect(document.querySelectorAll('.members > li').length).toBe(6);
+
+    for (const [identity, speaking] of [['d', true], ['d', false], ['me', true]] as const) {
+      // As the room controller gives them: the changed member a new row, the others the rows they had.
+      const at = six.findIndex((p) => p.identity === identity);
+      six[at] = counted({ ...six[at]!, speaking }, reads);
+      const next = [...six];
+      reads.clear();
+      act(() => setPeers(next));
+      expect([...reads.keys()]).toEqual([identity]);
+      expect(rowOf(six.find((p) => p.identity === identity)!.name).className).toBe(speaking ? 'speaking' : '');
+    }
   });
 });

@@ -1,4 +1,4 @@
-import { useState, type MouseEvent } from 'react';
+import { memo, useState, type MouseEvent } from 'react';
 import { fill, type TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
@@ -36,7 +36,8 @@ function MicCell({ t, peer }: { t: TextTable; peer: PeerRow }) {
   );
 }
 
-function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
+// Drawn again only when its own row changed: a statistics pass or a level change of one peer leaves the others alone.
+const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
   const poor = peer.quality === 'poor' || peer.quality === 'lost';
   const onContextMenu = (e: MouseEvent) => {
     e.preventDefault();
@@ -79,7 +80,7 @@ function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu:
       </td>
     </tr>
   );
-}
+});
 
 /** Each shown participant's connection; owners and admins may show everyone's. */
 export function RoomStatsTable({ t, room, onPeerMenu }: RoomStatsTableProps) {
