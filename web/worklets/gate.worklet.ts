@@ -17,7 +17,9 @@ class TwGate extends AudioWorkletProcessor {
     this.port.onmessage = (e: MessageEvent) => this.core.control(e.data);
   }
 
+  /** Runs until stopped: a released gate must not go on in the context the next one shares. */
   process(inputs: Float32Array[][], outputs: Float32Array[][]): boolean {
+    if (this.core.stopped) return false;
     const report = this.core.process(inputs, outputs[0] ?? []);
     if (report) this.port.postMessage(report);
     return true;

@@ -92,10 +92,22 @@ describe('noise gate', () => {
 
   it('ignores control fields of the wrong type', () => {
     const { gate, run } = rig();
-    gate.control({ threshold: 'loud', enabled: 1 });
+    gate.control({ threshold: 'loud', enabled: 1, stop: 'yes' });
     gate.control(null);
     gate.control({ threshold: Number.NaN });
     run(5, dbfs(-20));
     expect(run(244 + 200, 0).at(-1)).toBe(0);
+    expect(gate.stopped).toBe(false);
+  });
+
+  it('is stopped by a stop message alone, and stays stopped', () => {
+    const { gate } = rig();
+    for (const message of [{ threshold: 0.5 }, { enabled: false }, { stop: false }]) {
+      gate.control(message);
+      expect(gate.stopped).toBe(false);
+    }
+    gate.control({ stop: true });
+    gate.control({ stop: false, enabled: true });
+    expect(gate.stopped).toBe(true);
   });
 });

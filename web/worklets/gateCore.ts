@@ -7,6 +7,8 @@ export interface GateReport {
 export interface GateControl {
   threshold?: number;
   enabled?: boolean;
+  /** The node was released: its processor ends, so the context it shares no longer runs it. */
+  stop?: boolean;
 }
 
 const BLOCK = 128;
@@ -22,6 +24,8 @@ export class GateCore {
   private blocks = 0;
   private threshold = 0;
   private enabled = false;
+  /** Set by a stop message; the worklet then tells the context it is done. */
+  stopped = false;
   private readonly holdBlocks: number;
   private readonly riseStep: number;
   private readonly fallStep: number;
@@ -41,6 +45,7 @@ export class GateCore {
     const { threshold, enabled } = message as GateControl;
     if (typeof threshold === 'number' && Number.isFinite(threshold) && threshold >= 0) this.threshold = threshold;
     if (typeof enabled === 'boolean') this.enabled = enabled;
+    if ((message as GateControl).stop === true) this.stopped = true;
   }
 
   /**

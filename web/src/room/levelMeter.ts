@@ -16,15 +16,24 @@ export interface TrackAnalyser {
   close(): void;
 }
 
-/** An analyser (fftSize 512) in a new audio context of its own, fed by the track alone. */
-export function openTrackAnalyser(track: MediaStreamTrack): TrackAnalyser {
-  const ctx = new AudioContext();
+/**
+ * An analyser (fftSize 512) fed by the track alone, in `ctx`: the context the voice processor runs
+ * in, so the meter opens no audio output of its own. Closing disconnects it; the context runs on.
+ */
+export function openTrackAnalyser(track: MediaStreamTrack, ctx: AudioContext): TrackAnalyser {
   const analyser = ctx.createAnalyser();
   analyser.fftSize = 512;
-  ctx.createMediaStreamSource(new MediaStream([track])).connect(analyser);
+  const source = ctx.createMediaStreamSource(new MediaStream([track]));
+  source.connect(analyser);
   return {
     read: (into) => analyser.getByteTimeDomainData(into),
-    close: () => void ctx.close().catch(() => undefined),
+    close: () => {
+      try {
+        source.disconnect();
+      } catch {
+        // Already torn down.
+      }
+    },
   };
 }
 

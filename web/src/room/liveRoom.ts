@@ -36,7 +36,7 @@ export function liveRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'
       events: navigator.mediaDevices ?? null,
     },
     voice: { setNoiseSuppression, sharedAudioContext, createVoiceProcessor, bindPushToTalk: (key, onHeld) => bindPushToTalk(key, onHeld) },
-    openAnalyser: openTrackAnalyser,
+    openAnalyser: (track) => openTrackAnalyser(track, sharedAudioContext()),
     storage: browserStorage('localStorage'),
     urls: {
       create: (bytes, mime) => URL.createObjectURL(new Blob([bytes], { type: mime })),

@@ -102,7 +102,8 @@ describe('gate threshold store', () => {
       { threshold: 0, enabled: false },
       { threshold: expect.closeTo(0.003981, 6), enabled: true },
     ]);
-    expect(asFake(b).posted).toHaveLength(1);
+    // Its first threshold, then the stop that ends its processor; no threshold after that.
+    expect(asFake(b).posted).toEqual([{ threshold: expect.closeTo(0.003981, 6), enabled: true }, { stop: true }]);
     expect(asFake(b).disconnected).toBe(true);
     expect(localStorage.getItem('tw.gateDb')).toBe('-48');
     expect(gate.getGateDb()).toBe(-48);

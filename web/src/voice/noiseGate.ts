@@ -71,6 +71,7 @@ export function releaseGateNode(node: AudioWorkletNode): void {
   liveNodes.delete(node);
   try {
     node.port.onmessage = null;
+    node.port.postMessage({ stop: true });
     node.disconnect();
   } catch {
     // Already torn down with its context.

@@ -10,7 +10,10 @@ export type VoiceProcessor = TrackProcessor<Track.Kind.Audio, AudioProcessorOpti
 
 let shared: AudioContext | undefined;
 
-/** The run's 48 kHz context that the SDK wants on a local audio track before it takes a processor. */
+/**
+ * The run's 48 kHz context: the SDK wants it on a local audio track before it takes a processor,
+ * the voice processor's graph and the own level meter run in it.
+ */
 export function sharedAudioContext(): AudioContext {
   if (!shared || shared.state === 'closed') shared = new AudioContext({ sampleRate: SAMPLE_RATE });
   return shared;
@@ -28,20 +31,21 @@ export function setNoiseSuppression(on: boolean): void {
 class TwVoiceProcessor implements VoiceProcessor {
   readonly name = VOICE_PROCESSOR_NAME;
   processedTrack?: MediaStreamTrack;
-  private ctx?: AudioContext;
   private source?: MediaStreamAudioSourceNode;
+  private destination?: MediaStreamAudioDestinationNode;
   private graph?: VoiceGraph;
 
   async init({ track }: AudioProcessorOptions): Promise<void> {
-    // A context of its own: the graph's rate must be 48 kHz whatever the SDK's context runs at.
-    const ctx = new AudioContext({ sampleRate: SAMPLE_RATE });
-    this.ctx = ctx;
+    // The run's one 48 kHz context, whatever the SDK's context runs at: RNNoise needs that rate,
+    // and a context of its own would keep one more audio output and render thread running.
+    const ctx = sharedAudioContext();
     try {
       const source = ctx.createMediaStreamSource(new MediaStream([track]));
       this.source = source;
       const graph = await buildVoiceGraph(ctx, source, noiseOn);
       this.graph = graph;
       const destination = ctx.createMediaStreamDestination();
+      this.destination = destination;
       graph.gate.connect(destination);
       current = graph;
       this.processedTrack = destination.stream.getAudioTracks()[0];
@@ -57,9 +61,11 @@ class TwVoiceProcessor implements VoiceProcessor {
     await this.init(opts);
   }
 
+  /** Frees the graph's nodes; the shared context runs on for the next one. */
   async destroy(): Promise<void> {
     try {
       this.source?.disconnect();
+      this.destination?.disconnect();
     } catch {
       // Ignored with the rest of the teardown.
     }
@@ -67,9 +73,8 @@ class TwVoiceProcessor implements VoiceProcessor {
     if (current === this.graph) current = null;
     this.processedTrack?.stop();
     this.processedTrack = undefined;
-    await this.ctx?.close().catch(() => undefined);
-    this.ctx = undefined;
     this.source = undefined;
+    this.destination = undefined;
     this.graph = undefined;
   }
 }
