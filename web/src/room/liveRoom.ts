@@ -1,6 +1,6 @@
 import { ExternalE2EEKeyProvider, isE2EESupported, Room } from 'livekit-client';
-// A module worker from the built asset (the build's worker format is "es").
-import E2EEWorker from 'livekit-client/e2ee-worker?worker';
+// A module worker from the built asset (the build's worker format is "es"): LiveKit's, taking relayed frames.
+import E2EEWorker from './e2eeWorker?worker';
 import { roomApi } from '../api/service';
 import { browserStorage } from '../api/storage';
 import { deriveChatKey } from '../crypto/chatKey';

@@ -1,37 +1,26 @@
-// The desktop window's engine (Chromium 102) crashes its renderer when a receiver's own readable
-// encoded stream is transferred to the encryption worker; its writable, and sending streams,
-// transfer safely. The worker is handed a plain readable instead, which this thread fills from
-// the receiver's: each received frame then crosses to the worker as a posted copy, and the worker
-// writes it back into the receiver's own writable directly.
+import { postFrames } from './relayedFrames';
+
+// See relayedFrames: the window's engine cannot hand a receiver's own readable to the worker.
 
 export interface EncodedStreams {
   readable: ReadableStream;
   writable: WritableStream;
 }
 
-/**
- * A plain readable standing in for `native`'s, fed from its reader one frame per pull (no pipe,
- * no queue of its own beyond the frame asked for); errors reach the reader, cancelling reaches the
- * receiver. The writable is the receiver's own.
- */
-export function relayStreams(native: EncodedStreams): EncodedStreams {
-  const reader = native.readable.getReader();
-  const readable = new ReadableStream(
-    {
-      async pull(controller) {
-        const { done, value } = await reader.read();
-        if (done) controller.close();
-        else controller.enqueue(value);
-      },
-      cancel: (reason) => reader.cancel(reason),
-    },
-    { highWaterMark: 0 },
-  );
-  return { readable, writable: native.writable };
+/** What the worker is handed for a receiver: a port carrying its frames in place of its readable, and its own writable. */
+export interface RelayedStreams {
+  readable: MessagePort;
+  writable: WritableStream;
+}
+
+export function relayStreams(native: EncodedStreams): RelayedStreams {
+  const { port1, port2 } = new MessageChannel();
+  postFrames(native.readable, port1);
+  return { readable: port2, writable: native.writable };
 }
 
 interface ReceiverPrototype {
-  createEncodedStreams?(): EncodedStreams;
+  createEncodedStreams?(): EncodedStreams | RelayedStreams;
   [relayed]?: true;
 }
 const relayed = Symbol('receiverRelay');
@@ -43,9 +32,10 @@ export interface MediaScope {
 }
 
 /**
- * Makes every receiver's `createEncodedStreams()` return a relayed readable; once, and only in
+ * Makes every receiver's `createEncodedStreams()` hand its frames over a port; once, and only in
  * engines without RTCRtpScriptTransform: the older Chromium of the desktop window, whose transfer
- * crashes. Newer engines keep handing their own streams over, without the copies.
+ * crashes. Newer engines keep handing their own streams over, without the copies. The worker must
+ * be the one of `e2eeWorker`, which takes the port.
  */
 export function relayReceiverStreams(scope: MediaScope): void {
   if (scope.RTCRtpScriptTransform !== undefined) return;
@@ -53,7 +43,7 @@ export function relayReceiverStreams(scope: MediaScope): void {
   const create = proto?.createEncodedStreams;
   if (!proto || !create || proto[relayed]) return;
   proto.createEncodedStreams = function (this: unknown) {
-    return relayStreams(create.call(this));
+    return relayStreams(create.call(this) as EncodedStreams);
   };
   proto[relayed] = true;
 }

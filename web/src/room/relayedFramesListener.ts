@@ -1,0 +1,3 @@
+import { acceptRelayedFrames } from './relayedFrames';
+
+acceptRelayedFrames(self);
