@@ -1,8 +1,10 @@
 #include "shell/window_commands.h"
 
 #include <QJsonObject>
+#include <QWindow>
 #include <functional>
 
+#include "platform/window_position.h"
 #include "shell/bridge/command_router.h"
 #include "shell/main_window.h"
 #include "shell/title_bar_drag.h"
@@ -55,8 +57,14 @@ void add_window_commands(CommandRouter& router, MainWindow& w) {
   getter("scale_factor", [dpr] { return QJsonValue(dpr); });
   getter("inner_size", [&w, dpr] { return QJsonValue(size_json(w.size() * dpr)); });
   getter("outer_size", [&w, dpr] { return QJsonValue(size_json(w.frameGeometry().size() * dpr)); });
-  getter("inner_position", [&w, dpr] { return QJsonValue(point_json(w.geometry().topLeft() * dpr)); });
-  getter("outer_position", [&w, dpr] { return QJsonValue(point_json(w.frameGeometry().topLeft() * dpr)); });
+  // The window system's word, not the toolkit's last news of it: right after a move that lags.
+  const auto origin = [&w, dpr](bool with_frame) {
+    const QWindow* handle = w.windowHandle();
+    const auto asked = handle ? platform::window_origin(*handle, with_frame) : std::nullopt;
+    return asked ? *asked : (with_frame ? w.frameGeometry() : w.geometry()).topLeft() * dpr;
+  };
+  getter("inner_position", [origin] { return QJsonValue(point_json(origin(false))); });
+  getter("outer_position", [origin] { return QJsonValue(point_json(origin(true))); });
 }
 
 }  // namespace parlune::shell

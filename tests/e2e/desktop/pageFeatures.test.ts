@@ -317,4 +317,26 @@ describe('the window and its page', () => {
     assert.deepEqual([width, height], [normal.width, normal.height]);
     assert.equal(await isMaximized(), false);
   });
+
+  it('tells where the window is as the window system has it, right after each move', async () => {
+    const position = async () => {
+      const [inner, outer] = await Promise.all([invoke('inner_position'), invoke('outer_position')]);
+      return { inner, outer };
+    };
+    // Placed by the window manager at start (the interface may ask at once), moved 40 times by it,
+    // asked straight after each move. Frameless: the frame lies where the client area does.
+    const at = (g: Geometry) => ({ inner: { x: g.x, y: g.y }, outer: { x: g.x, y: g.y } });
+    assert.deepEqual(await position(), at(await geometry()));
+    for (let i = 0; i < 40; i++) {
+      await xdo('windowmove', '--sync', win, 40 + i * 13, 30 + i * 7);
+      const [asked, placedAt] = [await position(), await geometry()];
+      assert.deepEqual(asked, at(placedAt), `after move ${i + 1}`);
+    }
+    await invoke('maximize');
+    await placed('maximized', true);
+    assert.deepEqual(await position(), at({ x: 0, y: 0, width: 0, height: 0 }));
+    await invoke('unmaximize');
+    const back = await placed('restored', false);
+    assert.deepEqual(await position(), at(back));
+  });
 });
