@@ -12,7 +12,8 @@ import { startDisplay, type Display } from '../tests/e2e/lib/x11.ts';
 import { cpuOver, memoryOf, processTree, type Memory } from './lib/procs.ts';
 
 const SETTLE_MS = 5000;
-const SAMPLE_MS = 30_000;
+// HIDDEN_WINDOW_SAMPLE_S=120 holds each state for two minutes before its memory is read.
+const SAMPLE_MS = Number(process.env.HIDDEN_WINDOW_SAMPLE_S ?? 30) * 1000;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 type Sample = { memory: Memory; cores: number; threads: Array<[string, number]> };
@@ -70,7 +71,7 @@ const load = loadavg()[0]!;
 const runs: Array<[string, States]> = [];
 try {
   if (baseline) runs.push(['before', await measure(display, baseline)]);
-  runs.push([baseline ? 'after' : 'this build', await measure(display, SHELL_BINARY)]);
+  runs.push([baseline ? 'after' : 'this build', await measure(display, process.env.HIDDEN_WINDOW_PROGRAM ?? SHELL_BINARY)]);
 } finally {
   await dev.stop();
   await display.stop();

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/tray.h"
+#include "app/window_behaviour.h"
 #include "cleanup/legacy_install.h"
 #include "crash/crash_hook.h"
 #include "platform/thread.h"
@@ -24,7 +25,10 @@ std::optional<std::string> setup_app(const SetupInputs& inputs) {
 
   build_tray(inputs.main_window);
 
-  if (starts_hidden(inputs.launch_args) && inputs.main_window) inputs.main_window->hide();
+  if (starts_hidden(inputs.launch_args) && inputs.main_window) {
+    inputs.main_window->hide();
+    set_webview_memory_level(inputs.main_window, MemoryLevel::low);
+  }
   return std::nullopt;
 }
 

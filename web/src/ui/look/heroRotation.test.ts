@@ -63,4 +63,51 @@ describe('the background pictures', () => {
       vi.useRealTimers();
     }
   });
+
+  it('stands still while the page is hidden, lets its pictures go, and starts again when shown', () => {
+    vi.useFakeTimers();
+    try {
+      let hidden = true;
+      let changed = () => {};
+      let released = 0;
+      const e = env(memoryStore({ 'tw.heroIndex': '0' }));
+      e.visibility = {
+        hidden: () => hidden,
+        onChange: (l) => (changed = l),
+        clearInterval: (id) => clearInterval(id as ReturnType<typeof setInterval>),
+        release: () => released++,
+      };
+      // Started hidden (with --minimized): the picture is set, nothing fetched ahead, no change.
+      expect(startHeroRotation(e)).toBe(HERO_PICTURES[0]);
+      expect(e.preloads).toEqual([]);
+      vi.advanceTimersByTime(5 * 60_000);
+      expect(shown(e.root)).toBe(`url("${HERO_PICTURES[0]}")`);
+      expect(vi.getTimerCount()).toBe(0);
+
+      hidden = false;
+      changed();
+      expect(e.preloads).toEqual([...HERO_PICTURES]);
+      vi.advanceTimersByTime(60_000 + 700);
+      expect(shown(e.root)).toBe(`url("${HERO_PICTURES[1]}")`);
+
+      // Into the tray: no change for minutes, the pictures let go; back: the next change a minute later.
+      hidden = true;
+      changed();
+      expect(released).toBe(1);
+      vi.advanceTimersByTime(10 * 60_000);
+      expect(shown(e.root)).toBe(`url("${HERO_PICTURES[1]}")`);
+      expect(vi.getTimerCount()).toBe(0);
+      hidden = false;
+      changed();
+      changed();
+      expect(e.preloads).toHaveLength(2 * HERO_PICTURES.length);
+      vi.advanceTimersByTime(59_999);
+      expect(shown(e.root)).toBe(`url("${HERO_PICTURES[1]}")`);
+      vi.advanceTimersByTime(1 + 700);
+      expect(shown(e.root)).toBe(`url("${HERO_PICTURES[2]}")`);
+      expect(vi.getTimerCount()).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
