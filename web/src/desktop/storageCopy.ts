@@ -85,7 +85,11 @@ export async function keepCopyOfLocalStorage(
   const { setItem, removeItem, clear } = proto;
   const noted = (changes: Array<[string, string | null]>) => {
     seq += 1;
-    setItem.call(local, SEQ_KEY, String(seq));
+    try {
+      setItem.call(local, SEQ_KEY, String(seq));
+    } catch {
+      // Full: the change itself went in, and the copy, counting further, wins at the next start.
+    }
     for (const [key, value] of changes) pending.set(key, value);
     flush();
   };
