@@ -118,5 +118,9 @@ describe('shell start-up and process commands', () => {
     }
     assert.equal(next.length, 1, 'no new instance with the same arguments');
     process.kill(next[0]!, 'SIGTERM');
+    // Ended before the session's folders go: it writes its profile as it ends.
+    for (const end = Date.now() + 60_000; shellsWith(marker).includes(next[0]!); await new Promise((r) => setTimeout(r, 100))) {
+      assert.ok(Date.now() < end, 'the restarted instance did not end on SIGTERM');
+    }
   });
 });
