@@ -295,7 +295,8 @@ describe('the home screen in Chromium', () => {
     const cards = ['.home-head h1', '.home-cards > :nth-child(1)', '.home-cards > :nth-child(2)', '.home-cards > :nth-child(3)', '.profile-card'];
     const frame = ['.topbar', '.sidebar', '.user-chip'];
     for (const theme of ['dark', 'light']) {
-      const behind: string[] = [];
+      // The background picture lies behind the main area in the dark theme; the light one has none.
+      const behind = theme === 'dark' ? ['.hero-bg'] : [];
       const page = await guest('Ada', { 'tw.theme': theme });
       await assertScreenSound(page, `guest home, ${theme}`, { shows: [...frame, ...cards, '.profile-card.locked'], behind });
       await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-guest-${theme}.png`) });
@@ -311,7 +312,10 @@ describe('the home screen in Chromium', () => {
       const z = Number((document.querySelector('.home') as HTMLElement).style.zoom || 1);
       return z < 1 && z >= 0.6;
     }, null, WAIT);
-    await assertScreenSound(small, 'guest home in 1000 × 660', { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :last-child', '.profile-card'] });
+    await assertScreenSound(small, 'guest home in 1000 × 660', { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :first-child'] });
+    // At the smallest zoom the rest of a screen taller than its room is reached by scrolling.
+    await small.locator('.profile-card').scrollIntoViewIfNeeded();
+    await assertScreenSound(small, 'guest home in 1000 × 660, scrolled down', { shows: ['.topbar', '.profile-card', '.profile-card input'] });
     await small.screenshot({ path: join(ARTIFACTS, 'home', 'chromium-guest-fitted.png') });
     await small.close();
   });

@@ -100,8 +100,8 @@ describe('the look of the real screens in Chromium', () => {
     await page.close();
   });
 
-  it('keeps the statistics header navy in the light theme, and draws the welcome picture there', async () => {
-    for (const theme of ['light']) {
+  it('draws the background picture behind the main area in the dark theme only, and keeps the light statistics header navy', async () => {
+    for (const theme of ['dark', 'light']) {
       const page = await app({ ...GUEST, 'tw.theme': theme });
       await openRoom(page);
       const got = await page.evaluate(() => {
@@ -116,7 +116,8 @@ describe('the look of the real screens in Chromium', () => {
           th: [th.backgroundColor, th.color],
         };
       });
-      assert.deepEqual(got.th, ['rgba(23, 32, 73, 0.9)', 'rgb(107, 114, 128)']);
+      if (theme === 'dark') assert.deepEqual([got.display, got.picture, got.fills], ['block', true, true], JSON.stringify(got));
+      else assert.deepEqual([got.display, got.th], ['none', ['rgba(23, 32, 73, 0.9)', 'rgb(107, 114, 128)']]);
       await page.close();
     }
     const welcome = await app({ 'tw.theme': 'light' });
@@ -194,7 +195,7 @@ describe('the look of the real screens in Chromium', () => {
         await bo.getByTitle(en.shareScreen).click();
         await page.locator('.share-tile', { hasText: 'Bo' }).waitFor(WAIT);
         await page.waitForFunction(() => document.querySelector('.room-head .badge.people')?.textContent?.startsWith('2 / 6'), null, WAIT);
-        await shot(page, `room-${theme}`, { shows: [...ROOM, '.share-tile', '.sidebar .members li:nth-child(2) .m-row'] });
+        await shot(page, `room-${theme}`, { shows: [...ROOM, '.share-tile', '.sidebar .members li:nth-child(2) .m-row'], behind: theme === 'dark' ? ['.hero-bg'] : [] });
         await page.locator('.sidebar .members .m-row', { hasText: 'Bo' }).click();
         await shot(page, `peer-volume-${theme}`, { shows: [...ROOM, '.m-vol'] });
         await bo.close();

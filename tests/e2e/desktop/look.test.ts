@@ -112,7 +112,7 @@ describe('the look of the application in the desktop window', () => {
       await shot(`account-menu-${theme}`, { shows: [...FRAME, '.menu.ctx'] });
       await clickOn(desktop.page, '.menu.ctx > button', en.settings);
       await until('the settings', () => desktop.page.evaluate(`document.querySelector('.modal.settings') !== null`));
-      await shot(`settings-${theme}`, { shows: ['.modal.settings'] });
+      await shot(`settings-${theme}`, { shows: ['.titlebar', '.modal.settings'] });
     }
   });
 
@@ -129,6 +129,7 @@ describe('the look of the application in the desktop window', () => {
       assert.deepEqual(got, { size: [1280, 820], zoom: '0.953', gap: '8px', label: 'none' });
       await shot(`room-${theme}`, {
         shows: [...FRAME, '.room-head', '.invite .invite-code', '.stats', '.chat', '.controls', '.controls .btn.danger'],
+        behind: theme === 'dark' ? ['.hero-bg'] : [],
       });
       await clickOn(desktop.page, '.controls .btn.danger');
       await until('the home screen again', () => desktop.page.evaluate(`document.querySelector('.shell[data-view="home"]') !== null`));
