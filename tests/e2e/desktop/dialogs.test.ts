@@ -1,29 +1,18 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { before, describe, it } from 'node:test';
+import { evaluateAcrossNavigation, reloadWith } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, DIALOGS_SHELL } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { screenshot } from '../lib/x11.ts';
+import { until } from '../lib/patience.ts';
 
 // The account, settings and bug-report dialogs in the real window (the program variant that
 // embeds their host page), with the shell's start-with-the-system service answering for real.
 
 const SHOTS = join(ARTIFACTS, 'dialogs');
 const PASSWORD = 'desktop dialog passphrase';
-
-async function until<T>(what: string, check: () => Promise<T | false | null | undefined>, timeoutMs = PATIENCE_MS): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check().catch(() => null);
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 /** Types into the dialog's input of `label` as React sees typing: through the native setter and an input event. */
 const typeInto = (label: string, value: string) => `(() => {
@@ -36,15 +25,12 @@ const typeInto = (label: string, value: string) => `(() => {
 const SUBMIT = `(document.querySelector('.modal form button[type="submit"]').click(), true)`;
 
 describe('the account, settings and bug-report dialogs in the desktop window', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
-  let windowId: string;
+  before(() => assert.ok(existsSync(DIALOGS_SHELL), `${DIALOGS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_dialogs\``));
+  const desktop = useDesktop({ program: { binary: DIALOGS_SHELL } });
 
   const ready = () =>
     evaluateAcrossNavigation(
-      page,
+      desktop.page,
       `new Promise((resolve) => {
         const check = () => ('dialogs' in window && document.readyState === 'complete' && document.fonts.status === 'loaded'
           ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))
@@ -54,98 +40,86 @@ describe('the account, settings and bug-report dialogs in the desktop window', (
     );
   /** A screenshot once the window shows the same picture twice in a row. */
   async function shot(name: string, drawn: string) {
-    await until(`${name} drawn`, () => page.evaluate<boolean>(`document.querySelector(${JSON.stringify(drawn)}) !== null`));
+    await until(`${name} drawn`, () => desktop.page.evaluate<boolean>(`document.querySelector(${JSON.stringify(drawn)}) !== null`));
     const file = join(SHOTS, `${name}-desktop.png`);
     let last = '';
     for (let i = 0; i < 20; i++) {
-      await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
-      await screenshot(display, windowId, file);
+      await desktop.page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      await screenshot(desktop.display, desktop.windowId, file);
       const now = readFileSync(file).toString('base64');
       if (now === last) return;
       last = now;
     }
   }
   const lastCode = async (to: string, purpose: string) => {
-    const mail = (await (await fetch(`${dev.api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
+    const mail = (await (await fetch(`${desktop.dev.api}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
     return mail.filter((m) => m.to === to && m.purpose === purpose).at(-1)!.code;
   };
 
   before(async () => {
-    assert.ok(existsSync(DIALOGS_SHELL), `${DIALOGS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_dialogs\``);
     mkdirSync(SHOTS, { recursive: true });
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(display, [], {}, DIALOGS_SHELL);
-    windowId = await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
     await ready();
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
   });
 
   it('creates and removes the start-with-the-system entry with the settings switch', async () => {
-    const entry = join(display.env.XDG_CONFIG_HOME!, 'autostart', 'Parlune.desktop');
-    await page.evaluate(`window.dialogs.open('settings')`);
-    const switchState = () => page.evaluate<string | null>(`document.querySelector('[role="switch"]')?.getAttribute('aria-checked') ?? null`);
+    const entry = join(desktop.display.env.XDG_CONFIG_HOME!, 'autostart', 'Parlune.desktop');
+    await desktop.page.evaluate(`window.dialogs.open('settings')`);
+    const switchState = () => desktop.page.evaluate<string | null>(`document.querySelector('[role="switch"]')?.getAttribute('aria-checked') ?? null`);
     // The stored choice is applied at start: on by default.
     await until('the switch shows the applied choice', async () => (await switchState()) === 'true');
     assert.equal(readFileSync(entry, 'utf8').match(/^Exec=(.*)$/m)?.[1], `${resolve(DIALOGS_SHELL)} --minimized`);
     await shot('settings-dark-autostart-on', '[role="switch"].on');
 
-    await page.evaluate(`(document.querySelector('[role="switch"]').click(), true)`);
+    await desktop.page.evaluate(`(document.querySelector('[role="switch"]').click(), true)`);
     await until('the switch is off', async () => (await switchState()) === 'false');
     await until('the entry is gone', async () => !existsSync(entry));
-    assert.equal(await page.evaluate(`localStorage.getItem('tw.autostart')`), '0');
+    assert.equal(await desktop.page.evaluate(`localStorage.getItem('tw.autostart')`), '0');
 
-    await page.evaluate(`(document.querySelector('[role="switch"]').focus(), document.querySelector('[role="switch"]').dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true })), true)`);
+    await desktop.page.evaluate(`(document.querySelector('[role="switch"]').focus(), document.querySelector('[role="switch"]').dispatchEvent(new KeyboardEvent('keydown', { key: ' ', bubbles: true })), true)`);
     await until('the switch is on again', async () => (await switchState()) === 'true');
     await until('the entry is back', async () => existsSync(entry));
   });
 
   it('shows the settings in the light theme and in Turkish, with the device hint where the names are missing', async () => {
-    await reloadWith(page, { 'tw.theme': 'light' });
+    await reloadWith(desktop.page, { 'tw.theme': 'light' });
     await ready();
-    await page.evaluate(`(window.dialogs.lang('tr'), window.dialogs.open('settings'), true)`);
-    const hint = await page.evaluate<boolean>(`new Promise((r) => setTimeout(() => r(document.querySelector('.set-note') !== null), 500))`);
+    await desktop.page.evaluate(`(window.dialogs.lang('tr'), window.dialogs.open('settings'), true)`);
+    const hint = await desktop.page.evaluate<boolean>(`new Promise((r) => setTimeout(() => r(document.querySelector('.set-note') !== null), 500))`);
     await shot('settings-light-tr', '.modal.settings');
-    await page.evaluate(`(document.querySelector('.set-body').scrollTop = 1e6, true)`);
+    await desktop.page.evaluate(`(document.querySelector('.set-body').scrollTop = 1e6, true)`);
     await shot('settings-light-tr-appearance', '.modal.settings');
     // The window grants no microphone without asking, so the hint's presence follows what the webview lists.
-    const labels = await page.evaluate<boolean>(`navigator.mediaDevices.enumerateDevices().then((d) => d.some((x) => x.kind === 'audioinput' && !x.label))`);
+    const labels = await desktop.page.evaluate<boolean>(`navigator.mediaDevices.enumerateDevices().then((d) => d.some((x) => x.kind === 'audioinput' && !x.label))`);
     assert.equal(hint, labels);
-    await reloadWith(page, { 'tw.theme': 'dark' });
+    await reloadWith(desktop.page, { 'tw.theme': 'dark' });
     await ready();
   });
 
   it('registers, is asked for the code of an unverified sign-in, verifies and edits the profile', async () => {
     const email = 'desktop.user@example.test';
-    await page.evaluate(`(window.dialogs.open('account', 'register'), true)`);
+    await desktop.page.evaluate(`(window.dialogs.open('account', 'register'), true)`);
     await shot('account-register-en', '.modal .tabs');
-    await page.evaluate(
+    await desktop.page.evaluate(
       `window.dialogs.account.register({ email: ${JSON.stringify(email)}, password: ${JSON.stringify(PASSWORD)}, displayName: 'Desk', firstName: 'Desk', lastName: 'Top' }).then(() => true)`,
     );
-    await page.evaluate(`(window.dialogs.open('account', 'login'), true)`);
-    await until('the sign-in form', () => page.evaluate<boolean>(`document.querySelector('.modal input[type="email"]') !== null`));
-    await page.evaluate(typeInto('E-mail', email));
-    await page.evaluate(typeInto('Password', PASSWORD));
-    await page.evaluate(SUBMIT);
+    await desktop.page.evaluate(`(window.dialogs.open('account', 'login'), true)`);
+    await until('the sign-in form', () => desktop.page.evaluate<boolean>(`document.querySelector('.modal input[type="email"]') !== null`));
+    await desktop.page.evaluate(typeInto('E-mail', email));
+    await desktop.page.evaluate(typeInto('Password', PASSWORD));
+    await desktop.page.evaluate(SUBMIT);
     await until('the verify mode names the address', () =>
-      page.evaluate<boolean>(`document.querySelector('.modal .lead')?.textContent?.includes(${JSON.stringify(email)}) ?? false`));
-    await page.evaluate(typeInto('6-digit code', await lastCode(email, 'verify')));
+      desktop.page.evaluate<boolean>(`document.querySelector('.modal .lead')?.textContent?.includes(${JSON.stringify(email)}) ?? false`));
+    await desktop.page.evaluate(typeInto('6-digit code', await lastCode(email, 'verify')));
     await shot('account-verify-en', '.modal input.code');
-    await page.evaluate(SUBMIT);
-    await until('signed in', () => page.evaluate<boolean>(`window.dialogs.done.includes('login') && window.dialogs.state().user?.email === ${JSON.stringify(email)}`));
+    await desktop.page.evaluate(SUBMIT);
+    await until('signed in', () => desktop.page.evaluate<boolean>(`window.dialogs.done.includes('login') && window.dialogs.state().user?.email === ${JSON.stringify(email)}`));
 
-    await page.evaluate(`(window.dialogs.open('account', 'profile'), true)`);
+    await desktop.page.evaluate(`(window.dialogs.open('account', 'profile'), true)`);
     await shot('account-profile-en', '.modal .photo-row');
-    await page.evaluate(typeInto('Display name', 'Desk Top'));
-    await page.evaluate(typeInto('Username', 'desk_top'));
-    await page.evaluate(SUBMIT);
-    await until('the profile saved', () => page.evaluate<boolean>(`window.dialogs.done.includes('profile')`));
-    assert.deepEqual(await page.evaluate(`(({ displayName, handle }) => ({ displayName, handle }))(window.dialogs.state().user)`), { displayName: 'Desk Top', handle: 'desk_top' });
+    await desktop.page.evaluate(typeInto('Display name', 'Desk Top'));
+    await desktop.page.evaluate(typeInto('Username', 'desk_top'));
+    await desktop.page.evaluate(SUBMIT);
+    await until('the profile saved', () => desktop.page.evaluate<boolean>(`window.dialogs.done.includes('profile')`));
+    assert.deepEqual(await desktop.page.evaluate(`(({ displayName, handle }) => ({ displayName, handle }))(window.dialogs.state().user)`), { displayName: 'Desk Top', handle: 'desk_top' });
   });
 });
