@@ -2,10 +2,8 @@ import assert from 'node:assert/strict';
 import { chmodSync, lchownSync, lstatSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { after, describe, it } from 'node:test';
+import { useDesktop } from '../lib/desktopSuite.ts';
 
 const NOBODY = 65534;
 
@@ -32,39 +30,26 @@ describe('the crash folder in a temporary folder shared with other users', { ski
   const top = join(shared, 'Tarnwick Live');
   const crashes = join(top, 'crashes');
   const secret = join(root, 'home', '.ssh', 'id_ed25519');
-  let display: Display;
-  let shell: Shell;
-  let page: PageSession;
-  const take = () => page.evaluate<string[]>(`window.__PARLUNE_BRIDGE__.invoke('take_crash_reports')`);
-
-  before(async () => {
-    mkdirSync(join(root, 'home', '.ssh'), { recursive: true });
-    writeFileSync(secret, 'v0.1.0 -----BEGIN OPENSSH PRIVATE KEY-----');
-    // Another user got there first: its folder, with a text of its own and a link to our key.
-    mkdirSync(crashes, { recursive: true, mode: 0o755 });
-    chmodSync(shared, 0o1777);
-    writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at planted.cpp:1:1:\nfake');
-    symlinkSync(secret, join(crashes, '1700000000001.txt'));
-    for (const path of [top, crashes, join(crashes, '1700000000000.txt'), join(crashes, '1700000000001.txt')]) {
-      lchownSync(path, NOBODY, NOBODY);
-    }
-    display = await startDisplay();
-    shell = await startShell(display, [], { TMPDIR: shared, LOCALAPPDATA: undefined });
-    await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await display?.stop();
-    rmSync(root, { recursive: true, force: true });
-  });
+  // Another user got there first: its folder, with a text of its own and a link to our key; made
+  // before the program starts.
+  mkdirSync(join(root, 'home', '.ssh'), { recursive: true });
+  writeFileSync(secret, 'v0.1.0 -----BEGIN OPENSSH PRIVATE KEY-----');
+  mkdirSync(crashes, { recursive: true, mode: 0o755 });
+  chmodSync(shared, 0o1777);
+  writeFileSync(join(crashes, '1700000000000.txt'), 'v0.1.0 panicked at planted.cpp:1:1:\nfake');
+  symlinkSync(secret, join(crashes, '1700000000001.txt'));
+  for (const path of [top, crashes, join(crashes, '1700000000000.txt'), join(crashes, '1700000000001.txt')]) {
+    lchownSync(path, NOBODY, NOBODY);
+  }
+  const desktop = useDesktop({ devserver: false, program: { env: () => ({ TMPDIR: shared, LOCALAPPDATA: undefined }) } });
+  after(() => rmSync(root, { recursive: true, force: true }));
+  const take = () => desktop.page.evaluate<string[]>(`window.__PARLUNE_BRIDGE__.invoke('take_crash_reports')`);
 
   it('starts normally and reads nothing from a folder another user made, nor deletes anything in it', async () => {
     const before = listing(root);
     assert.deepEqual(await take(), []);
     assert.deepEqual(listing(root), before);
-    assert.match(shell.output(), new RegExp(`crash folder refused: ${shared}/Tarnwick Live is not a folder of this user`));
+    assert.match(desktop.shell.output(), new RegExp(`crash folder refused: ${shared}/Tarnwick Live is not a folder of this user`));
   });
 
   it('hands over only its own texts from its own folder, removing a planted link unread', async () => {
