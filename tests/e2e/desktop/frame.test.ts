@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
+import { before, describe, it } from 'node:test';
+import { evaluateAcrossNavigation, reloadWith } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, FRAME_SHELL } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { screenshot, startDisplay, visibleWindows, waitForWindow, type Display } from '../lib/x11.ts';
+import { screenshot, visibleWindows, waitForWindow } from '../lib/x11.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
 
 async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
@@ -28,21 +28,19 @@ interface Box {
 // The frame panels in the real window under a window manager: the title bar moves, maximises,
 // minimises and hides the window it is drawn in.
 describe('the frame panels in the desktop window', () => {
-  let display: Display;
-  let shell: Shell;
-  let page: PageSession;
-  let win: string;
-  const xdo = (...args: (string | number)[]) => display.x('xdotool', args.map(String));
+  before(() => assert.ok(existsSync(FRAME_SHELL), `${FRAME_SHELL} is missing: build it with \`ninja -C build parlune_e2e_frame\``));
+  const desktop = useDesktop({ windowManager: true, devserver: false, program: { binary: FRAME_SHELL } });
+  const xdo = (...args: (string | number)[]) => desktop.display.x('xdotool', args.map(String));
   const geometry = async (): Promise<Box> => {
-    const out = await xdo('getwindowgeometry', '--shell', win);
+    const out = await xdo('getwindowgeometry', '--shell', desktop.windowId);
     const get = (k: string) => Number(out.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
     return { x: get('X'), y: get('Y'), width: get('WIDTH'), height: get('HEIGHT') };
   };
-  const ask = (cmd: string) => page.evaluate<boolean>(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
+  const ask = (cmd: string) => desktop.page.evaluate<boolean>(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|${cmd}')`);
   /** The centre of an element of the page, on the screen. */
   const onScreen = async (selector: string) => {
     const g = await geometry();
-    const [x, y] = await page.evaluate<[number, number]>(`(() => {
+    const [x, y] = await desktop.page.evaluate<[number, number]>(`(() => {
       const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
       return [(r.left + r.width / 2) * devicePixelRatio, (r.top + r.height / 2) * devicePixelRatio];
     })()`);
@@ -57,17 +55,17 @@ describe('the frame panels in the desktop window', () => {
     let last = '';
     let same = 0;
     await until('the window settled', async () => {
-      const seen = JSON.stringify([await geometry(), await page.evaluate('[screenX, screenY, outerWidth, outerHeight]')]);
+      const seen = JSON.stringify([await geometry(), await desktop.page.evaluate('[screenX, screenY, outerWidth, outerHeight]')]);
       same = seen === last ? same + 1 : 0;
       last = seen;
       return same;
     }, (n) => n >= 5);
   };
-  const restoreGlyph = () => page.evaluate<boolean>(`document.querySelector('.tb-restore') !== null`);
+  const restoreGlyph = () => desktop.page.evaluate<boolean>(`document.querySelector('.tb-restore') !== null`);
   /** Waits until the page has drawn its panels, fonts and pictures loaded, and two frames painted. */
   const ready = () =>
     evaluateAcrossNavigation(
-      page,
+      desktop.page,
       `new Promise((resolve) => {
         const check = () => {
           const drawn = window.frame && document.querySelector('.titlebar') && [...document.images].every((i) => i.complete);
@@ -80,47 +78,37 @@ describe('the frame panels in the desktop window', () => {
     );
   // The page's double clicks on the bar; each sends one toggle.
   const countDoubleClicks = () =>
-    page.evaluate(`window.doubleClicks = 0;
+    desktop.page.evaluate(`window.doubleClicks = 0;
       if (!window.counting) document.addEventListener('dblclick', (e) => e.target.closest('.titlebar') && window.doubleClicks++);
       window.counting = true`);
-  const doubleClicks = () => page.evaluate<number>('window.doubleClicks');
+  const doubleClicks = () => desktop.page.evaluate<number>('window.doubleClicks');
 
   before(async () => {
-    assert.ok(existsSync(FRAME_SHELL), `${FRAME_SHELL} is missing: build it with \`ninja -C build parlune_e2e_frame\``);
     mkdirSync(join(ARTIFACTS, 'frame'), { recursive: true });
-    display = await startDisplay({ windowManager: true });
-    shell = await startShell(display, [], {}, FRAME_SHELL);
-    win = await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
     await ready();
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await display?.stop();
   });
 
   it('draws the title bar and gives the frame the rest of the window (screenshots, dark and light)', async () => {
     // The frame starts under the bar and reaches the bottom of the window.
-    const got = await page.evaluate(`[document.documentElement.classList.contains('has-titlebar'),
+    const got = await desktop.page.evaluate(`[document.documentElement.classList.contains('has-titlebar'),
       document.querySelector('.titlebar').getBoundingClientRect().height,
       !!document.elementFromPoint(400, 34)?.closest('.topbar'),
       !!document.elementFromPoint(40, innerHeight - 3)?.closest('.sidebar')]`);
     assert.deepEqual(got, [true, 32, true, true]);
     for (const [theme, lang] of [['dark', 'en'], ['dark', 'tr'], ['light', 'en']] as const) {
-      await reloadWith(page, { 'tw.theme': theme });
+      await reloadWith(desktop.page, { 'tw.theme': theme });
       await ready();
-      await page.evaluate(`window.frame.set({ lang: '${lang}' })`);
+      await desktop.page.evaluate(`window.frame.set({ lang: '${lang}' })`);
       const [x, y] = await onScreen('.members li:nth-child(2) .m-row');
       await xdo('mousemove', x, y, 'click', 1);
-      await until('the volume panel opened', () => page.evaluate<boolean>(`document.querySelector('.m-vol') !== null`), Boolean);
+      await until('the volume panel opened', () => desktop.page.evaluate<boolean>(`document.querySelector('.m-vol') !== null`), Boolean);
       await xdo('mousemove', 700, 500);
-      await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
+      await desktop.page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
       const file = join(ARTIFACTS, 'frame', `window-frame-${theme}-${lang}.png`);
-      const colours = await until('the window painted', () => screenshot(display, win, file), (c) => c >= 300);
+      const colours = await until('the window painted', () => screenshot(desktop.display, desktop.windowId, file), (c) => c >= 300);
       assert.ok(colours >= 300);
     }
-    await page.evaluate(`window.frame.set({ lang: 'en' })`);
+    await desktop.page.evaluate(`window.frame.set({ lang: 'en' })`);
   });
 
   it('maximises and restores once per double click on the bar, and shows the restore glyph after the resize', async () => {
@@ -159,12 +147,12 @@ describe('the frame panels in the desktop window', () => {
     await until('minimised', () => ask('is_minimized'), Boolean);
     await ask('unmaximize');
     await until('shown again', () => ask('is_minimized'), (m) => !m);
-    await waitForWindow(display, 'Parlune');
+    await waitForWindow(desktop.display, 'Parlune');
   });
 
   it('hides the window to the tray by its close button, and the program keeps running', async () => {
     await xdo('mousemove', ...(await onScreen('.tb-btn.close')), 'click', 1);
-    await until('the window is hidden', () => visibleWindows(display, 'Parlune'), (ids) => ids.length === 0);
-    assert.deepEqual([await ask('is_visible'), shell.child.exitCode], [false, null]);
+    await until('the window is hidden', () => visibleWindows(desktop.display, 'Parlune'), (ids) => ids.length === 0);
+    assert.deepEqual([await ask('is_visible'), desktop.shell.child.exitCode], [false, null]);
   });
 });
