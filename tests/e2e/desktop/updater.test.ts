@@ -5,11 +5,9 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdir
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until } from '../lib/patience.ts';
 import { TEST_UPDATE_KEY_SHELL } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
 
 const ARCH: Record<string, string> = { x64: 'x86_64', arm64: 'aarch64' };
 const MANIFEST = `linux-${ARCH[process.arch] ?? process.arch}.json`;
@@ -57,10 +55,6 @@ describe('updater in the real window', () => {
   const marker = join(work, 'restarted');
   let ours: KeyPair;
   let theirs: KeyPair;
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
 
   // The new version: a program that says it ran, padded to a size that arrives in pieces.
   const packagePath = join(work, 'package.bin');
@@ -71,18 +65,18 @@ describe('updater in the real window', () => {
   ]);
 
   const put = (path: string, body: string | Buffer, query = '') =>
-    fetch(`${dev.api}/__updates/${path}${query}`, { method: 'PUT', body: typeof body === 'string' ? body : new Uint8Array(body) }).then((r) => assert.equal(r.status, 204));
-  const manifest = (version: string, signature: string, url = `${dev.api}/updates/packages/new.bin`) => ({
+    fetch(`${desktop.dev.api}/__updates/${path}${query}`, { method: 'PUT', body: typeof body === 'string' ? body : new Uint8Array(body) }).then((r) => assert.equal(r.status, 204));
+  const manifest = (version: string, signature: string, url = `${desktop.dev.api}/updates/packages/new.bin`) => ({
     version,
     notes: 'Faster rooms',
     pub_date: '2024-05-01T10:00:00Z',
     platforms: { [PLATFORM]: { url, signature: b64(signature) } },
   });
   const check = (timeout = 30_000) =>
-    page.evaluate<Outcome<Update | null>>(`window.__PARLUNE_BRIDGE__.invoke('plugin:updater|check', { timeout: ${timeout} })
+    desktop.page.evaluate<Outcome<Update | null>>(`window.__PARLUNE_BRIDGE__.invoke('plugin:updater|check', { timeout: ${timeout} })
       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error) }))`);
   const downloadAndInstall = (rid: number) =>
-    page.evaluate<Outcome<null> & { events: ChannelMessage[] }>(`(async () => {
+    desktop.page.evaluate<Outcome<null> & { events: ChannelMessage[] }>(`(async () => {
       const bridge = window.__PARLUNE_BRIDGE__;
       const events = [];
       const channel = bridge.transformCallback((m) => events.push(m));
@@ -101,7 +95,7 @@ describe('updater in the real window', () => {
       .sort()
       .map((name) => `${name} ${createHash('sha256').update(readFileSync(join(appDir, name))).digest('hex')}`);
 
-  before(async () => {
+  before(() => {
     ours = keyPair(work, 'ours');
     theirs = keyPair(work, 'theirs');
     writeFileSync(packagePath, packageBytes);
@@ -109,27 +103,15 @@ describe('updater in the real window', () => {
     copyFileSync(TEST_UPDATE_KEY_SHELL, program);
     // What a run killed during its download leaves beside the program.
     for (const name of ['.update-Qx81bZ', '.update-000aaa']) writeFileSync(join(appDir, name), packageBytes.subarray(0, 4096));
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(
-      display,
-      [],
-      { LOCALAPPDATA: join(work, 'local'), PARLUNE_TEST_UPDATE_KEY: ours.pub, UPDATE_MARKER: marker },
-      program,
-    );
-    page = await connectToApp(shell.debugPort);
   });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-    rmSync(work, { recursive: true, force: true });
+  const desktop = useDesktop({
+    program: { binary: program, window: false, env: () => ({ LOCALAPPDATA: join(work, 'local'), PARLUNE_TEST_UPDATE_KEY: ours.pub, UPDATE_MARKER: marker }) },
   });
+  after(() => rmSync(work, { recursive: true, force: true }));
 
   it('removes the partial downloads a killed run left beside the program when it starts', async () => {
     // The setup step removes them before the page is served; waited for all the same.
-    for (let i = 0; i < 300 && readdirSync(appDir).length > 1; i++) await new Promise((r) => setTimeout(r, 100));
+    await until('the partial downloads are gone', () => readdirSync(appDir).length === 1);
     assert.deepEqual(readdirSync(appDir), ['parlune']);
   });
 
@@ -164,7 +146,7 @@ describe('updater in the real window', () => {
       { what: 'not JSON', manifest: '<html>502</html>', refusal: /not a JSON object/ },
       {
         what: 'no signature',
-        manifest: JSON.stringify({ version: '0.2.0', url: `${dev.api}/updates/packages/new.bin` }),
+        manifest: JSON.stringify({ version: '0.2.0', url: `${desktop.dev.api}/updates/packages/new.bin` }),
         refusal: /no signature/,
       },
       { what: 'another key', manifest: JSON.stringify(manifest('0.2.0', theirs.sign(packagePath, 't'))), refusal: /not with the configured key/ },
@@ -216,11 +198,11 @@ describe('updater in the real window', () => {
     assert.deepEqual(readFileSync(program), packageBytes);
     assert.deepEqual(readdirSync(appDir), ['parlune']);
 
-    const exited = new Promise<number | null>((done) => shell.child.once('exit', (code) => done(code)));
+    const exited = new Promise<number | null>((done) => desktop.shell.child.once('exit', (code) => done(code)));
     // Asked for after the evaluation has answered: the program ends without answering the restart.
-    await page.evaluate(`setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')), 'asked'`);
+    await desktop.page.evaluate(`setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart')), 'asked'`);
     assert.equal(await exited, 0);
-    for (let i = 0; i < 300 && !existsSync(marker); i++) await new Promise((r) => setTimeout(r, 100));
+    await until('the new version ran', () => existsSync(marker));
     assert.equal(readFileSync(marker, 'utf8'), 'new version ran:\n');
   });
 });
