@@ -1,11 +1,13 @@
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { createStaticServer } from '../../../devserver/src/staticFiles.ts';
-import { guestJoins, peerOpens, storeHistory, type Browser, type PeerPage } from '../lib/chatRoom.ts';
+import { guestJoins, peerOpens, storeHistory, storeLines, type Browser, type PeerPage } from '../lib/chatRoom.ts';
 import { WAIT } from '../lib/journey.ts';
 import { listen } from '../lib/listen.ts';
-import { DEV_PORT, WEB_DIST } from '../lib/paths.ts';
+import { ARTIFACTS, DEV_PORT, WEB_DIST } from '../lib/paths.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 
 // The room chat of the built interface in Chromium, a guest beside a peer that sends what the test
@@ -45,6 +47,7 @@ describe('the room chat of the interface in Chromium', () => {
     const { browser, page } = await guestJoins(webOrigin, opened.code, 'Reader');
     browsers.push(browser);
     await page.waitForFunction((n) => document.querySelectorAll('.chat .log .msg').length >= n, history.length, WAIT);
+    await drawnAt(page, 'bottom', 'stored line 1199.');
     for (let i = 0; i < 3; i++) {
       await send(opened.peer, `live line ${i}.`);
       await page.waitForFunction((t) => Array.from(document.querySelectorAll('.chat .log .msg')).at(-1)?.textContent?.includes(t), `live line ${i}.`, WAIT);
@@ -61,5 +64,82 @@ describe('the room chat of the interface in Chromium', () => {
     // Scrolled to the top, the oldest stored line is drawn there.
     await page.evaluate(() => void (document.querySelector('.chat .log')!.scrollTop = 0));
     await drawnAt(page, 'top', 'stored line 0.');
+  });
+
+  it('keeps each line of a peer in its order and inside the log, whatever the peer writes or is named', async () => {
+    const opened = await peerOpens(h, 'Peer');
+    h.dev.rooms.get(opened.room)!.motd = 'M'.repeat(10_600);
+    const LONG_NAME = 'N'.repeat(4_000);
+    await storeLines(h, opened, [
+      { from: 'Bo', text: 'مرحبا 123' },
+      { from: LONG_NAME, text: 'hello from a long name' },
+      { from: 'Bo', text: `w${'o'.repeat(3_000)}rd` },
+      { from: 'Bo', file: { name: 'evil\u202Egnp.exe', mime: 'application/octet-stream', size: 10 } },
+    ]);
+    const { browser, page } = await guestJoins(webOrigin, opened.code, 'Reader', { width: 960, height: 640 });
+    browsers.push(browser);
+    await page.locator('.chat .log .filechip').waitFor(WAIT);
+    await page.locator('.chat .log .msg.sys', { hasText: 'MMMM' }).waitFor(WAIT);
+    // The log shows its foot, where the newest line is.
+    await drawnAt(page, 'bottom', 'MMMM');
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'chat-peer-texts-960-chromium.png') });
+
+    type Box = { left: number; right: number; top: number; bottom: number; rows: number };
+    type Drawn = { who: Box; text: Box | null; ts: Box | null; fname: string | null };
+    // Written as text: the page gets no helpers of the test's compiler.
+    // The message text is found as text, whatever elements hold it.
+    const lines = await page.evaluate<Drawn[]>(`(() => {
+      const box = (rects) => {
+        if (!rects.length) return null;
+        return {
+          left: Math.min(...rects.map((r) => r.left)), right: Math.max(...rects.map((r) => r.right)),
+          top: Math.min(...rects.map((r) => r.top)), bottom: Math.max(...rects.map((r) => r.bottom)), rows: rects.length,
+        };
+      };
+      const rectsOf = (e) => (e ? Array.from(e.getClientRects()) : []);
+      const textRects = (m) => {
+        const rects = [];
+        const walk = document.createTreeWalker(m, NodeFilter.SHOW_TEXT);
+        for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+          if (n.parentElement.closest('.who, .ts, .filechip, button') || !n.textContent.trim()) continue;
+          const range = document.createRange();
+          range.selectNodeContents(n);
+          rects.push(...range.getClientRects());
+        }
+        return rects;
+      };
+      return Array.from(document.querySelectorAll('.chat .log .msg:not(.sys)')).map((m) => ({
+        who: box(rectsOf(m.querySelector('.who'))),
+        text: box(textRects(m)),
+        ts: box(rectsOf(m.querySelector('.ts'))),
+        fname: m.querySelector('.fname')?.textContent ?? null,
+      }));
+    })()`);
+    const [rtl, named, word, file] = lines;
+    // The sender, the text and the time run left to right, also around right-to-left text.
+    assert.ok(rtl!.who.right <= rtl!.text!.left + 1 && rtl!.text!.right <= rtl!.ts!.left + 1, `order of ${JSON.stringify(rtl)}`);
+    // The sender's name and its " :" stay on one line: a long name gives way, a long word wraps after it.
+    for (const line of [named, word]) assert.equal(line!.who.rows, 1, `the sender on one line: ${JSON.stringify(line)}`);
+    assert.ok(named!.who.bottom - named!.who.top < 40, `a 4,000-character name takes one line: ${JSON.stringify(named!.who)}`);
+    assert.ok(word!.text!.top >= word!.who.top - 1, 'the long word starts beside or below the sender');
+    // A file name's controls are shown, not obeyed.
+    assert.equal(file!.fname, 'evil[U+202E]gnp.exe');
+
+    // No element of the chat is wider than the log, and the page is no wider than the window.
+    const overflow = await page.evaluate(() => {
+      const log = document.querySelector('.chat .log')!.getBoundingClientRect();
+      const out = Array.from(document.querySelectorAll('.chat .log *'))
+        .filter((e) => {
+          const r = e.getBoundingClientRect();
+          return r.width > 0 && (r.left < log.left - 1 || r.right > log.right + 1);
+        })
+        .map((e) => `${e.tagName}.${e.className}`);
+      return { out, page: document.documentElement.scrollWidth, window: innerWidth, motd: document.querySelector('.chat .log .msg.sys')!.textContent!.length };
+    });
+    assert.deepEqual(overflow.out, []);
+    assert.ok(overflow.page <= overflow.window, `page ${overflow.page} wide in a window of ${overflow.window}`);
+    // The message of the day is shown cut, not as a wall of 10,600 characters.
+    assert.ok(overflow.motd < 600, `message of the day of ${overflow.motd} characters`);
   });
 });

@@ -36,20 +36,34 @@ export async function peerOpens(h: RoomHarness, name: string): Promise<Opened> {
   return { peer, room, secret, code: `${room}-${secret}`, peerId };
 }
 
+/** A line of the stored history: a text, or a file's header, and who sent it. */
+export type StoredLine = { from: string } & ({ text: string } | { file: { name: string; mime: string; size: number } });
+
 /**
- * Stored lines of the room's history, sealed with its chat key as a member's client seals them,
+ * Lines of the room's stored history, sealed with its chat key as a member's client seals them,
  * put straight into the stand-in's store: how much history the service keeps is the service's.
  */
-export async function storeHistory(h: RoomHarness, opened: Opened, texts: readonly string[], from = 'Peer'): Promise<void> {
-  const start = Date.now() - texts.length * 1_000;
-  const wire = texts.map((text, i) => ({ t: 'text', id: `${(start + i * 1_000).toString(36)}-h${i}`, text, ts: start + i * 1_000 }));
+export async function storeLines(h: RoomHarness, opened: Opened, lines: readonly StoredLine[]): Promise<void> {
+  const start = Date.now() - lines.length * 1_000;
+  const sealedOf = lines.map((line, i) => {
+    const id = `${(start + i * 1_000).toString(36)}-h${i}`;
+    const ts = start + i * 1_000;
+    return 'text' in line ? { id, ts, kind: 'text' as const, value: { t: 'text', id, text: line.text, ts } } : { id, ts, kind: 'file' as const, value: { id, ts, ...line.file } };
+  });
   // Sealed by the peer's page, with the interface's own sealing.
-  const payloads = await opened.peer.evaluate(([secret, values]) => (window as unknown as PeerPage).room.seal(secret as string, values as unknown[]), [opened.secret, wire] as const);
+  const payloads = await opened.peer.evaluate(
+    ([secret, values]) => (window as unknown as PeerPage).room.seal(secret as string, values as unknown[]),
+    [opened.secret, sealedOf.map((e) => e.value)] as const,
+  );
   const stored = h.dev.rooms.get(opened.room)!;
-  for (const [i, { id, ts }] of wire.entries()) {
-    stored.chat.push({ id, kind: 'text', payload: payloads[i]!, from, fromId: opened.peerId, ts } satisfies StoredChat);
+  for (const [i, { id, ts, kind }] of sealedOf.entries()) {
+    stored.chat.push({ id, kind, payload: payloads[i]!, from: lines[i]!.from, fromId: opened.peerId, ts } satisfies StoredChat);
   }
 }
+
+/** Text lines of the stored history, all from `from`. */
+export const storeHistory = (h: RoomHarness, opened: Opened, texts: readonly string[], from = 'Peer') =>
+  storeLines(h, opened, texts.map((text) => ({ from, text })));
 
 export type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 

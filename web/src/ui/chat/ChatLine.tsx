@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef } from 'react';
 import type { TextTable } from '../../i18n';
 import type { ChatMessage } from '../../room/messages';
+import { MOTD_SHOWN, NAME_SHOWN, shortText, shownIdentifier } from '../common/peerText';
 import { Icon } from '../look/Icon';
 import { saveToDownloads } from '../media/saveToDownloads';
 import { fetchesByItself, isShownImage } from './autoFetch';
@@ -36,14 +37,20 @@ export const ChatLine = memo(function ChatLine({ t, m, onToast, onOpen, onLoad, 
     onLoad(m.key);
   }, [autoFetch, m.key, onLoad]);
 
+  // Each peer's text is isolated: right-to-left text or its controls cannot move the name, the
+  // text and the time around, and the name keeps its " :" on its line.
   const time = <span className="ts">{messageTime(m.ts)}</span>;
-  const who = <span className="who">{m.name} :</span>;
+  const who = (
+    <span className="who">
+      <bdi className="who-name">{shortText(m.name, NAME_SHOWN)}</bdi> :
+    </span>
+  );
 
   if (m.system) {
     const { subject, event } = systemText(m.text, t);
     return (
       <div className="msg sys">
-        {subject} {event} {time}
+        <bdi>{shortText(subject, NAME_SHOWN)}</bdi> <bdi>{shortText(event, MOTD_SHOWN)}</bdi> {time}
       </div>
     );
   }
@@ -61,7 +68,7 @@ export const ChatLine = memo(function ChatLine({ t, m, onToast, onOpen, onLoad, 
     return (
       <div className="msg">
         {who}
-        {m.text}
+        <bdi className="text">{m.text}</bdi>
         {time}
       </div>
     );
@@ -86,11 +93,13 @@ export const ChatLine = memo(function ChatLine({ t, m, onToast, onOpen, onLoad, 
         </span>
       ) : null}
       {isShownImage(file) ? (
-        <img className="chat-img" src={file.url} alt={file.name} onClick={() => onOpen(file.url!)} />
+        <img className="chat-img" src={file.url} alt={shownIdentifier(file.name)} onClick={() => onOpen(file.url!)} />
       ) : (
         <span className="filechip">
           <Icon name="attach" />
-          <span className="fname">{file.name}</span>
+          <bdi className="fname" title={shownIdentifier(file.name)}>
+            {shownIdentifier(file.name)}
+          </bdi>
           {file.size !== undefined && <span className="fsize">{sizeText(file.size)}</span>}
         </span>
       )}

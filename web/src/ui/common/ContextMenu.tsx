@@ -4,6 +4,7 @@ import { useKeepInside } from './keepInside';
 import { interfaceZoom } from './zoom';
 import { menuPosition } from './menuPosition';
 import type { MenuItem, OpenMenu } from './types';
+import { shortText, TITLE_SHOWN } from './peerText';
 
 export interface ContextMenuProps {
   menu: OpenMenu | null;
@@ -63,7 +64,11 @@ export function ContextMenu({ menu, onClose }: ContextMenuProps) {
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
-      {menu.title ? <div className="menu-title ctx-title">{menu.title}</div> : null}
+      {menu.title ? (
+        <div className="menu-title ctx-title" dir="auto">
+          {shortText(menu.title, TITLE_SHOWN)}
+        </div>
+      ) : null}
       {menu.items.map((item, i) =>
         item.sep ? (
           <div key={i} className="menu-sep" />

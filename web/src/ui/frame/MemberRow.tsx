@@ -4,6 +4,7 @@ import type { PeerRow } from '../../room/peerRows';
 import { Icon } from '../look/Icon';
 import type { MenuAnchor } from '../shell/panelProps';
 import { memberInitials } from './frameRules';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 export interface MemberRowProps {
   t: TextTable;
@@ -65,7 +66,9 @@ export const MemberRow = memo(function MemberRow({ t, p, onVolume, onMenu, onDm 
         <span className={silenced ? 'm-ini muted' : 'm-ini'}>{p.avatar ? <img src={p.avatar} alt="" /> : memberInitials(p.name)}</span>
         <span className="m-name">
           <span className="m-label">
-            <span className="m-nm" title={p.name}>{p.name}</span>
+            <bdi className="m-nm" title={shortText(p.name, NAME_SHOWN)}>
+              {shortText(p.name, NAME_SHOWN)}
+            </bdi>
             {p.isLocal && <small> ({t.you})</small>}
           </span>
           {p.sharing && (

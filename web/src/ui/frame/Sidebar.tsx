@@ -4,6 +4,7 @@ import { APP_VERSION } from '../../config';
 import { Icon } from '../look/Icon';
 import type { SidebarProps } from '../shell/panelProps';
 import { MemberRow } from './MemberRow';
+import { shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
 
 /** The left column: the saved rooms, the open room's members under it, and the foot. */
 export function Sidebar(props: SidebarProps) {
@@ -70,8 +71,8 @@ function SavedRoomEntry({ room, t, activeCode, inRoom, busy, onSelect, onRemove,
           <Icon name="headphones" />
         </span>
         <span className="ch-text">
-          <span className="ch-title">{room.title}</span>
-          <span className="ch-code">{room.room}</span>
+          <bdi className="ch-title">{shortText(room.title, TITLE_SHOWN)}</bdi>
+          <span className="ch-code">{shownIdentifier(room.room)}</span>
         </span>
         {active ? (
           <i className="dot" />

@@ -4,6 +4,7 @@ import { windowRect } from '../common';
 import { Icon } from '../look/Icon';
 import type { TopBarProps } from '../shell/panelProps';
 import { chipInitials, roomStatusLook } from './frameRules';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 /** The bar across the top: navigation between lobby, room and conversations, and the account controls. */
 export function TopBar(props: TopBarProps) {
@@ -29,7 +30,7 @@ export function TopBar(props: TopBarProps) {
           <div key={tab.id} className={dmWith === tab.id ? 'tab on' : 'tab'} title={tab.name}>
             <button type="button" className="tab-main" onClick={() => onOpenDm(tab.id)}>
               <Icon name="chat" />
-              <span className="tab-name">{tab.name}</span>
+              <bdi className="tab-name">{shortText(tab.name, NAME_SHOWN)}</bdi>
               {tab.unread > 0 && <span className="tab-unread">{tab.unread}</span>}
             </button>
             <button type="button" className="tab-x" title={t.dmClose} aria-label={t.dmClose} onClick={() => onCloseDm(tab.id)}>

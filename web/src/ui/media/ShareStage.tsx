@@ -4,6 +4,7 @@ import { ShellPortal } from '../common';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ShareVideo, type AttachableTrack } from './ShareVideo';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 /** One screen share as the stage draws it. */
 export interface StageShare {
@@ -24,7 +25,7 @@ export const stageClass = (count: number) => `share-stage n${Math.min(count, 4)}
 function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
   return (
     <span className="share-name">
-      <Icon name="share" /> {share.isLocal ? t.you : share.name}
+      <Icon name="share" /> <bdi>{share.isLocal ? t.you : shortText(share.name, NAME_SHOWN)}</bdi>
     </span>
   );
 }

@@ -4,6 +4,7 @@ import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
 import { initials } from './roomValues';
 import { useWindowClick } from './useWindowClick';
+import { NAME_SHOWN, shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
 
 export interface InviteAnchorProps {
   t: TextTable;
@@ -41,8 +42,12 @@ export function InviteAnchor({ t, friends, onInviteFriend, onCopyLink }: InviteA
               }}
             >
               <span className="av sm">{f.avatarUrl ? <img src={f.avatarUrl} alt="" /> : initials(f.displayName)}</span>
-              <span>{f.displayName}</span>
-              {f.room && <small>{f.room.title || f.room.code}</small>}
+              <bdi>{shortText(f.displayName, NAME_SHOWN)}</bdi>
+              {f.room && (
+                <small>
+                  <bdi>{f.room.title ? shortText(f.room.title, TITLE_SHOWN) : shownIdentifier(f.room.code)}</bdi>
+                </small>
+              )}
             </button>
           ))}
           <div className="menu-sep" />

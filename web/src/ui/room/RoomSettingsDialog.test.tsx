@@ -102,6 +102,14 @@ describe('the room settings dialog', () => {
     expect([vi.mocked(room.unban).mock.calls, toast.mock.lastCall]).toEqual([[['c-two']], [t.unbanned]]);
   });
 
+  it('shows the controls hidden in a ban entry, and lifts the entry as it is', async () => {
+    const { room } = mount({ roomInfo: persistentInfo({ banned: ['c-\u202Eevil', 'c-\u200Bx'] }) });
+    expect([...document.querySelectorAll('.ban-list code')].map((c) => c.textContent)).toEqual(['c-[U+202E]evil', 'c-[U+200B]x']);
+    fireEvent.click(document.querySelector('.ban-list li button')!);
+    await flush();
+    expect(vi.mocked(room.unban).mock.calls).toEqual([['c-\u202Eevil']]);
+  });
+
   it.each([
     ['Escape', () => fireEvent.keyDown(window, { key: 'Escape' })],
     ['the close mark', () => fireEvent.click(q(`.modal-x[title="${t.close}"]`)!)],

@@ -5,6 +5,7 @@ import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
 import { Icon } from '../look/Icon';
 import { adminErrorKey, persistentDate } from './roomValues';
+import { shownIdentifier } from '../common/peerText';
 
 export const MOTD_MAX = 200;
 
@@ -128,7 +129,7 @@ export function RoomSettingsDialog({ t, room, onClose, onToast, onChanged }: Roo
               <ul className="ban-list">
                 {banned.map((entry) => (
                   <li key={entry}>
-                    <code>{entry}</code>
+                    <code dir="ltr">{shownIdentifier(entry)}</code>
                     <button type="button" className="btn sm" onClick={() => void run(() => room.unban(entry), () => onToast(t.unbanned))}>
                       {t.unban}
                     </button>

@@ -6,6 +6,7 @@ import { windowRect, type MenuSource } from '../common';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
 import { initials, toneOf, type TONE_BOUNDS } from './roomValues';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 export interface RoomStatsTableProps {
   t: TextTable;
@@ -48,7 +49,9 @@ const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: Pee
       <td className="name">
         <div>
           <span className="av">{peer.avatar ? <img src={peer.avatar} alt="" /> : initials(peer.name, '?')}</span>
-          <span className="nm" title={peer.name}>{peer.name}</span>
+          <bdi className="nm" title={shortText(peer.name, NAME_SHOWN)}>
+            {shortText(peer.name, NAME_SHOWN)}
+          </bdi>
           {peer.isLocal && <span className="you">({t.you})</span>}
           {peer.role !== 'member' && <span className={`role ${peer.role}`}>{t[peer.role]}</span>}
           {!peer.canSpeak && <span className="badge mod">{t.mutedByAdmin}</span>}

@@ -2,6 +2,7 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
+import { shortText, TITLE_SHOWN } from '../common/peerText';
 
 export const TITLE_MAX = 40;
 
@@ -56,7 +57,7 @@ export function RoomTitle({ t, room, onToast }: RoomTitleProps) {
   }
   return (
     <>
-      <h1>{room.title || t.gameRoom}</h1>
+      <h1 dir="auto">{room.title ? shortText(room.title, TITLE_SHOWN) : t.gameRoom}</h1>
       {staff && (
         <button type="button" className="icon-only" title={t.rename} onClick={start}>
           <Icon name="rename" />

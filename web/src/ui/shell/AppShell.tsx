@@ -38,6 +38,7 @@ import { useSavedRooms } from './useSavedRooms';
 import { useToast } from './useToast';
 import { ScreenBoundary } from './ScreenBoundary';
 import { contentScreen, isInRoom, topBarView, type View } from './viewRules';
+import { inSentence } from '../common/peerText';
 
 /** The room size the room view shows when the room names none. */
 export const ROOM_SIZE = 6;
@@ -186,7 +187,7 @@ export function AppShell({ services }: { services: ShellServices }) {
   /** The greeting after a sign-in, by the name of the account now signed in; none while no user is known. */
   const greet = useCallback(() => {
     const current = s.account.user();
-    if (current) showToast(fill(latest.current.t.welcomeBack, { n: current.displayName }));
+    if (current) showToast(fill(latest.current.t.welcomeBack, { n: inSentence(current.displayName ?? '') }));
   }, [s, showToast]);
 
   const accountDone = useCallback(

@@ -3,6 +3,7 @@ import type { DecodedMessage } from '../../social/dmMessages';
 import type { Friend } from '../../social/friendLists';
 import { shareMarkers } from '../../social/shareMarkers';
 import type { ShellHandle } from './shellHandle';
+import { inSentence } from '../common/peerText';
 
 /** The failure of a share start that only says the user closed the screen picker. */
 export function isDeclinedPicker(failure: unknown): boolean {
@@ -56,7 +57,7 @@ export function conversationFlows(shell: ShellHandle) {
     }
     shell.addDmTab(from);
     if (shell.view() === 'dm' && shell.partner() === from) shell.messages.markRead(from);
-    else if (friend && !message.broken) shell.toast(dmFromText(t, friend.displayName, message.text));
+    else if (friend && !message.broken) shell.toast(dmFromText(t, inSentence(friend.displayName), message.text));
   }
 
   async function shareStart(friend: Friend): Promise<void> {

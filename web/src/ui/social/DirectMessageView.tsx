@@ -6,6 +6,7 @@ import { withDayLines, timeText } from './dmLog';
 import { Face } from './Face';
 import { statusLine } from './friendText';
 import { ShareStage } from '../media';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 /** Longest text the composer takes. */
 export const DM_MAX_LENGTH = 2000;
@@ -87,7 +88,9 @@ export function DirectMessageView(props: DirectMessageViewProps) {
             <span className="presence" />
           </span>
           <div className="dm-who">
-            <b>{friend.displayName}</b>
+            <b>
+              <bdi>{shortText(friend.displayName, NAME_SHOWN)}</bdi>
+            </b>
             <span>{statusLine(t, friend)}</span>
           </div>
           <span className="badge e2ee" title={t.dmE2ee}>
@@ -127,7 +130,9 @@ export function DirectMessageView(props: DirectMessageViewProps) {
               }
               return (
                 <div key={m.id} className={`dm-msg${m.from === me ? ' mine' : ''}${m.broken ? ' broken' : ''}`}>
-                  <div className="dm-bubble">{m.broken ? t.dmBroken : m.text}</div>
+                  <div className="dm-bubble" dir="auto">
+                    {m.broken ? t.dmBroken : m.text}
+                  </div>
                   <span className="dm-ts">{timeText(m.ts)}</span>
                 </div>
               );
@@ -145,7 +150,7 @@ export function DirectMessageView(props: DirectMessageViewProps) {
             ref={field}
             value={draft}
             maxLength={DM_MAX_LENGTH}
-            placeholder={fill(t.dmPlaceholder, { n: friend.displayName })}
+            placeholder={fill(t.dmPlaceholder, { n: shortText(friend.displayName, NAME_SHOWN) })}
             onChange={(e) => setDraft(e.target.value)}
           />
           <button type="submit" className="btn sm send" title={t.send} aria-label={t.send} disabled={!draft.trim() || sending}>

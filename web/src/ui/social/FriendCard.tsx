@@ -1,5 +1,6 @@
 import type { UserCard } from '../../social/friendLists';
 import { Face } from './Face';
+import { NAME_SHOWN, shortText, shownIdentifier } from '../common/peerText';
 
 export interface FriendCardProps {
   c: UserCard;
@@ -13,8 +14,10 @@ export function FriendCard({ c }: FriendCardProps) {
         <Face entry={c} />
       </span>
       <div className="fr-text">
-        <b>{c.displayName}</b>
-        {c.handle ? <small>@{c.handle}</small> : null}
+        <b>
+          <bdi>{shortText(c.displayName, NAME_SHOWN)}</bdi>
+        </b>
+        {c.handle ? <small>@{shownIdentifier(c.handle, NAME_SHOWN)}</small> : null}
       </div>
     </div>
   );

@@ -4,6 +4,7 @@ import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
 import { Face } from './Face';
 import { statusLine } from './friendText';
+import { NAME_SHOWN, shortText } from '../common/peerText';
 
 export interface FriendRowProps {
   t: TextTable;
@@ -42,7 +43,7 @@ export function FriendRow({ t, f, onInvite, onRemove, onMenu, onOpen, unread }: 
         <span className="presence" />
       </span>
       <span className="fr-text">
-        <span className="m-name">{f.displayName}</span>
+        <bdi className="m-name">{shortText(f.displayName, NAME_SHOWN)}</bdi>
         <span>{statusLine(t, f)}</span>
       </span>
       {unread > 0 && <span className="fr-unread">{unread}</span>}

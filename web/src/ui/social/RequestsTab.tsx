@@ -1,7 +1,7 @@
 import type { TextTable } from '../../i18n';
-import { fill } from '../../i18n';
 import type { FriendRequest, RoomInvite } from '../../social/friendLists';
 import { FriendCard } from './FriendCard';
+import { shownIdentifier, withIsolated } from '../common/peerText';
 
 export interface RequestsTabProps {
   t: TextTable;
@@ -23,7 +23,7 @@ export function RequestsTab({ t, invites, incoming, outgoing, onJoin, onIgnore, 
       {invites.map((invite) => (
         <div key={`i-${invite.id}`} className="fr-row invite">
           <FriendCard c={invite.from} />
-          {invite.roomCode && <span className="fr-note">{fill(t.invitedYou, { r: invite.roomCode })}</span>}
+          {invite.roomCode && <span className="fr-note">{withIsolated(t.invitedYou, 'r', shownIdentifier(invite.roomCode, 32))}</span>}
           <div className="acc-actions">
             <button type="button" className="btn sm on" onClick={() => onJoin(invite)}>
               {t.joinChannel}
