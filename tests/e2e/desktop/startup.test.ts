@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { connectToApp, evaluateAcrossNavigation } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until } from '../lib/patience.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
 import { freePort, startShell, shellsWith } from '../lib/shell.ts';
-import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
 
 const listening = (port: number) =>
   new Promise<boolean>((resolve) => {
@@ -16,28 +16,20 @@ const listening = (port: number) =>
   });
 
 describe('shell start-up and process commands', () => {
-  let display: Display;
-  let dev: Devserver;
-  before(async () => {
-    display = await startDisplay();
-    dev = await startDevserver();
-  });
-  after(async () => {
-    await dev?.stop();
-    await display?.stop();
-  });
+  const desktop = useDesktop({ program: false });
 
   it('never hands its own arguments to Chromium', async () => {
-    const [p1, p2] = [await freePort(), await freePort()];
+    const [p0, p1, p2] = [await freePort(), await freePort(), await freePort()];
     const shell = await startProcess(
       SHELL_BINARY,
       [`--remote-debugging-port=${p1}`, `parlune://join/X --remote-debugging-port=${p2}`],
       null,
-      { env: display.env },
+      { env: { ...desktop.display.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${p0}` } },
     );
     try {
-      await waitForWindow(display, 'Parlune');
-      await new Promise((r) => setTimeout(r, 1000));
+      // The engine opens its debugging endpoints once, as it starts: with its page loaded through
+      // the one the environment asks for, any other would be open by now.
+      (await connectToApp(p0)).close();
       assert.equal(await listening(p1), false, 'debugging port opened from an argument');
       assert.equal(await listening(p2), false, 'debugging port opened from a link argument');
     } finally {
@@ -47,7 +39,7 @@ describe('shell start-up and process commands', () => {
 
   it("keeps the engine's set-up dump off the terminal unless the user's logging rules ask for it", async () => {
     for (const [rules, dumped] of [[undefined, false], ['qt.webenginecontext.info=true', true]] as const) {
-      const shell = await startShell(display, [], { QT_LOGGING_RULES: rules });
+      const shell = await startShell(desktop.display, [], { QT_LOGGING_RULES: rules });
       try {
         (await connectToApp(shell.debugPort)).close();
         assert.equal(/Init Parameters/.test(shell.output()), dumped, `QT_LOGGING_RULES=${rules}:\n${shell.output()}`);
@@ -58,11 +50,11 @@ describe('shell start-up and process commands', () => {
   });
 
   it('hands a second launch over before it needs the display', async () => {
-    const first = await startShell(display);
+    const first = await startShell(desktop.display);
     try {
       (await connectToApp(first.debugPort)).close();
       // No display to be had: only a launch that hands over first can end well.
-      const second = await startProcess(SHELL_BINARY, ['parlune://join/NODISPLAY'], null, { env: { ...display.env, DISPLAY: ':65000' } });
+      const second = await startProcess(SHELL_BINARY, ['parlune://join/NODISPLAY'], null, { env: { ...desktop.display.env, DISPLAY: ':65000' } });
       assert.equal(await exitCodeOf(second.child), 0, second.output());
     } finally {
       await first.stop();
@@ -70,7 +62,7 @@ describe('shell start-up and process commands', () => {
   });
 
   it('exits with the code the page asks for', async () => {
-    const shell = await startShell(display);
+    const shell = await startShell(desktop.display);
     const page = await connectToApp(shell.debugPort);
     // The process may end before the reply gets out: send and do not wait for one.
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit', { code: 0 }), 50)`);
@@ -79,7 +71,7 @@ describe('shell start-up and process commands', () => {
   });
 
   it('serves the room code, a chunk of its own, as a module its content policy lets the page import', async () => {
-    const shell = await startShell(display);
+    const shell = await startShell(desktop.display);
     const page = await connectToApp(shell.debugPort);
     try {
       // The interface's start-up scripts (the main script and what it imports at once) name the
@@ -106,21 +98,18 @@ describe('shell start-up and process commands', () => {
 
   it('restarts with the same arguments', async () => {
     const marker = `parlune://restart-probe-${process.pid}-${Date.now()}`;
-    const shell = await startShell(display, [marker]);
+    const shell = await startShell(desktop.display, [marker]);
     const page = await connectToApp(shell.debugPort);
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|restart'), 50)`);
     page.close();
     assert.equal(await exitCodeOf(shell.child), 0);
-    let next: number[] = [];
-    for (let i = 0; i < 300 && next.length === 0; i++) {
-      next = shellsWith(marker).filter((pid) => pid !== shell.child.pid);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.equal(next.length, 1, 'no new instance with the same arguments');
+    const next = await until('a new instance with the same arguments', () => {
+      const found = shellsWith(marker).filter((pid) => pid !== shell.child.pid);
+      return found.length > 0 && found;
+    });
+    assert.equal(next.length, 1, 'one new instance with the same arguments');
     process.kill(next[0]!, 'SIGTERM');
     // Ended before the session's folders go: it writes its profile as it ends.
-    for (const end = Date.now() + 60_000; shellsWith(marker).includes(next[0]!); await new Promise((r) => setTimeout(r, 100))) {
-      assert.ok(Date.now() < end, 'the restarted instance did not end on SIGTERM');
-    }
+    await until('the restarted instance ended on SIGTERM', () => !shellsWith(marker).includes(next[0]!));
   });
 });
