@@ -8,6 +8,7 @@ import { startShell, type Shell } from '../lib/shell.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
 import { bundleWebModules } from '../lib/webModules.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
+import { until } from '../lib/patience.ts';
 
 // Every path of the tree, links marked, so a test sees that nothing was written anywhere; the
 // webview's own profile and cache folders change by themselves and are left out.
@@ -42,7 +43,7 @@ describe('Downloads files and the opener through the real bridge', () => {
     try { return { ok: await ${call} }; } catch (e) { return { error: String(e) }; }
   })()`);
   const waitForOpened = async (count: number) => {
-    for (let i = 0; i < 600 && openedLines().length < count; i++) await new Promise((r) => setTimeout(r, 50));
+    await until(`${count} links opened`, () => openedLines().length >= count);
     return openedLines();
   };
 
@@ -225,8 +226,10 @@ describe('Downloads files and the opener through the real bridge', () => {
     await click('plain', CTRL);
     await click('phone');
     assert.deepEqual((await waitForOpened(3)).sort(), ['https://example.com/blank', 'https://example.com/plain', 'tel:+15550100']);
-    await new Promise((r) => setTimeout(r, 300));
-    assert.equal(openedLines().length, 3);
+    // One more link that opens: once it has, nothing the clicks before it did is still on its way.
+    await click('blank');
+    assert.deepEqual((await waitForOpened(4)).slice(3), ['https://example.com/blank']);
+    assert.equal(openedLines().length, 4);
     assert.equal(await page.evaluate('location.href'), 'app://parlune/index.html');
     assert.equal(await page.evaluate(`document.getElementById('blank') !== null`), true);
   });
