@@ -30,7 +30,7 @@ async function signedIn(routes: Record<string, Route>, syncVer = 4) {
 describe('pushRooms', () => {
   it('pushes the sealed list with the version last seen and keeps the new version', async () => {
     const w = await signedIn({ 'POST /api/me/sync': () => [200, { ver: 5 }] });
-    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    expect(await w.pushRooms(LOCAL, 'u1')).toBe(LOCAL);
     expect(w.pushes().map((c) => [c.bearer, c.body!.ver])).toEqual([['tok', 4]]);
     expect(String(w.pushes()[0]!.body!.blob)).not.toContain('LOCAL1');
     expect(await w.pushed(0)).toEqual(LOCAL);
@@ -41,7 +41,7 @@ describe('pushRooms', () => {
     const blob = await sealRoomList(key, REMOTE);
     let n = 0;
     const w = await signedIn({ 'POST /api/me/sync': () => (n++ === 0 ? [409, { error: 'conflict', ver: 7, blob }] : [200, { ver: 8 }]) });
-    const merged = await w.pushRooms(LOCAL);
+    const merged = await w.pushRooms(LOCAL, 'u1');
     expect(merged.map((r) => r.room)).toEqual(['BOTH01', 'LOCAL1', 'REMOT1']);
     expect(w.pushes().map((c) => c.body!.ver)).toEqual([4, 7]);
     expect(await w.pushed(1)).toEqual(merged);
@@ -51,7 +51,7 @@ describe('pushRooms', () => {
   it('a second conflict is not retried and the merged list still comes back', async () => {
     const blob = await sealRoomList(key, REMOTE);
     const w = await signedIn({ 'POST /api/me/sync': () => [409, { error: 'conflict', ver: 9, blob }] });
-    const merged = await w.pushRooms(LOCAL);
+    const merged = await w.pushRooms(LOCAL, 'u1');
     expect(w.pushes()).toHaveLength(2);
     expect(merged).not.toBe(LOCAL);
     expect(w.sessions.loadSession()!.syncVer).toBe(4);
@@ -64,7 +64,7 @@ describe('pushRooms', () => {
     const sealed = await blob();
     let n = 0;
     const w = await signedIn({ 'POST /api/me/sync': () => (n++ === 0 ? [409, { error: 'conflict', ver, blob: sealed }] : [200, { ver: 1 }]) });
-    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    expect(await w.pushRooms(LOCAL, 'u1')).toBe(LOCAL);
     expect(w.pushes()[1]!.body!.ver).toBe(sentVer);
     expect(await w.pushed(1)).toEqual(LOCAL);
   });
@@ -73,7 +73,7 @@ describe('pushRooms', () => {
     'swallows %s and returns the list given',
     async (_name, answer) => {
       const w = await signedIn({ 'POST /api/me/sync': answer });
-      expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+      expect(await w.pushRooms(LOCAL, 'u1')).toBe(LOCAL);
       expect(w.pushes()).toHaveLength(1);
     },
   );
@@ -81,10 +81,22 @@ describe('pushRooms', () => {
   it('sends nothing without a session or without an account key', async () => {
     const w = await signedIn({});
     w.sessions.removeSyncKey();
-    expect(await w.pushRooms(LOCAL)).toBe(LOCAL);
+    expect(await w.pushRooms(LOCAL, 'u1')).toBe(LOCAL);
     w.sessions.saveSession(null);
-    expect(await w.pullRooms(LOCAL)).toBeNull();
+    expect(await w.pullRooms(LOCAL, 'u1')).toBeNull();
     expect(w.calls).toEqual([]);
+  });
+
+  it('sends nothing for a list made for another user than the stored session\'s, as after a sign-in in another tab', async () => {
+    const w = await signedIn({ 'POST /api/me/sync': () => [200, { ver: 5 }], 'GET /api/me/sync': () => [200, { ver: 5, blob: null }] });
+    // Another tab signs in as u2, with its own account key.
+    w.sessions.saveSession({ token: 'tok-u2', user: { id: 'u2' }, syncVer: 0 });
+    await w.sessions.storeSyncKey(otherKey);
+    expect(await w.pushRooms(LOCAL, 'u1')).toBe(LOCAL);
+    expect(await w.pullRooms(LOCAL, 'u1')).toBeNull();
+    expect(w.calls).toEqual([]);
+    expect(await w.pushRooms(LOCAL, 'u2')).toBe(LOCAL);
+    expect(w.pushes().map((c) => c.bearer)).toEqual(['tok-u2']);
   });
 });
 
@@ -92,7 +104,7 @@ describe('pullRooms', () => {
   it('merges the account’s list into the local one and keeps its version', async () => {
     const blob = await sealRoomList(key, REMOTE);
     const w = await signedIn({ 'GET /api/me/sync': () => [200, { ver: 12, blob }] });
-    expect((await w.pullRooms(LOCAL))!.map((r) => r.room)).toEqual(['BOTH01', 'LOCAL1', 'REMOT1']);
+    expect((await w.pullRooms(LOCAL, 'u1'))!.map((r) => r.room)).toEqual(['BOTH01', 'LOCAL1', 'REMOT1']);
     expect(w.calls.map((c) => [c.route, c.bearer])).toEqual([['GET /api/me/sync', 'tok']]);
     expect(w.sessions.loadSession()!.syncVer).toBe(12);
   });
@@ -104,7 +116,7 @@ describe('pullRooms', () => {
   ])('gives null for %s', async (_name, reply) => {
     const body = await reply();
     const w = await signedIn({ 'GET /api/me/sync': () => [200, body] });
-    expect(await w.pullRooms(LOCAL)).toBeNull();
+    expect(await w.pullRooms(LOCAL, 'u1')).toBeNull();
     expect(w.sessions.loadSession()!.syncVer).toBe(body.ver);
   });
 
@@ -114,12 +126,12 @@ describe('pullRooms', () => {
       w.sessions.saveSession({ token: 'other', user: { id: 'u2' }, syncVer: 1 });
       return [200, { ver: 30 }];
     };
-    await w.pullRooms(LOCAL);
+    await w.pullRooms(LOCAL, 'u1');
     expect(w.sessions.loadSession()).toMatchObject({ token: 'other', syncVer: 1 });
   });
 
   it('raises a failed request', async () => {
     const w = await signedIn({ 'GET /api/me/sync': () => [401, { error: 'unauthorized' }] });
-    await expect(w.pullRooms(LOCAL)).rejects.toMatchObject({ code: 'unauthorized', status: 401 });
+    await expect(w.pullRooms(LOCAL, 'u1')).rejects.toMatchObject({ code: 'unauthorized', status: 401 });
   });
 });

@@ -29,11 +29,22 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
     keepVer(token, reply.ver);
   };
 
-  /** The local list merged with the account's; null when there is nothing to merge. A failed request raises. */
-  async function pullRooms(localRooms: readonly SavedRoom[]): Promise<SavedRoom[] | null> {
+  /**
+   * The stored session and account key when the session is `forUser`'s: a list made for one user
+   * never goes to, nor comes from, the account another tab signed in meanwhile.
+   */
+  async function sessionOf(forUser: string) {
     const session = sessions.loadSession();
-    const key = session && (await sessions.loadSyncKey());
-    if (!session || !key) return null;
+    if (session?.user.id !== forUser) return null;
+    const key = await sessions.loadSyncKey();
+    return key && sessions.loadSession()?.token === session.token ? { session, key } : null;
+  }
+
+  /** The local list merged with the account's; null when there is nothing to merge. A failed request raises. */
+  async function pullRooms(localRooms: readonly SavedRoom[], forUser: string): Promise<SavedRoom[] | null> {
+    const held = await sessionOf(forUser);
+    if (!held) return null;
+    const { session, key } = held;
     const reply = await client.request<SyncState>('/api/me/sync', { token: session.token, withData: true, deadlineMs: BACKGROUND_DEADLINE_MS });
     keepVer(session.token, reply.ver);
     if (typeof reply.blob !== 'string' || !reply.blob) return null;
@@ -45,10 +56,10 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
    * Pushes with the version last seen; on a conflict merges the account's list in and pushes once
    * more. Never raises; a result other than `rooms` itself means a conflict was merged.
    */
-  async function pushRooms(rooms: SavedRoom[]): Promise<SavedRoom[]> {
-    const session = sessions.loadSession();
-    const key = session && (await sessions.loadSyncKey());
-    if (!session || !key) return rooms;
+  async function pushRooms(rooms: SavedRoom[], forUser: string): Promise<SavedRoom[]> {
+    const held = await sessionOf(forUser);
+    if (!held) return rooms;
+    const { session, key } = held;
     try {
       await push(session.token, key, rooms, session.syncVer);
       return rooms;

@@ -10,7 +10,7 @@ import { readLang } from '../i18n';
 // The page's one wiring of the account to the real storage, window and service client.
 const local = browserStorage('localStorage');
 
-export const sessionStore = createSessionStore({ local, session: browserStorage('sessionStorage') });
+export const sessionStore = createSessionStore({ local, session: browserStorage('sessionStorage'), events: window });
 export const keyHolder = createKeyHolder();
 export const savedRooms = createSavedRooms({ local, now: Date.now });
 

@@ -27,6 +27,23 @@ describe('session store', () => {
     expect(stores({ 'tw.session': stored }).store.sessionToken()).toBe(token);
   });
 
+  it('tells its listeners when another tab changes the session, the account key or clears the storage, and nothing else', () => {
+    const l = memoryStore({ 'tw.session': text(record('A')) });
+    const events = new EventTarget();
+    const store = createSessionStore({ local: l, session: memoryStore(), events });
+    const heard: Array<string | null> = [];
+    store.subscribe(() => heard.push(store.sessionToken()));
+    const write = (key: string | null, value?: string) => {
+      if (key !== null && value !== undefined) l.setItem(key, value);
+      events.dispatchEvent(Object.assign(new Event('storage'), { key }));
+    };
+    write('tw.session', text({ ...record('B'), user: { id: 'u2' } }));
+    write('tw.synckey', 'other key');
+    write('tw.lang', '"tr"');
+    write(null);
+    expect(heard).toEqual(['B', 'B', 'B']);
+  });
+
   it('looks in local storage first and falls back to session storage', () => {
     expect(stores({ 'tw.session': text(record('L')) }, { 'tw.session': text(record('S')) }).store.sessionToken()).toBe('L');
     expect(stores({ 'tw.session': 'junk' }, { 'tw.session': text(record('S')) }).store.sessionToken()).toBe('S');

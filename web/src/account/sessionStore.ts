@@ -10,15 +10,26 @@ export type StorageChoice = 'local' | 'session';
 export interface SessionStoreDeps {
   local: KeyValueStore;
   session: KeyValueStore;
+  /** Where another tab's writes to the storage are heard (the window's "storage" events). */
+  events?: Pick<EventTarget, 'addEventListener'>;
 }
 
 /** The session record and the account key, in the storage the person chose at sign-in. */
-export function createSessionStore({ local, session }: SessionStoreDeps) {
+export function createSessionStore({ local, session, events }: SessionStoreDeps) {
   // A session already in session storage is one of this run that was not remembered.
   let choice: StorageChoice = readItem(session, SESSION_KEY) !== null ? 'session' : 'local';
   const listeners = new Set<() => void>();
   const chosen = () => (choice === 'local' ? local : session);
   const other = () => (choice === 'local' ? session : local);
+  const notify = () => {
+    for (const listener of listeners) listener();
+  };
+  // Another tab that signs in, out or as someone else changes the stored session under this one:
+  // its listeners hear it as they hear a change made here (a cleared storage has no key).
+  events?.addEventListener('storage', (e) => {
+    const { key } = e as StorageEvent;
+    if (key === null || key === SESSION_KEY || key === SYNC_KEY) notify();
+  });
 
   const store = {
     choice: () => choice,
@@ -36,7 +47,7 @@ export function createSessionStore({ local, session }: SessionStoreDeps) {
         removeItem(local, SESSION_KEY);
         removeItem(session, SESSION_KEY);
       }
-      for (const listener of listeners) listener();
+      notify();
     },
 
     setSyncVer(syncVer: number): void {
@@ -62,7 +73,7 @@ export function createSessionStore({ local, session }: SessionStoreDeps) {
       removeItem(session, SYNC_KEY);
     },
 
-    /** Called after every save, whoever saved. */
+    /** Called after every save, whoever saved, and when another tab changes the session or the key. */
     subscribe(listener: () => void): () => void {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -17,6 +17,11 @@ export interface RequestOptions {
   token?: string;
   /** Use the stored session token, read when the request starts. */
   session?: boolean;
+  /**
+   * The user the request is made for: it is not sent (ApiError "session_changed") when the stored
+   * session is another user's, as after a sign-in in another tab.
+   */
+  asUser?: string;
   /** Attach the parsed body of a failed reply as `data` (account operations). */
   withData?: boolean;
   signal?: AbortSignal;
@@ -34,6 +39,8 @@ export interface ApiClientDeps {
   base: string;
   fetch: typeof fetch;
   sessionToken: () => string | null;
+  /** The stored session's user id, read with the token. */
+  sessionUser?: () => string | null;
 }
 
 /** A reply body as an object; empty or unreadable bodies count as {}. */
@@ -93,6 +100,7 @@ export class ApiClient {
   }
 
   async request<T extends object = ReplyBody>(path: string, options: RequestOptions = {}): Promise<Partial<T>> {
+    if (options.asUser !== undefined && (this.deps.sessionUser?.() ?? null) !== options.asUser) throw new ApiError('session_changed', 0);
     const hasBody = options.body !== undefined;
     const headers: Record<string, string> = { 'content-type': 'application/json' };
     const bearer = options.token ?? (options.session ? this.deps.sessionToken() : null);

@@ -2,6 +2,7 @@ import { API_ORIGIN } from '../config';
 import { ApiClient } from './apiClient';
 import { loadClientId } from './clientId';
 import { createRoomApi } from './roomApi';
+import { readStoredSession } from '../account/sessionRecord';
 import { storedSessionToken } from './sessionToken';
 import { browserStorage } from './storage';
 
@@ -13,6 +14,7 @@ export const apiClient = new ApiClient({
   base: API_ORIGIN,
   fetch: (input, init) => fetch(input, init),
   sessionToken: () => storedSessionToken(local, session),
+  sessionUser: () => readStoredSession(local, session)?.user.id ?? null,
 });
 
 export const clientId = (): string => loadClientId(local);

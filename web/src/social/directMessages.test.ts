@@ -69,7 +69,7 @@ describe('DirectMessages', () => {
       ['a', 'first', false], ['b', 'second', false], ['x', '', true],
     ]);
     expect(w.dm.getSnapshot().unread.get('bo')).toBe(0);
-    expect(w.api.history).toHaveBeenCalledWith('bo');
+    expect(w.api.history).toHaveBeenCalledWith('bo', 'me');
     expect(w.calls).toEqual(['read bo']);
   });
 
@@ -184,7 +184,7 @@ describe('DirectMessages', () => {
     w.api.read.mockRejectedValueOnce(new ApiError('network', 0));
     w.dm.markRead('bo');
     expect(w.dm.getSnapshot().unread.get('bo')).toBe(0);
-    expect(w.api.read).toHaveBeenCalledWith('bo');
+    expect(w.api.read).toHaveBeenCalledWith('bo', 'me');
 
     w.api.remove.mockRejectedValueOnce(new ApiError('network', 0));
     await expect(w.dm.remove('bo')).rejects.toMatchObject({ code: 'network' });

@@ -75,7 +75,7 @@ export class DirectMessages<F extends KeyedFriend> {
     if (!userId) return;
     const epoch = this.epoch;
     this.stopPoll = startDmPoll({
-      poll: (since, signal) => this.deps.api.poll(since, signal),
+      poll: (since, signal) => this.deps.api.poll(since, signal, userId),
       handle: (reply) => this.takePoll(reply, userId, epoch),
       now: this.deps.now,
       setTimeout: this.deps.setTimeout,
@@ -86,20 +86,21 @@ export class DirectMessages<F extends KeyedFriend> {
   async open(peerId: string): Promise<void> {
     const { me, epoch } = this;
     if (!me) throw new ApiError('unauthorized', 401);
-    const wire = await this.deps.api.history(peerId);
+    const wire = await this.deps.api.history(peerId, me);
     const opened = await Promise.all(wire.map((m) => openMessage(m, me, this.keyFor)));
     if (epoch !== this.epoch) return;
     this.merge(peerId, opened);
     this.zeroUnread(peerId);
-    await this.deps.api.read(peerId).catch(() => {});
+    await this.deps.api.read(peerId, me).catch(() => {});
   }
 
   /** Raises ApiError "no_keys" without a pair key (nothing is sent), else the call's own failure. */
   async send(peerId: string, text: string): Promise<void> {
-    const { epoch } = this;
+    const { epoch, me } = this;
+    if (!me) throw new ApiError('unauthorized', 401);
     const key = await this.keys.get(peerId);
     if (!key) throw new ApiError('no_keys', 0);
-    const sent = await this.deps.api.send(peerId, await sealMessage(key, text));
+    const sent = await this.deps.api.send(peerId, await sealMessage(key, text), me);
     // A reply that does not name the message leaves it to the poll, which brings it too.
     if (!sent || epoch !== this.epoch) return;
     const marker = markerOf(text);
@@ -109,13 +110,14 @@ export class DirectMessages<F extends KeyedFriend> {
   /** Shows the conversation read at once; the service is told in the background. */
   markRead(peerId: string): void {
     this.zeroUnread(peerId);
-    this.deps.api.read(peerId).catch(() => {});
+    if (this.me) this.deps.api.read(peerId, this.me).catch(() => {});
   }
 
   /** Deletes the conversation on the service; only then is it dropped here. */
   async remove(peerId: string): Promise<void> {
-    const { epoch } = this;
-    await this.deps.api.remove(peerId);
+    const { epoch, me } = this;
+    if (!me) throw new ApiError('unauthorized', 401);
+    await this.deps.api.remove(peerId, me);
     if (epoch !== this.epoch) return;
     const threads = new Map(this.view.threads);
     const unread = new Map(this.view.unread);

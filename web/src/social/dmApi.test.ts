@@ -27,6 +27,23 @@ describe('the direct-message service calls', () => {
     ]);
   });
 
+  it('send a call made for one user only while the stored session is that user\'s', async () => {
+    const { fetchFn, sent } = fakeFetch(json(200, { messages: [], now: 5 }));
+    let stored = 'u1';
+    const dm = createDmApi(new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => `tok-${stored}`, sessionUser: () => stored }));
+    await dm.poll(1, new AbortController().signal, 'u1');
+    stored = 'u2';
+    const calls = [
+      dm.poll(1, new AbortController().signal, 'u1'),
+      dm.history('bo', 'u1'),
+      dm.read('bo', 'u1'),
+      dm.remove('bo', 'u1'),
+      dm.send('bo', { body: 'Ym9keQ==', iv: 'aXY=' }, 'u1'),
+    ];
+    for (const call of calls) await expect(call).rejects.toMatchObject({ code: 'session_changed' });
+    expect(sent.map((r) => [r.url.replace('https://api.test', ''), r.headers.authorization])).toEqual([['/api/dm/poll?since=1', 'Bearer tok-u1']]);
+  });
+
   it('reads a poll reply defensively: a missing time keeps since, odd counts and entries are left out', async () => {
     const { dm } = apiWith(json(200, { now: 'soon', messages: [{ id: 'm', from: 'bo', to: 'me', ts: 5 }, { id: 'x' }], unread: { bo: 2, cy: -1, di: '3' } }));
     const reply = await dm.poll(42, new AbortController().signal);

@@ -10,6 +10,8 @@ export interface ShareToken {
   token: string;
 }
 
+const as = (asUser: string | undefined) => (asUser === undefined ? {} : { asUser });
+
 function readUnread(value: unknown): Map<string, number> {
   const unread = new Map<string, number>();
   if (typeof value !== 'object' || value === null || Array.isArray(value)) return unread;
@@ -19,23 +21,26 @@ function readUnread(value: unknown): Map<string, number> {
   return unread;
 }
 
-/** The direct-message calls of the service, each with the stored session as bearer. */
+/**
+ * The direct-message calls of the service, each with the stored session as bearer. A call given
+ * `asUser` is sent only while the stored session is that user's.
+ */
 export function createDmApi(client: ApiClient) {
-  const post = (path: string, body: unknown) => client.request(path, { body, session: true });
+  const post = (path: string, body: unknown, asUser?: string) => client.request(path, { body, session: true, ...as(asUser) });
   return {
-    async history(peerId: string): Promise<WireMessage[]> {
-      const reply = await client.request(`/api/dm/history?with=${encodeURIComponent(peerId)}`, { session: true });
+    async history(peerId: string, asUser?: string): Promise<WireMessage[]> {
+      const reply = await client.request(`/api/dm/history?with=${encodeURIComponent(peerId)}`, { session: true, ...as(asUser) });
       return readWireMessages(reply.messages);
     },
-    read: async (peerId: string): Promise<void> =>
-      void (await client.request('/api/dm/read', { body: { with: peerId }, session: true, deadlineMs: BACKGROUND_DEADLINE_MS })),
-    remove: async (peerId: string): Promise<void> => void (await post('/api/dm/delete', { with: peerId })),
+    read: async (peerId: string, asUser?: string): Promise<void> =>
+      void (await client.request('/api/dm/read', { body: { with: peerId }, session: true, deadlineMs: BACKGROUND_DEADLINE_MS, ...as(asUser) })),
+    remove: async (peerId: string, asUser?: string): Promise<void> => void (await post('/api/dm/delete', { with: peerId }, asUser)),
     /** null when the service stored the message but its reply does not say what it stored. */
-    async send(to: string, sealed: { body: string; iv: string }): Promise<SentMessage | null> {
-      return readMessageHead((await post('/api/dm/send', { to, ...sealed })).message);
+    async send(to: string, sealed: { body: string; iv: string }, asUser?: string): Promise<SentMessage | null> {
+      return readMessageHead((await post('/api/dm/send', { to, ...sealed }, asUser)).message);
     },
-    async poll(since: number, signal: AbortSignal): Promise<PollReply> {
-      const reply = await client.request(`/api/dm/poll?since=${since}`, { session: true, signal });
+    async poll(since: number, signal: AbortSignal, asUser?: string): Promise<PollReply> {
+      const reply = await client.request(`/api/dm/poll?since=${since}`, { session: true, signal, ...as(asUser) });
       const now = typeof reply.now === 'number' && Number.isFinite(reply.now) ? reply.now : since;
       return { now, messages: readWireMessages(reply.messages), unread: readUnread(reply.unread) };
     },

@@ -57,6 +57,27 @@ describe('friends loop', () => {
     expect(world.sent).toHaveLength(6);
   });
 
+  it('sends nothing for the followed user once the stored session is another user\'s, as after a sign-in in another tab', async () => {
+    const world = fakeFriendsWorld({ 'GET /api/friends': () => [200, LISTS], 'POST /api/me/presence': () => [200, {}] });
+    world.service.setRoom({ code: 'QZ7K2M', title: 'Evening' });
+    world.service.setUser(ADA, noStoreKeys);
+    await flush();
+    world.sent.length = 0;
+    world.token = 't2';
+    world.sessionUser = 'u2';
+    await vi.advanceTimersByTimeAsync(20_000);
+    world.service.setRoom({ code: 'BBBBBB', title: 'Two' });
+    await world.service.actions.refresh();
+    await expect(world.service.actions.accept('f2')).rejects.toMatchObject({ code: 'session_changed' });
+    await flush();
+    expect(world.sent).toEqual([]);
+
+    // Following the new user, the loop goes on for that one.
+    world.service.setUser({ id: 'u2', displayName: 'Bo' }, noStoreKeys);
+    await flush();
+    expect(world.sent.map((r) => [r.route, r.bearer])).toEqual([['POST /api/me/presence', 't2'], ['GET /api/friends', 't2']]);
+  });
+
   it('beats at once when the room code changes, not for a new title alone', async () => {
     const world = fakeFriendsWorld({ 'POST /api/me/presence': () => [200, {}] });
     world.service.setRoom({ code: 'AAAAAA', title: 'One' });
@@ -160,6 +181,14 @@ describe('friends loop', () => {
 });
 
 describe('friend actions', () => {
+  /** A world whose service follows Ada, with the loop's first pass done and forgotten. */
+  async function followed(routes: Parameters<typeof fakeFriendsWorld>[0] = {}) {
+    const world = fakeFriendsWorld(routes);
+    world.service.setUser(ADA, noStoreKeys);
+    await flush();
+    world.sent.length = 0;
+    return world;
+  }
   const actions: [string, (s: ReturnType<typeof fakeFriendsWorld>['service']['actions']) => Promise<unknown>, string, unknown][] = [
     ['request', (a) => a.request('Bo+x@mail.test'), 'POST /api/friends/request', { to: 'Bo+x@mail.test' }],
     ['requestUser', (a) => a.requestUser('u2'), 'POST /api/friends/request', { userId: 'u2' }],
@@ -173,7 +202,7 @@ describe('friend actions', () => {
 
   it('send their request with the session token, then refresh', async () => {
     for (const [name, run, route, body] of actions) {
-      const world = fakeFriendsWorld({ [route]: () => [200, { status: 'pending', id: 'f9' }], 'GET /api/friends': () => [200, LISTS] });
+      const world = await followed({ [route]: () => [200, { status: 'pending', id: 'f9' }], 'GET /api/friends': () => [200, LISTS] });
       await run(world.service.actions);
       expect(world.sent, name).toEqual([
         { route, body, bearer: 't1' },
@@ -181,13 +210,13 @@ describe('friend actions', () => {
       ]);
       expect(world.service.state().friends, name).toHaveLength(1);
     }
-    const world = fakeFriendsWorld({ 'POST /api/friends/request': () => [200, { status: 'accepted', id: 'f9' }] });
+    const world = await followed({ 'POST /api/friends/request': () => [200, { status: 'accepted', id: 'f9' }] });
     expect(await world.service.actions.request('bo')).toEqual({ status: 'accepted', id: 'f9' });
   });
 
   it('raise the service error without its body and leave the lists as they were', async () => {
     for (const [name, run, route] of actions) {
-      const world = fakeFriendsWorld({ [route]: () => [409, { error: 'already_friends', extra: 1 }] });
+      const world = await followed({ [route]: () => [409, { error: 'already_friends', extra: 1 }] });
       const error = await run(world.service.actions).catch((e: unknown) => e);
       expect(error, name).toEqual(new ApiError('already_friends', 409));
       expect((error as ApiError).data, name).toBeUndefined();
@@ -196,7 +225,7 @@ describe('friend actions', () => {
   });
 
   it('look a person up with the text URI-encoded', async () => {
-    const world = fakeFriendsWorld({ 'GET /api/users/lookup?q=bo%2Bx%40mail.test': () => [200, { user: { displayName: 'Bo', secret: 1 } }] });
+    const world = await followed({ 'GET /api/users/lookup?q=bo%2Bx%40mail.test': () => [200, { user: { displayName: 'Bo', secret: 1 } }] });
     expect(await world.service.actions.lookup('bo+x@mail.test')).toEqual({ displayName: 'Bo' });
     await expect(world.service.actions.lookup('nobody')).rejects.toEqual(new ApiError('not_found', 404));
   });
@@ -204,7 +233,7 @@ describe('friend actions', () => {
   it('invite only a friend with a usable public key, sealed for that key, without a refresh', async () => {
     const pair = await crypto.subtle.generateKey({ name: 'ECDH', namedCurve: 'P-256' }, true, ['deriveKey', 'deriveBits']);
     const pubKey = JSON.stringify(await crypto.subtle.exportKey('jwk', pair.publicKey));
-    const world = fakeFriendsWorld({ 'POST /api/friends/invite': () => [200, { ok: true }] });
+    const world = await followed({ 'POST /api/friends/invite': () => [200, { ok: true }] });
     for (const keyless of [{ id: 'u2' }, { id: 'u2', pubKey: '' }, { id: 'u2', pubKey: 'not a key' }])
       await expect(world.service.actions.invite(keyless, 'QZ7K2M', 'QZ7K2M-WXYV3489')).rejects.toEqual(new ApiError('no_keys', 0));
     expect(world.sent).toEqual([]);

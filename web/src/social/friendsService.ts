@@ -66,10 +66,15 @@ export function createFriendsService({ client, keyHolder, ensureKeyPair, sealFor
     for (const listener of listeners) listener();
   };
   const signedIn = () => client.sessionToken() !== null;
-  const send = (path: string, body?: unknown) => client.request(path, { session: true, ...(body === undefined ? {} : { body }) });
+  /**
+   * Each request is the followed user's: none is sent while the stored session is someone else's
+   * (or after the followed sign-out). Before the service follows anyone, the stored session counts.
+   */
+  const forUser = () => ({ session: true, ...(userId === undefined ? {} : { asUser: userId ?? '' }) });
+  const send = (path: string, body?: unknown) => client.request(path, { ...forUser(), ...(body === undefined ? {} : { body }) });
   /** What the loop sends: a request that never answers holds up no later beat. */
   const sendInBackground = (path: string, body?: unknown) =>
-    client.request(path, { session: true, deadlineMs: BACKGROUND_DEADLINE_MS, ...(body === undefined ? {} : { body }) });
+    client.request(path, { ...forUser(), deadlineMs: BACKGROUND_DEADLINE_MS, ...(body === undefined ? {} : { body }) });
 
   async function beat(): Promise<void> {
     if (!signedIn()) return;

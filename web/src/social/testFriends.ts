@@ -24,6 +24,8 @@ export function fakeFriendsWorld(routes: Record<string, (body: Record<string, un
     held,
     routes,
     token: 't1' as string | null,
+    /** The user of the stored session while there is a token. */
+    sessionUser: 'u1',
     hold: (_route: string) => false,
     ensured: [] as User[],
     ensureKeyPair: async (user: User, _storeKeys: StoreKeys) => {
@@ -59,7 +61,12 @@ export function fakeFriendsWorld(routes: Record<string, (body: Record<string, un
       }),
     );
   }) as typeof fetch;
-  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => world.token });
+  const client = new ApiClient({
+    base: 'https://api.test',
+    fetch: fetchFn,
+    sessionToken: () => world.token,
+    sessionUser: () => (world.token === null ? null : world.sessionUser),
+  });
   const service = createFriendsService({
     client,
     keyHolder: world.keyHolder,

@@ -82,7 +82,12 @@ describe('a change of user', () => {
 
     const local = memoryStore();
     const sessions = createSessionStore({ local, session: memoryStore() });
-    const client = new ApiClient({ base: 'https://api.test', fetch: service.fetchFn, sessionToken: () => sessions.sessionToken() });
+    const client = new ApiClient({
+      base: 'https://api.test',
+      fetch: service.fetchFn,
+      sessionToken: () => sessions.sessionToken(),
+      sessionUser: () => sessions.loadSession()?.user.id ?? null,
+    });
     const keyHolder = createKeyHolder();
     const account = createAccountService({
       client, sessions, keyHolder, local, clientId: () => 'c-000000000000', lang: () => 'en', sessionLost: () => {},

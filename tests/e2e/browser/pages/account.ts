@@ -26,15 +26,16 @@ export const login = (email: string, password: string, remember: boolean) => fai
 
 /** The shell's sync cycle after a sign-in: select the user's list, pull, merge, push. */
 export async function syncAfterSignIn(): Promise<SavedRoom[]> {
-  savedRooms.selectRoomsKey(account.user()?.id ?? null);
-  const merged = await account.pullRooms(savedRooms.loadRooms()).catch(() => null);
+  const user = account.user()?.id ?? null;
+  savedRooms.selectRoomsKey(user);
+  const merged = user === null ? null : await account.pullRooms(savedRooms.loadRooms(), user).catch(() => null);
   const rooms = merged ? savedRooms.replaceRooms(merged) : savedRooms.loadRooms();
-  await account.pushRooms(rooms);
+  if (user !== null) await account.pushRooms(rooms, user);
   return rooms;
 }
 
 export async function joinAndPush(room: string, secret: string, title: string): Promise<SavedRoom[]> {
-  return account.pushRooms(savedRooms.addRoom({ room, secret, title }));
+  return account.pushRooms(savedRooms.addRoom({ room, secret, title }), account.user()?.id ?? '');
 }
 
 export async function changePassword(current: string, password: string, code: string) {

@@ -4,8 +4,9 @@ import type { SavedRooms } from '../../account/savedRooms';
 
 /** What the saved-room list needs of the account. */
 export interface RoomSyncAccount {
-  pullRooms(local: readonly SavedRoom[]): Promise<SavedRoom[] | null>;
-  pushRooms(rooms: SavedRoom[]): Promise<SavedRoom[]>;
+  /** Each for the user named: nothing is sent when the stored session is someone else's. */
+  pullRooms(local: readonly SavedRoom[], forUser: string): Promise<SavedRoom[] | null>;
+  pushRooms(rooms: SavedRoom[], forUser: string): Promise<SavedRoom[]>;
 }
 
 /**
@@ -37,7 +38,8 @@ export function useSavedRooms(store: SavedRooms, account: RoomSyncAccount, userI
   const push = useCallback(
     async (list: SavedRoom[]) => {
       const pushedFor = user.current;
-      const back = await account.pushRooms(list);
+      if (pushedFor === null) return;
+      const back = await account.pushRooms(list, pushedFor);
       if (back !== list && user.current === pushedFor) settle(list, back);
     },
     [account, settle],
@@ -61,10 +63,10 @@ export function useSavedRooms(store: SavedRooms, account: RoomSyncAccount, userI
     (async () => {
       // An account that holds no list yet (a new one), or one whose list cannot be opened or
       // fetched, gets the local list: the rooms saved on this machine follow the account.
-      const pulled = await account.pullRooms(local).catch(() => null);
+      const pulled = await account.pullRooms(local, userId).catch(() => null);
       if (!live) return;
       const kept = pulled ? settle(local, pulled) : store.loadRooms();
-      const back = await account.pushRooms(kept);
+      const back = await account.pushRooms(kept, userId);
       if (live && back !== kept) settle(kept, back);
     })().catch(() => undefined);
     return () => {

@@ -52,7 +52,7 @@ function Host() {
         return joined ? joined.invite.room : null;
       },
       leave: () => room.leave(),
-      pullRooms: () => services.account.pullRooms([]),
+      pullRooms: () => services.account.pullRooms([], services.account.user()?.id ?? ''),
     }),
     [room, setRooms],
   );
