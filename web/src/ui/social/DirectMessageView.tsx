@@ -14,18 +14,21 @@ export const DM_MAX_LENGTH = 2000;
 /** The conversation with one friend: its log, the composer, the room invitation and the screen share. */
 export function DirectMessageView(props: DirectMessageViewProps) {
   const { t, me, friend, messages, onInvite, share, friendSharing } = props;
-  const [draft, setDraft] = useState('');
+  // The draft and the error are kept for each friend while the view stays: a text typed for one
+  // waits for that friend and is never sent to another.
+  const [drafts, setDrafts] = useState<ReadonlyMap<string, string>>(() => new Map());
+  const [errors, setErrors] = useState<ReadonlyMap<string, string>>(() => new Map());
   const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  // The draft and the error belong to one friend: a text typed for one is never sent to another.
-  const [draftFor, setDraftFor] = useState(friend.id);
-  if (draftFor !== friend.id) {
-    setDraftFor(friend.id);
-    setDraft('');
-    setError(null);
-  }
-  const current = useRef(friend.id);
-  current.current = friend.id;
+  const draft = drafts.get(friend.id) ?? '';
+  const error = errors.get(friend.id) ?? null;
+  const setDraft = (text: string, id = friend.id) => setDrafts((all) => new Map(all).set(id, text));
+  const setError = (text: string | null, id = friend.id) =>
+    setErrors((all) => {
+      const next = new Map(all);
+      if (text === null) next.delete(id);
+      else next.set(id, text);
+      return next;
+    });
   const sendingNow = useRef(false);
   const log = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
@@ -45,10 +48,10 @@ export function DirectMessageView(props: DirectMessageViewProps) {
     setError(null);
     try {
       await props.onSend(text);
-      if (current.current === to) setDraft('');
+      setDraft('', to);
     } catch (e) {
       const code = (e as { code?: unknown } | null)?.code;
-      if (current.current === to) setError(code === 'no_keys' ? t.dmNoKey : t.errNetwork);
+      setError(code === 'no_keys' ? t.dmNoKey : t.errNetwork, to);
     } finally {
       sendingNow.current = false;
       setSending(false);
