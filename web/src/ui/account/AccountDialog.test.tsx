@@ -85,7 +85,8 @@ describe('the account dialog', () => {
   it('asks for a code on an unverified sign-in and says it was sent only when it was', async () => {
     for (const [resend, lead, error] of [
       [vi.fn(async () => undefined), t.codeSent.replace('{e}', 'bo@example.test'), null],
-      [refused('too_many_codes'), null, t.errTooMany],
+      // Refused: no word of a code sent, yet the address it is for stays in sight.
+      [refused('too_many_codes'), 'bo@example.test', t.errTooMany],
     ] as const) {
       const { account, onDone } = mount('login', { login: refused('unverified'), resend });
       type(t.email, 'Bo@example.test');

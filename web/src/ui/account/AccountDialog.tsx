@@ -241,7 +241,8 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
         {newPasswords(t.password)}
       </>
     ),
-    verify: () => codeStep(sentLead),
+    // A code that could not be sent (a refused resend) still leaves the address it is for on screen.
+    verify: () => codeStep(sentLead ?? (typedEmail || null)),
     forgot: () => (
       <>
         {lead(t.resetHint)}
