@@ -52,7 +52,8 @@ const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: Pee
           <bdi className="nm" title={shortText(peer.name, NAME_SHOWN)}>
             {shortText(peer.name, NAME_SHOWN)}
           </bdi>
-          {peer.isLocal && <span className="you">({t.you})</span>}
+          {/* The blank stays in the text (the name reads "Ada (you)"); the row's gap draws the space. */}
+          {peer.isLocal && <span className="you">{` (${t.you})`}</span>}
           {peer.role !== 'member' && <span className={`role ${peer.role}`}>{t[peer.role]}</span>}
           {!peer.canSpeak && <span className="badge mod">{t.mutedByAdmin}</span>}
           {!peer.canChat && <span className="badge mod">{t.chatBlockedTag}</span>}

@@ -217,7 +217,7 @@ describe('the statistics table', () => {
     fireEvent.click(q('.stats-toggle')!);
     const rows = all('.stats tbody tr');
     expect(rows.map((r) => [r.className, ...[...r.querySelector('td.name > div')!.children].map((e) => `${e.className}:${e.textContent}`)])).toEqual([
-      ['speaking', 'av:AD', 'nm:Ada', `you:(${t.you})`, `role owner:${t.owner}`],
+      ['speaking', 'av:AD', 'nm:Ada', `you: (${t.you})`, `role owner:${t.owner}`],
       ['', 'av:', 'nm:  bo ', `role admin:${t.admin}`, `badge mod:${t.chatBlockedTag}`],
       ['', 'av:?', 'nm: ', `badge mod:${t.mutedByAdmin}`],
     ]);
