@@ -205,4 +205,92 @@ describe('the screens as a person meets them, in Chromium', () => {
     await page.locator('.crop-modal').waitFor({ state: 'detached', ...WAIT });
     await shot(ada, 'photo-not-a-picture');
   });
+  it('a conversation keeps each friend\'s draft while the person moves between friends, and sends it to that friend alone', async () => {
+    const [adaAccount, boAccount, cyAccount] = await Promise.all(['Ada', 'Bo', 'Cy'].map((name) => signedUpPerson(journey.dev.api, name, 'drafts')));
+    await befriend(journey.dev.api, adaAccount!, boAccount!);
+    await befriend(journey.dev.api, adaAccount!, cyAccount!);
+    const ada = await signedIn('Ada', adaAccount!.email);
+    const composer = ada.page.locator('.dm-compose input');
+    const talkTo = async (name: string) => {
+      await rail(ada).locator('li.friend', { hasText: name }).click();
+      await ada.page.locator('.dm-head', { hasText: name }).waitFor(WAIT);
+    };
+    await talkTo('Bo');
+    await composer.fill('half a thought for Bo');
+    await talkTo('Cy');
+    assert.equal(await composer.inputValue(), '');
+    await composer.fill('and one for Cy');
+    await talkTo('Bo');
+    assert.equal(await composer.inputValue(), 'half a thought for Bo');
+    await talkTo('Cy');
+    assert.equal(await composer.inputValue(), 'and one for Cy');
+    // The lock keeps apart from "E2EE" in the head.
+    assert.equal(await ada.page.locator('.dm-head .badge.e2ee').evaluate((el) => getComputedStyle(el).columnGap), '5px');
+    await shot(ada, 'draft-kept');
+
+    // With Bo online, the room's invite menu shows Bo's avatar circle apart from the menu.
+    const bo = await signedIn('Bo', boAccount!.email);
+    await rail(ada).locator('li.friend.online', { hasText: 'Bo' }).waitFor(WAIT);
+    await ada.page.locator('.topbar .topnav button', { hasText: ada.t.lobby }).click();
+    await openRoom(ada, 'Drafts');
+    await ada.page.getByRole('button', { name: ada.t.inviteFriend }).click();
+    const avatar = ada.page.locator('.invite-menu button .av').first();
+    await avatar.waitFor(WAIT);
+    const [circle, menu] = await avatar.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el.closest('.invite-menu')!).backgroundColor]);
+    assert.notEqual(circle, menu);
+    await shot(ada, 'invite-menu');
+    await journey.leave(bo);
+  });
+  it('an unverified sign-in whose code the service refuses to send still names the address the code is for', async () => {
+    const email = 'unverified.screens@example.test';
+    const password = 'unverified screens passphrase';
+    const registered = await fetch(`${journey.dev.api}/api/auth/register`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ email, password, displayName: 'Una', firstName: 'Una', lastName: 'Screens' }),
+    });
+    assert.equal(registered.status, 200);
+    const una = await journey.arrive('Una', 'en');
+    const { page, t } = una;
+    await page.route(/\/api\/auth\/resend$/, (route) => route.fulfill({ status: 429, contentType: 'application/json', body: JSON.stringify({ error: 'too_many_codes' }) }));
+    await page.locator('.welcome-form').getByLabel(t.email).fill(email);
+    await page.locator('.welcome-form').getByLabel(t.password).fill(password);
+    await page.locator('.welcome-form button[type="submit"]').click();
+    const dialog = page.locator('.account-modal');
+    await dialog.getByLabel(t.email, { exact: true }).fill(email);
+    await dialog.getByLabel(t.password, { exact: true }).fill(password);
+    await dialog.locator('form button[type="submit"]').click();
+    await dialog.getByRole('heading', { name: t.verifyTitle }).waitFor(WAIT);
+    await dialog.locator('.error', { hasText: t.errTooMany }).waitFor(WAIT);
+    assert.equal((await dialog.locator('.lead').innerText()).trim(), email);
+    await shot(una, 'verify-code-refused');
+  });
+  it('the home cards, the room\'s chat row, statistics, select list and effects panel are drawn as their parts say', async () => {
+    const ada = await guest('Ada');
+    const { page, t } = ada;
+    await page.getByLabel(t.guestName).fill('Ada');
+    const style = (selector: string, property: string) => page.locator(selector).first().evaluate((el, p) => getComputedStyle(el).getPropertyValue(p), property);
+    assert.equal(await style('.home .action-card h2', 'font-size'), '18px');
+    await openRoom(ada, 'Looks');
+    // The chat row: icon buttons 0 12px, the send button 0 18px.
+    assert.deepEqual(
+      [await style(`.chat form button[title="${t.attach}"]`, 'padding'), await style('.chat form button[type="submit"]', 'padding')],
+      ['0px 12px', '0px 18px'],
+    );
+    // The own statistics row reads "Ada (you)".
+    assert.match((await page.locator('.stats td.name', { has: page.locator('.you') }).textContent()) ?? '', /^AD?Ada \(you\)/);
+    // A select list lies above a context menu: 70 over 60.
+    await openSettings(ada);
+    await settings(ada).locator(`.select-btn[aria-label="${t.micDevice}"]`).click();
+    assert.equal(await style('.select-menu', 'z-index'), '70');
+    await settings(ada).locator(`.select-btn[aria-label="${t.micDevice}"]`).click();
+    await page.locator('.select-menu').waitFor({ state: 'detached', ...WAIT });
+    await settings(ada).getByRole('radio', { name: t.themeLight }).click();
+    await page.keyboard.press('Escape');
+    await settings(ada).waitFor({ state: 'detached', ...WAIT });
+    // The effects panel's upload keeps its dashed border in the light theme.
+    await page.locator(`.controls button[title="${t.effects}"]`).click();
+    assert.equal(await style('.effects-panel .upload', 'border-top-style'), 'dashed');
+    await shot(ada, 'room-light-effects');
+  });
 });
