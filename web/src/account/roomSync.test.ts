@@ -87,6 +87,30 @@ describe('pushRooms', () => {
     expect(w.calls).toEqual([]);
   });
 
+  it('keeps the rooms another tab of the same user pushed meanwhile: a push from a list that never saw them conflicts and merges', async () => {
+    // The service's list with its version, as the service keeps it.
+    const account = { ver: 4, blob: null as string | null };
+    const w = await signedIn({
+      'GET /api/me/sync': () => [200, account],
+      'POST /api/me/sync': (body) => {
+        if (body.ver !== account.ver) return [409, { error: 'conflict', ...account }];
+        Object.assign(account, { ver: account.ver + 1, blob: body.blob });
+        return [200, { ver: account.ver }];
+      },
+    });
+    // Two tabs: one storage and session, a sync of their own each.
+    const first = createRoomSync(w);
+    const second = createRoomSync(w);
+    expect(await first.pullRooms([], 'u1')).toBeNull();
+    expect(await second.pullRooms([], 'u1')).toBeNull();
+    await second.pushRooms([room('SECOND', 40)], 'u1');
+    expect(w.sessions.loadSession()!.syncVer).toBe(5);
+    const kept = await first.pushRooms([room('FIRST1', 50)], 'u1');
+    expect(kept.map((r) => r.room)).toEqual(['FIRST1', 'SECOND']);
+    expect((await openRoomList(key, account.blob!))!.map((r) => r.room)).toEqual(['FIRST1', 'SECOND']);
+    expect(w.pushes().map((c) => c.body!.ver)).toEqual([4, 4, 5]);
+  });
+
   it('sends nothing for a list made for another user than the stored session\'s, as after a sign-in in another tab', async () => {
     const w = await signedIn({ 'POST /api/me/sync': () => [200, { ver: 5 }], 'GET /api/me/sync': () => [200, { ver: 5, blob: null }] });
     // Another tab signs in as u2, with its own account key.

@@ -13,10 +13,19 @@ const syncVer = (value: unknown): number | null => (typeof value === 'number' &&
 
 /** The saved-room list on the account, only ever as sealed text under the account key. */
 export function createRoomSync({ client, sessions }: { client: ApiClient; sessions: SessionStore }) {
+  /**
+   * The version this page's list was last in step with, by session token. Another tab of the same
+   * user moves the stored version with its pushes; a push from here with that version would put a
+   * list that never saw the other tab's rooms in place of them. With its own, the push conflicts
+   * and the account's list is merged in.
+   */
+  const seen = new Map<string, number>();
   // A reply that comes after a change of user belongs to the former one.
   const keepVer = (token: string, ver: unknown) => {
     const next = syncVer(ver);
-    if (next !== null && sessions.loadSession()?.token === token) sessions.setSyncVer(next);
+    if (next === null) return;
+    seen.set(token, next);
+    if (sessions.loadSession()?.token === token) sessions.setSyncVer(next);
   };
 
   const push = async (token: string, key: CryptoKey, rooms: readonly SavedRoom[], ver: number) => {
@@ -61,7 +70,7 @@ export function createRoomSync({ client, sessions }: { client: ApiClient; sessio
     if (!held) return rooms;
     const { session, key } = held;
     try {
-      await push(session.token, key, rooms, session.syncVer);
+      await push(session.token, key, rooms, seen.get(session.token) ?? session.syncVer);
       return rooms;
     } catch (e) {
       if (!(e instanceof ApiError) || e.status !== 409) return rooms;

@@ -44,6 +44,19 @@ describe('session store', () => {
     expect(heard).toEqual(['B', 'B', 'B']);
   });
 
+  it('keeps a change to the stored session where that session is, whatever this tab chose', () => {
+    // This tab signed in without remembering; another tab then signed in remembered.
+    const { l, s: own, store } = stores({}, { 'tw.session': text(record('mine')) });
+    expect(store.choice()).toBe('session');
+    l.setItem('tw.session', text(record('theirs')));
+    store.setSyncVer(9);
+    expect(JSON.parse(l.getItem('tw.session')!)).toMatchObject({ token: 'theirs', syncVer: 9 });
+    expect(JSON.parse(own.getItem('tw.session')!)).toMatchObject({ token: 'mine', syncVer: 3 });
+    // A new sign-in still goes where the person chose.
+    store.saveSession(record('next'));
+    expect([l.getItem('tw.session'), JSON.parse(own.getItem('tw.session')!).token]).toEqual([null, 'next']);
+  });
+
   it('looks in local storage first and falls back to session storage', () => {
     expect(stores({ 'tw.session': text(record('L')) }, { 'tw.session': text(record('S')) }).store.sessionToken()).toBe('L');
     expect(stores({ 'tw.session': 'junk' }, { 'tw.session': text(record('S')) }).store.sessionToken()).toBe('S');

@@ -1,5 +1,5 @@
 import { readItem, removeItem, writeItem, type KeyValueStore } from '../api/storage';
-import { readStoredSession, SESSION_KEY, type Session } from './sessionRecord';
+import { parseSession, readStoredSession, SESSION_KEY, type Session } from './sessionRecord';
 import { exportSyncKey, importSyncKey } from './syncCrypto';
 
 const SYNC_KEY = 'tw.synckey';
@@ -40,7 +40,12 @@ export function createSessionStore({ local, session, events }: SessionStoreDeps)
     loadSession: (): Session | null => readStoredSession(local, session),
 
     saveSession(record: Session | null): void {
-      if (record) {
+      // A change to the stored session (its user, its version) stays where that session is kept:
+      // a tab that follows a session another tab remembered must not move it into its own storage.
+      const kept = record && [local, session].find((s) => parseSession(readItem(s, SESSION_KEY))?.token === record.token);
+      if (record && kept) {
+        writeItem(kept, SESSION_KEY, JSON.stringify(record));
+      } else if (record) {
         writeItem(chosen(), SESSION_KEY, JSON.stringify(record));
         removeItem(other(), SESSION_KEY);
       } else {
