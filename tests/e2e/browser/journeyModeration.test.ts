@@ -50,7 +50,7 @@ describe('an owner moderates a member through the screens', () => {
     await menu(owner.page).waitFor(WAIT);
     return menu(owner.page).locator('button').allInnerTexts();
   }
-  const choose = (who: Person, label: string) => menu(who.page).getByRole('button', { name: label, exact: true }).click();
+  const choose = (who: Person, label: string) => menu(who.page).getByRole('menuitem', { name: label, exact: true }).click();
   /** The person's own row of the room's table. */
   const ownRow = (who: Person) => who.page.locator('table.stats tr', { has: who.page.locator('.you') });
 

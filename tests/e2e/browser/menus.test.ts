@@ -82,11 +82,11 @@ describe('menus, confirmation and select in Chromium', () => {
   it('a disabled item runs nothing and keeps the menu; an enabled one closes it, then acts', async () => {
     const page = await open(1.5);
     await page.mouse.click(300, 200, { button: 'right' });
-    await page.getByRole('button', { name: 'Invite to the room' }).click({ force: true });
+    await page.getByRole('menuitem', { name: 'Invite to the room' }).click({ force: true });
     await settle(page);
     assert.ok(await box(page, MENU), 'the menu is still open');
     assert.deepEqual(await log(page), []);
-    await page.getByRole('button', { name: 'Block' }).click();
+    await page.getByRole('menuitem', { name: 'Block' }).click();
     assert.equal(await box(page, MENU), null);
     assert.deepEqual(await log(page), ['block']);
     await page.close();
@@ -102,7 +102,7 @@ describe('menus, confirmation and select in Chromium', () => {
     near(menu.left, anchor.right, 'left');
     near(menu.top, anchor.bottom + 4, 'top');
 
-    await page.getByRole('button', { name: 'Sign out' }).click();
+    await page.getByRole('menuitem', { name: 'Sign out' }).click();
     assert.equal(await box(page, MENU), null);
     assert.ok(await box(page, '.modal.confirm'), 'the confirmation is shown');
     await page.screenshot({ path: join(ARTIFACTS, 'menus-confirm-danger.png') });
