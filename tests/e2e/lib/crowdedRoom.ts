@@ -194,7 +194,8 @@ export async function settledAt(page: Evaluates, size: { width: number; height: 
     const w = Math.min(innerWidth / 1280, innerHeight / 860);
     return {
       size: [innerWidth, innerHeight],
-      zoom: getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom').trim(),
+      // Compared as a number: the window's engine gives back "1.000" as "1".
+      zoom: Number(getComputedStyle(document.documentElement).getPropertyValue('--ui-zoom')).toFixed(3),
       want: Math.min(s, 1.8, Math.max(w, 0.7)).toFixed(3),
     };
   };
