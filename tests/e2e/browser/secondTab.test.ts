@@ -61,6 +61,7 @@ describe('a second tab of the built interface in Chromium', () => {
     await one.locator('form.action-card button[type="submit"]', { hasText: en.openRoom }).click();
     await one.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
     await one.locator('.sidebar .ch-title', { hasText: 'Tab room' }).waitFor(WAIT);
+    await one.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
     await one.screenshot({ path: join(ARTIFACTS, 'tabs', 'first-tab-as-bo-chromium.png') });
 
     // Bo on another machine gets from his account the room the first tab opened, and nothing of Ada's.
