@@ -2,25 +2,11 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { connectToApp } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until } from '../lib/patience.ts';
 import { ROOM_SHELL } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = PATIENCE_MS): Promise<NonNullable<T>> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await get();
-    if (value) return value as NonNullable<T>;
-    if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
-    await sleep(50);
-  }
-}
 
 const parentOf = (pid: string) => readFileSync(`/proc/${pid}/status`, 'utf8').match(/^PPid:\s+(\d+)/m)?.[1] ?? '0';
 
@@ -52,10 +38,10 @@ function renderers(main: number): number[] {
 }
 
 describe('the page comes back when its renderer process dies', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let local: string;
+  const local = mkdtempSync(join(tmpdir(), 'parlune-renderer-'));
+  // The room test variant: its page takes no crash texts, so each one the shell writes stays to be counted.
+  const desktop = useDesktop({ program: { binary: ROOM_SHELL, env: () => ({ LOCALAPPDATA: local }), window: false } });
+  after(() => rmSync(local, { recursive: true, force: true }));
   const crashes = () => join(local, 'Tarnwick Live', 'crashes');
   const crashTexts = () => (existsSync(crashes()) ? readdirSync(crashes()).map((f) => readFileSync(join(crashes(), f), 'utf8')) : []);
   /** The crash texts once there are `count`: the shell writes them after the renderer has gone. */
@@ -64,33 +50,18 @@ describe('the page comes back when its renderer process dies', () => {
     return crashTexts();
   };
 
-  before(async () => {
-    local = mkdtempSync(join(tmpdir(), 'parlune-renderer-'));
-    display = await startDisplay();
-    dev = await startDevserver();
-    // The room test variant: its page takes no crash texts, so each one the shell writes stays to be counted.
-    shell = await startShell(display, [], { LOCALAPPDATA: local }, ROOM_SHELL);
-    (await connectToApp(shell.debugPort)).close();
-  });
-  after(async () => {
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-    rmSync(local, { recursive: true, force: true });
-  });
-
   const kill = async (): Promise<number> => {
     const [pid] = await until('a renderer', () => {
-      const now = renderers(shell.child.pid!);
+      const now = renderers(desktop.shell.child.pid!);
       return now.length === 1 ? now : null;
     });
     process.kill(pid!, 'SIGKILL');
-    await until('the renderer ended', () => !renderers(shell.child.pid!).includes(pid!));
+    await until('the renderer ended', () => !renderers(desktop.shell.child.pid!).includes(pid!));
     return pid!;
   };
   /** The page is back once its bridge answers, from a new document. */
   const bridgeWorks = async () => {
-    const page = await until('the page is back', () => connectToApp(shell.debugPort).catch(() => null));
+    const page = await until('the page is back', () => connectToApp(desktop.shell.debugPort).catch(() => null));
     try {
       return await page.evaluate<boolean>(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|is_visible')`);
     } finally {
@@ -102,11 +73,11 @@ describe('the page comes back when its renderer process dies', () => {
     const before = crashTexts().length;
     const killed = await kill();
     assert.equal(await bridgeWorks(), true);
-    assert.ok(!renderers(shell.child.pid!).includes(killed));
+    assert.ok(!renderers(desktop.shell.child.pid!).includes(killed));
     const texts = await textsReach(before + 1);
     assert.equal(texts.length, before + 1);
     assert.match(texts.at(-1)!, /^v0\.1\.0 panicked at [^\n]+:\d+:\d+:\nthe page's renderer process ended \((killed|crashed|abnormal), exit code -?\d+\)$/);
-    assert.equal(shell.child.exitCode, null, 'the program ended');
+    assert.equal(desktop.shell.child.exitCode, null, 'the program ended');
   });
 
   it('comes back after three quick deaths in a row, one crash text each', async () => {
@@ -115,6 +86,6 @@ describe('the page comes back when its renderer process dies', () => {
     // The pause grows with each quick death (unit-tested); here it ends with the page back.
     assert.equal(await bridgeWorks(), true);
     assert.equal((await textsReach(before + 3)).length, before + 3);
-    assert.equal(shell.child.exitCode, null, 'the program ended');
+    assert.equal(desktop.shell.child.exitCode, null, 'the program ended');
   });
 });
