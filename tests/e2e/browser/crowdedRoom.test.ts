@@ -5,7 +5,7 @@ import { crc32, deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 
@@ -71,6 +71,23 @@ describe('a full room in Chromium at every window size', () => {
       }, [label, hovered] as const, WAIT);
     }
     await page.mouse.move(0, 0);
+  });
+
+  it('closes an open select list on a click elsewhere in the settings dialog, the list inside the window', async () => {
+    const page = owner.page;
+    await page.setViewportSize({ width: 960, height: 640 });
+    await settledAt(page, { width: 960, height: 640 });
+    await page.locator(`.topbar-right .icon-only[title="${en.settings}"]`).click();
+    await page.locator('.modal.settings').waitFor(WAIT);
+    await page.locator('.modal.settings .select-btn').first().click();
+    await page.locator('.select-menu').waitFor(WAIT);
+    assert.deepEqual(await layoutOf(page).outside('.select-menu'), []);
+    // The dialog keeps its clicks from the backdrop; the list still hears this one.
+    await page.locator('.modal.settings .set-head').click();
+    await page.locator('.select-menu').waitFor({ state: 'detached', ...WAIT });
+    assert.equal(await page.locator('.modal.settings').count(), 1, 'the dialog stays open');
+    await page.keyboard.press('Escape');
+    await page.locator('.modal.settings').waitFor({ state: 'detached', ...WAIT });
   });
 
   it('keeps the log at its bottom when a received picture gets its height', async () => {
