@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
-#include <variant>
 
-#include "services/global_shortcut/shortcut.h"
+#include "platform/error.h"
+#include "platform/keys.h"
 
 namespace parlune::platform {
 
@@ -24,11 +23,11 @@ class GlobalKeys {
  public:
   virtual ~GlobalKeys() = default;
   // A probe of the shortcut's key, or why it cannot be had (for example another program holds it).
-  virtual std::variant<KeyProbe, std::string> grab(GrabId id, const services::Shortcut& shortcut) = 0;
+  virtual Result<KeyProbe> grab(GrabId id, const Shortcut& shortcut) = 0;
   virtual void ungrab(GrabId id) = 0;
 };
 
 // Connects to the system's keyboard; the reason when global shortcuts are not available here.
-std::variant<std::unique_ptr<GlobalKeys>, std::string> open_global_keys(PostToOwner post, KeyActivated on_activated);
+Result<std::unique_ptr<GlobalKeys>> open_global_keys(PostToOwner post, KeyActivated on_activated);
 
 }  // namespace parlune::platform

@@ -37,9 +37,9 @@ struct FakeSystem {
 class FakeKeys final : public GlobalKeys {
  public:
   explicit FakeKeys(FakeSystem& system) : system_(system) {}
-  std::variant<KeyProbe, std::string> grab(GrabId id, const Shortcut& shortcut) override {
+  parlune::platform::Result<KeyProbe> grab(GrabId id, const Shortcut& shortcut) override {
     for (const auto& other : system_.taken_elsewhere) {
-      if (other == shortcut) return std::string("another program already uses it");
+      if (other == shortcut) return parlune::platform::PlatformError{"another program already uses it"};
     }
     system_.grabbed.emplace(id, shortcut);
     return KeyProbe([] { return true; });
@@ -69,11 +69,11 @@ class Registry : public ::testing::Test {
   FakeSystem system;
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   ShortcutRegistry registry{
-      [this](KeyActivated press) -> std::variant<std::unique_ptr<GlobalKeys>, std::string> {
+      [this](KeyActivated press) -> parlune::platform::Result<std::unique_ptr<GlobalKeys>> {
         ++system.opened;
-        if (!system.can_open) return std::string("global shortcuts need an X11 display");
+        if (!system.can_open) return parlune::platform::PlatformError{"global shortcuts need an X11 display"};
         system.press = std::move(press);
-        return std::make_unique<FakeKeys>(system);
+        return std::unique_ptr<GlobalKeys>(std::make_unique<FakeKeys>(system));
       },
       [this](KeyProbe, std::function<void()> on_up) {
         key_up.push_back(std::move(on_up));

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "platform/global_keys.h"
+#include "services/global_shortcut/shortcut.h"
 
 using parlune::platform::GlobalKeys;
 using parlune::platform::KeyProbe;
@@ -88,8 +89,8 @@ Shortcut shortcut(const char* text) { return std::get<Shortcut>(parse_shortcut(t
 
 std::unique_ptr<GlobalKeys> open_keys() {
   auto opened = open_global_keys([](std::function<void()>) {}, [](parlune::platform::GrabId) {});
-  if (auto* error = std::get_if<std::string>(&opened)) ADD_FAILURE() << *error;
-  return std::get_if<std::unique_ptr<GlobalKeys>>(&opened) ? std::move(std::get<std::unique_ptr<GlobalKeys>>(opened)) : nullptr;
+  if (!opened.ok()) ADD_FAILURE() << opened.error().message;
+  return opened.ok() ? std::move(opened).value() : nullptr;
 }
 
 constexpr std::uint16_t kNumLock = XCB_MOD_MASK_2;  // where Xvfb's default keymap puts it
@@ -102,21 +103,21 @@ TEST(X11GlobalKeys, GrabsEveryLockCombinationAndRefusesAKeyHeldElsewhere) {
   ASSERT_TRUE(keys);
 
   const auto refused = keys->grab(1, shortcut("F7"));
-  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-  EXPECT_EQ(std::get<std::string>(refused), "another program already uses it");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "another program already uses it");
   // The lock combinations that did go through were given back.
   EXPECT_EQ(other.grab(KEY_F7, kNumLock), 0);
 
   const auto probe = keys->grab(2, shortcut("F8"));
-  ASSERT_TRUE(std::holds_alternative<KeyProbe>(probe));
-  EXPECT_FALSE(std::get<KeyProbe>(probe)());
+  ASSERT_TRUE(probe.ok());
+  EXPECT_FALSE(probe.value()());
   for (const int locks : {0, XCB_MOD_MASK_LOCK + 0, kNumLock + 0, XCB_MOD_MASK_LOCK | kNumLock}) {
     EXPECT_EQ(other.grab(KEY_F8, static_cast<std::uint16_t>(locks)), XCB_ACCESS) << "locks " << locks;
   }
   EXPECT_EQ(other.grab(KEY_F8, XCB_MOD_MASK_SHIFT), 0) << "Shift+F8 is another shortcut";
 
   // Control on both sides of the keyboard, with Alt.
-  ASSERT_TRUE(std::holds_alternative<KeyProbe>(keys->grab(3, shortcut("Alt+Control"))));
+  ASSERT_TRUE(keys->grab(3, shortcut("Alt+Control")).ok());
   EXPECT_EQ(other.grab(KEY_LEFTCTRL, XCB_MOD_MASK_1), XCB_ACCESS);
   EXPECT_EQ(other.grab(KEY_RIGHTCTRL, XCB_MOD_MASK_1 | kNumLock), XCB_ACCESS);
 
@@ -127,7 +128,7 @@ TEST(X11GlobalKeys, GrabsEveryLockCombinationAndRefusesAKeyHeldElsewhere) {
 
   other.ungrab(KEY_F7, 0);
   other.ungrab(KEY_F7, kNumLock);
-  EXPECT_TRUE(std::holds_alternative<KeyProbe>(keys->grab(4, shortcut("F7"))));
+  EXPECT_TRUE(keys->grab(4, shortcut("F7")).ok());
 }
 
 TEST(X11GlobalKeys, SaysWhyWithoutAnX11Display) {
@@ -144,8 +145,8 @@ TEST(X11GlobalKeys, SaysWhyWithoutAnX11Display) {
     c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
     c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
     auto opened = open_global_keys([](std::function<void()>) {}, [](parlune::platform::GrabId) {});
-    ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-    EXPECT_EQ(std::get<std::string>(opened), c.error);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().message, c.error);
   }
   unsetenv("WAYLAND_DISPLAY");
 }

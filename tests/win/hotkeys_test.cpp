@@ -8,7 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/global_hotkeys.h"
+#include "platform/global_keys.h"
+#include "platform/win/hot_keys.h"
 #include "platform/win/virtual_keys.h"
 
 using parlune::platform::GlobalHotKeys;
@@ -97,6 +98,43 @@ TEST(GlobalHotKeys, RefusesKeysItCannotBindAndKeysAlreadyTaken) {
   EXPECT_NE(taken->message.find("(1409)"), std::string::npos) << taken->message;
   EXPECT_TRUE(keys.value()->register_key(2, HotKey{0, "ArrowUp"}));
   EXPECT_TRUE(keys.value()->register_key(0xC000, HotKey{0, "F12"}));
+}
+
+// The seam the global shortcuts service opens, the same on every system: a press reported as the
+// grab's id through the owner's queue, and a probe that sees the key go up.
+TEST(GlobalKeys, ReportsAPressOfAGrabAndProbesItsKey) {
+  using namespace parlune::platform;
+  Events events;
+  auto opened = open_global_keys([](std::function<void()> work) { work(); },
+                                 [&](GrabId id) { events.add(static_cast<int>(id), KeyState::Pressed); });
+  ASSERT_TRUE(opened.ok()) << opened.error().message;
+  auto& keys = *opened.value();
+  const Shortcut control_f7{Modifiers{.control = true}, Key{KeyGroup::Function, 7}};
+  auto probe = keys.grab(1000041, control_f7);
+  ASSERT_TRUE(probe.ok()) << probe.error().message;
+  EXPECT_FALSE(probe.value()());
+
+  send_key(VK_CONTROL, true);
+  send_key(VK_F7, true);
+  EXPECT_EQ(events.wait_for(1), (std::vector<Event>{{1000041, KeyState::Pressed}}));
+  EXPECT_TRUE(probe.value()());
+  send_key(VK_F7, false);
+  send_key(VK_CONTROL, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (probe.value()() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_FALSE(probe.value()());
+
+  // Another holder of the key is refused until this one lets it go.
+  auto other = open_global_keys([](std::function<void()> work) { work(); }, [](GrabId) {});
+  ASSERT_TRUE(other.ok());
+  const auto taken = other.value()->grab(7, control_f7);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_NE(taken.error().message.find("(1409)"), std::string::npos) << taken.error().message;
+  keys.ungrab(1000041);
+  EXPECT_TRUE(other.value()->grab(7, control_f7).ok());
+
+  // Windows binds no modifier key alone.
+  EXPECT_FALSE(keys.grab(2, Shortcut{Modifiers{}, Key{KeyGroup::Named, static_cast<std::uint8_t>(NamedKey::Shift)}}).ok());
 }
 
 TEST(VirtualKeys, MapsTheCodesThatCanBeAPushToTalkKey) {

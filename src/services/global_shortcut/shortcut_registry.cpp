@@ -65,21 +65,21 @@ std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>&
   if (auto error = check_rate(shortcuts)) return error;
   if (!keys_) {
     auto opened = open_keys_([this](platform::GrabId id) { activated(id); });
-    if (auto* error = std::get_if<std::string>(&opened)) return std::move(*error);
-    keys_ = std::move(std::get<std::unique_ptr<platform::GlobalKeys>>(opened));
+    if (!opened.ok()) return opened.error().message;
+    keys_ = std::move(opened).value();
   }
   std::vector<platform::GrabId> grabbed;
   for (std::size_t i = 0; i < shortcuts.size(); ++i) {
     const platform::GrabId id = next_id_++;
     auto probe = keys_->grab(id, shortcuts[i]);
-    if (auto* reason = std::get_if<std::string>(&probe)) {
+    if (!probe.ok()) {
       for (const auto done : grabbed) {
         keys_->ungrab(done);
         entries_.erase(done);
       }
-      return "cannot register shortcut " + quoted(texts[i]) + ": " + *reason;
+      return "cannot register shortcut " + quoted(texts[i]) + ": " + probe.error().message;
     }
-    entries_.emplace(id, Entry{shortcuts[i], texts[i], channel, std::move(std::get<platform::KeyProbe>(probe)), nullptr});
+    entries_.emplace(id, Entry{shortcuts[i], texts[i], channel, std::move(probe.value()), nullptr});
     grabbed.push_back(id);
   }
   note_registered(shortcuts);

@@ -36,7 +36,7 @@ inline constexpr std::chrono::seconds kShortcutWindow{60};
 class ShortcutRegistry {
  public:
   // Opens the OS seam at the first registration; presses go to the KeyActivated it is given.
-  using OpenKeys = std::function<std::variant<std::unique_ptr<platform::GlobalKeys>, std::string>(platform::KeyActivated)>;
+  using OpenKeys = std::function<platform::Result<std::unique_ptr<platform::GlobalKeys>>(platform::KeyActivated)>;
   // Starts watching one press (a ReleaseWatch); the watch calls `on_up` on the owner's thread,
   // and dropping the handle ends it.
   using WatchRelease = std::function<std::shared_ptr<void>(platform::KeyProbe, std::function<void()> on_up)>;

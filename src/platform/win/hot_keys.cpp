@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/global_hotkeys.h"
+#include "platform/win/hot_keys.h"
 #include "platform/win/message_window.h"
 #include "platform/win/text.h"
 #include "platform/win/virtual_keys.h"
