@@ -6,15 +6,8 @@
 
 namespace parlune::platform {
 
-// The running program's full path, in the plain form where that names the same file (on Windows
-// without a "\\?\" prefix). None when the system cannot tell it.
-std::optional<std::filesystem::path> executable_path();
-
 // An environment variable naming a folder (LOCALAPPDATA, APPDATA, USERPROFILE); none when unset or empty.
 std::optional<std::filesystem::path> environment_folder(std::string_view name);
-
-// The user's Downloads folder, where received files are saved.
-std::optional<std::filesystem::path> downloads_folder();
 
 // True when folder's components are the leading components of path, compared as the system's file
 // system compares names (on Windows: ignoring letter case).

@@ -1,28 +1,11 @@
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/win/plain_path.h"
 #include "platform/win/text.h"
 
 namespace parlune::platform {
-
-std::optional<std::filesystem::path> executable_path() {
-  // Paths may be longer than MAX_PATH; the buffer grows until the whole path fits.
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return std::filesystem::path(win::plain_path(buffer));
-    }
-    if (buffer.size() >= 32768) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::optional<std::filesystem::path> environment_folder(std::string_view name) {
   const std::wstring wide_name = win::widen(name);
@@ -36,15 +19,6 @@ std::optional<std::filesystem::path> environment_folder(std::string_view name) {
     }
     value.resize(length);  // the size it needs, with the terminator
   }
-}
-
-std::optional<std::filesystem::path> downloads_folder() {
-  wchar_t* folder = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &folder);
-  std::optional<std::filesystem::path> path;
-  if (SUCCEEDED(result) && folder != nullptr && folder[0] != L'\0') path = std::filesystem::path(folder);
-  CoTaskMemFree(folder);
-  return path;
 }
 
 bool has_leading_components(const std::filesystem::path& path, const std::filesystem::path& folder) {

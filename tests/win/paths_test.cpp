@@ -1,7 +1,9 @@
 // Paths as the Windows layer reads and compares them.
 #include <gtest/gtest.h>
 
+#include "platform/executable_path.h"
 #include "platform/paths.h"
+#include "platform/user_dirs.h"
 #include "platform/win/plain_path.h"
 #include "test_support.h"
 
@@ -78,7 +80,7 @@ TEST(EnvironmentFolder, FindsTheUsersFoldersThatWineSetsUp) {
 }
 
 TEST(DownloadsFolder, IsAFolderOfTheUser) {
-  const auto downloads = parlune::platform::downloads_folder();
+  const auto downloads = parlune::platform::download_dir();
   ASSERT_TRUE(downloads);
   EXPECT_EQ(downloads->filename(), L"Downloads");
   EXPECT_TRUE(fs::is_directory(*downloads));
