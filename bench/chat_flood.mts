@@ -3,7 +3,9 @@
 // steady pace, into a log of 0, 500 and 2,000 lines (the stored history the receiver loads on its
 // join). For each log it prints the CPU per received line of the receiver page's main thread (less
 // what the same screen spends there idle over the same time), the longest main-thread stall seen
-// while the lines came in, and both as ratios to the empty log. The rest of the receiver's browser
+// while the lines came in (and, from a trace, the longest task and the most CPU one task took: on
+// a busy machine a stall is mostly the thread waiting for a core), and each as a ratio to the
+// empty log. The rest of the receiver's browser
 // (audio, the connection, the compositor) is left out: it does not follow the log and its noise
 // would drown the lines' cost.
 import { readdirSync, readFileSync } from 'node:fs';
@@ -101,8 +103,26 @@ const STALL_PROBE = `(() => {
   window.__stall = probe;
 })()`;
 
+type TraceEvent = { name: string; ph: string; pid: number; tid: number; dur?: number; tdur?: number; args?: { name?: string } };
+
+/** The longest task of the renderers' main threads: its wall time and its time on the CPU. */
+function longestTask(events: readonly TraceEvent[]): { wallMs: number; cpuMs: number } {
+  const mains = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}/${e.tid}`));
+  let wall = 0;
+  let cpu = 0;
+  for (const e of events) {
+    if (e.name !== 'RunTask' || e.ph !== 'X' || !mains.has(`${e.pid}/${e.tid}`)) continue;
+    wall = Math.max(wall, (e.dur ?? 0) / 1_000);
+    cpu = Math.max(cpu, (e.tdur ?? 0) / 1_000);
+  }
+  return { wallMs: wall, cpuMs: cpu };
+}
+
 interface Run {
   log: number;
+  /** The longest task while the lines came: its wall time, and the longest time one task spent on the CPU. */
+  taskMs: number;
+  taskCpuMs: number;
   mainMs: number;
   stallMs: number;
   idleShare: number;
@@ -138,6 +158,11 @@ try {
       const idle = meter.read();
 
       await page.evaluate(STALL_PROBE);
+      // The page's tasks, to tell a task's time on the CPU from the time the machine kept the thread waiting.
+      const traced: TraceEvent[] = [];
+      cdp.on('Tracing.dataCollected', (d) => traced.push(...(d.value as unknown as TraceEvent[])));
+      const traceDone = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+      await cdp.send('Tracing.start', { categories: 'disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
       const startMetrics = await metrics();
       meter.reset();
       const last = `line ${LINES - 1} of the flood`;
@@ -149,7 +174,7 @@ try {
           await new Promise((r) => setTimeout(r, Math.max(0, next - performance.now())));
         }
       })(), [LINES, PACE_MS] as const);
-      await page.waitForFunction((text) => [...document.querySelectorAll('.chat .log .msg')].at(-1)?.textContent?.includes(text) ?? false, last, { timeout: 600_000, polling: 250 });
+      await page.waitForFunction((text) => Array.from(document.querySelectorAll('.chat .log .msg')).at(-1)?.textContent?.includes(text) ?? false, last, { timeout: 600_000, polling: 250 });
       await sending;
       const busy = meter.read();
       const bottom = await page.evaluate(() => {
@@ -158,6 +183,9 @@ try {
       });
       if (bottom > 2) console.log(`log of ${log}: the log ended ${bottom} px above its bottom`);
       const endMetrics = await metrics();
+      await cdp.send('Tracing.end');
+      await traceDone;
+      const task = longestTask(traced);
       const spent = (name: string) => ((endMetrics[name]! - startMetrics[name]!) * 1_000) / LINES;
       const stallMs = await page.evaluate(() => {
         const probe = (window as unknown as { __stall: { max: number; stop: boolean } }).__stall;
@@ -167,7 +195,7 @@ try {
       // What the screen spends anyway over the run's time is not the lines' cost.
       const idleShare = idle.mainMs / idle.wallMs;
       runs.push({
-        log, mainMs: (busy.mainMs - idleShare * busy.wallMs) / LINES, stallMs, idleShare,
+        log, mainMs: (busy.mainMs - idleShare * busy.wallMs) / LINES, stallMs, idleShare, taskMs: task.wallMs, taskCpuMs: task.cpuMs,
         scriptMs: spent('ScriptDuration'), styleMs: spent('RecalcStyleDuration'), layoutMs: spent('LayoutDuration'),
       });
     } finally {
@@ -189,7 +217,8 @@ console.log('CPU: the receiver page\'s main thread per line, less its idle scree
 for (const r of runs) {
   console.log(
     `log of ${String(r.log).padStart(5)} lines: CPU per line ${r.mainMs.toFixed(2)} ms, longest stall ${r.stallMs.toFixed(0)} ms ` +
+    `(longest task ${r.taskMs.toFixed(0)} ms; the most CPU one task took ${r.taskCpuMs.toFixed(1)} ms) ` +
     `(idle screen ${(r.idleShare * 100).toFixed(1)} % of a core; per line script ${r.scriptMs.toFixed(1)}, style ${r.styleMs.toFixed(1)}, layout ${r.layoutMs.toFixed(1)} ms); ` +
-    `to the empty log: CPU ${ratio(r.mainMs, base.mainMs)}, stall ${ratio(r.stallMs, base.stallMs)}`,
+    `to the empty log: CPU ${ratio(r.mainMs, base.mainMs)}, stall ${ratio(r.stallMs, base.stallMs)}, task on the CPU ${ratio(r.taskCpuMs, base.taskCpuMs)}`,
   );
 }
