@@ -67,6 +67,8 @@ const peopleBadge = `document.querySelector('.room-head .badge.people')?.textCon
 
 async function guestOnHome(page: Page, web: string, name: string): Promise<void> {
   await page.goto(web, { timeout: WAIT_MS });
+  // Once the interface is up: its first screen stores who sits there, which would undo ours.
+  await page.locator('.shell[data-view="welcome"]').waitFor({ timeout: WAIT_MS });
   await page.evaluate((stored) => Object.entries(stored).forEach(([k, v]) => localStorage.setItem(k, v)), guestStorage(name));
   await page.reload({ timeout: WAIT_MS });
   await page.locator('.shell[data-view="home"]').waitFor({ timeout: WAIT_MS });
@@ -186,6 +188,8 @@ try {
     await sleep(SETTLE_MS);
     await win.evaluate('window.__resetRenders()');
     await peer.evaluate('window.__resetRenders()');
+    // On stderr, so a profiler can be pointed at the window's processes for the same interval.
+    console.error(`room_cpu: sampling ${people} people for ${SAMPLE_MS / 1000} s, window pid ${shell.child.pid}, peer pid ${peerPid}`);
     const [w, p] = await Promise.all([treeCpuOver(shell.child.pid!, SAMPLE_MS), treeCpuOver(peerPid, SAMPLE_MS)]);
     samples.push({ people, window: w, peer: p, renders: await win.evaluate<RenderCounts>('window.__renders'), peerRenders: await peer.evaluate<RenderCounts>('window.__renders') });
     if (PROFILE) {
