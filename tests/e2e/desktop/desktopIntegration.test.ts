@@ -41,14 +41,18 @@ function keyPair(dir: string, name: string) {
   };
 }
 
-/** What the window shows of the update screen, read in one go; `covers` says whether it lies over the whole interface. */
+/** What the window shows of the update screen, read in one go; `covers` says whether it lies over the
+ * whole interface under the title bar, which stays above it and answers the pointer. */
 const SCREEN = `(() => {
   const q = (s) => document.querySelector(s);
   const screen = q('.update-screen');
-  const corners = [[5, 5], [innerWidth - 5, innerHeight - 5], [innerWidth / 2, innerHeight / 2]];
+  const bar = q('.titlebar');
+  const under = bar ? bar.getBoundingClientRect().bottom : 0;
+  const corners = [[5, under + 5], [innerWidth - 5, innerHeight - 5], [innerWidth / 2, innerHeight / 2]];
   return {
     shown: screen !== null,
-    covers: screen !== null && q('.shell') !== null && corners.every(([x, y]) => screen.contains(document.elementFromPoint(x, y))),
+    covers: screen !== null && q('.shell') !== null && bar !== null && bar.contains(document.elementFromPoint(innerWidth / 2, 5))
+      && corners.every(([x, y]) => screen.contains(document.elementFromPoint(x, y))),
     heading: q('.update-card h1')?.textContent ?? null,
     ready: q('.update-card > p')?.textContent ?? null,
     notes: q('.update-notes p')?.textContent ?? null,
