@@ -3,12 +3,10 @@ import { mkdirSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSyn
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until } from '../lib/patience.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
 import { bundleWebModules } from '../lib/webModules.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
-import { until } from '../lib/patience.ts';
 
 // Every path of the tree, links marked, so a test sees that nothing was written anywhere; the
 // webview's own profile and cache folders change by themselves and are left out.
@@ -34,9 +32,17 @@ describe('Downloads files and the opener through the real bridge', () => {
   const user = throwawayUser('parlune-files-', 'Incoming');
   const { root, home, downloads: dl, opened, openedLines } = user;
   const secret = join(home, 'secret');
-  let display: Display;
-  let shell: Shell;
-  let page: PageSession;
+  // The folders are in place before the program starts.
+  before(() => {
+    for (const dir of [join(dl, 'sub'), join(home, 'Incoming2'), secret]) mkdirSync(dir, { recursive: true });
+    writeFileSync(join(secret, 'key.txt'), 'secret');
+    symlinkSync(secret, join(dl, 'out'));
+  });
+  const desktop = useDesktop({ devserver: false, program: { env: () => ({ ...user.env, LOCALAPPDATA: join(home, 'local') }) } });
+  const page = {
+    evaluate: <T = unknown>(expression: string) => desktop.page.evaluate<T>(expression),
+    send: (method: string, params?: object) => desktop.page.send(method, params),
+  };
   const api = (call: string) => page.evaluate<{ ok?: unknown; error?: string }>(`(async () => {
     const { fs, path, opener } = window.__services;
     const bridge = window.__services.shellBridge();
@@ -48,24 +54,10 @@ describe('Downloads files and the opener through the real bridge', () => {
   };
 
   before(async () => {
-    for (const dir of [join(dl, 'sub'), join(home, 'Incoming2'), secret]) mkdirSync(dir, { recursive: true });
-    writeFileSync(join(secret, 'key.txt'), 'secret');
-    symlinkSync(secret, join(dl, 'out'));
-    display = await startDisplay();
-    shell = await startShell(display, [], {
-      ...user.env,
-      LOCALAPPDATA: join(home, 'local'),
-    });
-    page = await connectToApp(shell.debugPort);
     const entry = resolve(fileURLToPath(import.meta.url), '../pages/shellServices.ts');
     await page.evaluate(await bundleWebModules(entry, '__services'));
   });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await display?.stop();
-    user.remove();
-  });
+  after(() => user.remove());
   beforeEach(() => rmSync(opened, { force: true }));
 
   it('resolves the Downloads folder from the user dirs and joins names to it', async () => {
@@ -169,7 +161,12 @@ describe('Downloads files and the opener through the real bridge', () => {
     }
     const denied = await api(`bridge.invoke('plugin:opener|open_path', { path: '/etc/passwd' })`);
     assert.deepEqual(denied, { error: 'Command plugin:opener|open_path not allowed by ACL' });
-    assert.deepEqual((await waitForOpened(accepted.length)).sort(), accepted.map(([, handed]) => handed).sort());
+    // One more address that opens, asked for after the refused ones: once the handler has it,
+    // nothing refused before it is still on its way.
+    assert.deepEqual(await api(`opener.openUrl(bridge, 'https://example.com/last')`), {});
+    const handed = [...accepted.map(([, handed]) => handed), 'https://example.com/last'];
+    await until('the last address opened', () => openedLines().includes('https://example.com/last'));
+    assert.deepEqual((await waitForOpened(handed.length)).sort(), handed.sort());
   });
 
   it('reveals a file of the Downloads folder, and nothing outside it', async () => {
