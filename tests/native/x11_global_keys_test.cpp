@@ -75,9 +75,10 @@ class OtherClient {
     std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c_, cookie), &std::free);
     return error ? error->error_code : 0;
   }
+  // Returns once the server has let go: a grab by another client after it then finds the key free.
   void ungrab(int kernel_code, std::uint16_t modifiers) {
-    xcb_ungrab_key(c_, static_cast<xcb_keycode_t>(kernel_code + 8), root_, modifiers);
-    xcb_flush(c_);
+    const auto cookie = xcb_ungrab_key_checked(c_, static_cast<xcb_keycode_t>(kernel_code + 8), root_, modifiers);
+    std::free(xcb_request_check(c_, cookie));
   }
 
  private:
