@@ -1,7 +1,7 @@
 #include "crash/take_crash_reports.h"
 
 #include "crash/os_crash.h"
-#include "crash/utf8.h"
+#include "text/utf8.h"
 
 namespace parlune::crash {
 
@@ -10,7 +10,7 @@ std::vector<std::string> take_crash_reports(const std::filesystem::path& base) {
   const os::CrashFolder folder(base, !os::CrashFolder::kCreate);
   for (const auto& name : folder.names()) {
     auto text = folder.read_own_file(name, kMaxCrashFileBytes);
-    if (!text || !is_valid_utf8(*text)) continue;
+    if (!text || !parlune::text::is_valid_utf8(*text)) continue;
     texts.push_back(std::move(*text));
     folder.remove(name);
   }

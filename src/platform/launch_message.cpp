@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "crash/utf8.h"
+#include "text/utf8.h"
 
 namespace parlune::platform {
 namespace {
@@ -20,7 +20,7 @@ std::uint32_t get_u32(std::string_view in) {
 }
 
 // Text that may travel: UTF-8 without NUL (neither arguments nor paths can hold one).
-bool is_plain_text(std::string_view s) { return s.find('\0') == std::string_view::npos && crash::is_valid_utf8(s); }
+bool is_plain_text(std::string_view s) { return s.find('\0') == std::string_view::npos && text::is_valid_utf8(s); }
 
 std::optional<Launch> decode_payload(std::string_view payload) {
   std::vector<std::string> fields;

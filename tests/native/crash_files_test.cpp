@@ -14,7 +14,6 @@
 #include "crash/crash_dir.h"
 #include "crash/crash_report.h"
 #include "crash/take_crash_reports.h"
-#include "crash/utf8.h"
 #include "temp_folder.h"
 
 using namespace std::chrono_literals;
@@ -307,30 +306,5 @@ TEST(CrashDir, LiesBelowLocalAppDataOrElseTheTemporaryFolder) {
   write_crash_report(parlune::crash::crash_base(), CrashInfo{"a.cpp", 1, 1, "here"}, kEpoch + 1ms);
   EXPECT_EQ(parlune::crash::take_crash_reports(), std::vector<std::string>{"v0.1.0 panicked at a.cpp:1:1:\nhere"});
 }
-
-struct Utf8Case {
-  const char* name;
-  std::string_view bytes;
-  bool valid;
-};
-
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
-
-class Utf8 : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(Utf8, AcceptsOnlyWellFormedText) { EXPECT_EQ(parlune::crash::is_valid_utf8(GetParam().bytes), GetParam().valid); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8,
-    ::testing::Values(Utf8Case{"empty", "", true}, Utf8Case{"ascii", "panicked at a:1:2", true},
-                      Utf8Case{"two_three_four_bytes", "\xC3\xA7 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-                      Utf8Case{"highest_code_point", "\xF4\x8F\xBF\xBF", true},
-                      Utf8Case{"nul_inside", std::string_view("a\0b", 3), true},
-                      Utf8Case{"lone_continuation", "\x80", false}, Utf8Case{"overlong_slash", "\xC0\xAF", false},
-                      Utf8Case{"overlong_three_bytes", "\xE0\x80\xAF", false},
-                      Utf8Case{"surrogate", "\xED\xA0\x80", false}, Utf8Case{"above_10FFFF", "\xF4\x90\x80\x80", false},
-                      Utf8Case{"cut_short", "ok \xE2\x82", false}, Utf8Case{"latin1", "caf\xE9", false},
-                      Utf8Case{"bad_third_byte", "\xE2\x82\x41", false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

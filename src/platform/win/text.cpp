@@ -2,24 +2,18 @@
 
 #include <windows.h>
 
+#include "text/utf8.h"
+
 namespace parlune::platform::win {
 
+// wchar_t is UTF-16 on Windows.
 std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring text(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
-  return text;
+  const std::u16string units = text::utf8_to_utf16(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::string narrow(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  const int size = static_cast<int>(utf16.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, text.data(), length, nullptr, nullptr);
-  return text;
+  return text::utf16_to_utf8(std::u16string(utf16.begin(), utf16.end()));
 }
 
 PlatformError system_error(std::string_view what, unsigned long code) {

@@ -9,9 +9,9 @@
 
 namespace parlune::platform::win {
 
-// UTF-8 to UTF-16; invalid input becomes U+FFFD.
+// The program's UTF-8 as the system's wide text and back (text/utf8.h): invalid input and unpaired
+// surrogates become U+FFFD.
 std::wstring widen(std::string_view utf8);
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string narrow(std::wstring_view utf16);
 
 // "<what> failed: <the system's text for code> (<code>)".
