@@ -4,19 +4,17 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { fakeMicrophone, MIC_PROGRAMME } from '../lib/fakeMicrophone.ts';
 import { hears, hearsNothingFor, remotePeaks } from '../lib/hearing.ts';
 import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { clickOn, pressKey, shows, typeInto } from '../lib/windowScreen.ts';
-import { openTrayMenu, settledScreenshot, startDisplay, trayIcons, waitForWindow, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { openTrayMenu, settledScreenshot, trayIcons } from '../lib/x11.ts';
+import { until } from '../lib/patience.ts';
 
 // One person in the desktop window, signed in, and one in Chromium, as a guest, meet in a room
 // through the screens alone; then the program quits from its tray and starts again as it was.
@@ -29,21 +27,10 @@ const PERSON = { email: 'ada.window@example.test', password: 'journey window pas
 const pattern = (n: number) => Buffer.from(Uint8Array.from({ length: n }, (_, i) => ((i * 131) ^ (i >> 9)) & 255));
 const q = JSON.stringify;
 
-async function until(what: string, check: () => boolean, timeoutMs = PATIENCE_MS): Promise<void> {
-  for (const end = Date.now() + timeoutMs; !check(); await new Promise((r) => setTimeout(r, 100))) {
-    assert.ok(Date.now() < end, `${what}: not within ${timeoutMs} ms`);
-  }
-}
-
 describe('a person in the desktop window and one in Chromium', () => {
   const user = throwawayUser('parlune-journey-');
   const { root, downloads, openedLines } = user;
   const shots = join(ARTIFACTS, 'journeys');
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
-  let windowId: string;
   let bo: ChromiumPerson | undefined;
   // What the first journey leaves for the second.
   const kept = { code: '', title: '' };
@@ -58,20 +45,18 @@ describe('a person in the desktop window and one in Chromium', () => {
     QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-fake-ui-for-media-stream ${fakeMicrophone(root)}`,
   };
 
-  const start = async () => {
-    shell = await startShell(display, [], env);
-    windowId = await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
-  };
+  // The program starts once the account it signs in with is there.
+  const desktop = useDesktop({ windowManager: true, program: false });
+  const start = () => desktop.start({ env: () => env });
   const win = {
-    click: (selector: string, text?: string) => clickOn(page, selector, text),
-    type: (selector: string, text: string) => typeInto(page, selector, text),
-    shows: <T = unknown>(expression: string, what: string) => shows<T>(page, expression, what, 120_000),
-    text: (selector: string) => page.evaluate<string | null>(`document.querySelector(${q(selector)})?.textContent ?? null`),
-    peaks: (ms: number) => page.evaluate<number[]>(remotePeaks(ms), { userGesture: true }),
+    click: (selector: string, text?: string) => clickOn(desktop.page, selector, text),
+    type: (selector: string, text: string) => typeInto(desktop.page, selector, text),
+    shows: <T = unknown>(expression: string, what: string) => shows<T>(desktop.page, expression, what),
+    text: (selector: string) => desktop.page.evaluate<string | null>(`document.querySelector(${q(selector)})?.textContent ?? null`),
+    peaks: (ms: number) => desktop.page.evaluate<number[]>(remotePeaks(ms), { userGesture: true }),
     shot: async (step: string) => {
-      await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))');
-      await settledScreenshot(display, windowId, join(shots, `desktop-${step}-window.png`));
+      await desktop.page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))');
+      await settledScreenshot(desktop.display, desktop.windowId, join(shots, `desktop-${step}-window.png`));
     },
   };
   const shotOf = (who: ChromiumPerson, step: string) => who.page.screenshot({ path: join(shots, `desktop-${step}-chromium.png`) });
@@ -80,17 +65,11 @@ describe('a person in the desktop window and one in Chromium', () => {
 
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    display = await startDisplay({ windowManager: true });
-    dev = await startDevserver();
-    await verifiedAccount(dev.api, PERSON);
+    await verifiedAccount(desktop.dev.api, PERSON);
     await start();
   });
   after(async () => {
-    page?.close();
-    await shell?.stop();
     await bo?.browser.dispose();
-    await dev?.stop();
-    await display?.stop();
     user.remove();
   });
 
@@ -99,14 +78,14 @@ describe('a person in the desktop window and one in Chromium', () => {
     await win.shows(`document.querySelector('.shell[data-view="welcome"] .welcome h1')?.textContent === ${q(en.welcomeTitle)}`, 'the welcome screen in English');
     await win.type('.welcome input[type=email]', PERSON.email);
     await win.type('.welcome input[type=password]', PERSON.password);
-    assert.equal(await page.evaluate(`document.querySelector('.welcome .remember input').checked`), true, '"remember me" is on');
+    assert.equal(await desktop.page.evaluate(`document.querySelector('.welcome .remember input').checked`), true, '"remember me" is on');
     await win.shot('01-welcome-en');
     await win.click('.welcome button[type=submit]');
     await win.shows(`document.querySelector('.shell[data-view="home"] .user-chip .chip-name')?.textContent === ${q(PERSON.displayName)}`, 'the home screen, signed in');
     await win.shot('02-home-en');
 
     // Chromium: a guest in Turkish opens a room and copies its invite link.
-    bo = await chromiumGuest(dev.web, 'Bo', 'tr');
+    bo = await chromiumGuest(desktop.dev.web, 'Bo', 'tr');
     await bo.page.getByPlaceholder(tr.roomNamePlaceholder).fill('Den');
     await bo.page.locator('form.action-card button[type="submit"]', { hasText: tr.openRoom }).click();
     await bo.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
@@ -121,7 +100,7 @@ describe('a person in the desktop window and one in Chromium', () => {
     await shotOf(bo, '03-room-open-tr');
 
     // The link reaches the running program as the join page hands it on: a second launch with it.
-    const second = await startProcess(SHELL_BINARY, [link.replace(/^https:\/\/[^/]+\//, 'parlune://')], null, { env: { ...display.env, ...env } });
+    const second = await startProcess(SHELL_BINARY, [link.replace(/^https:\/\/[^/]+\//, 'parlune://')], null, { env: { ...desktop.display.env, ...env } });
     assert.equal(await exitCodeOf(second.child), 0, second.output());
     await win.shows(`document.querySelector('.modal.confirm')?.textContent.includes(${q(code)})`, 'the question whether to join the linked room');
     await win.shot('04-link-asks-en');
@@ -134,7 +113,7 @@ describe('a person in the desktop window and one in Chromium', () => {
 
     // Chat both ways, as typed.
     await win.type(`.chat [placeholder=${q(en.chatPlaceholder)}]`, 'hello from the window');
-    await pressKey(page, 'Enter');
+    await pressKey(desktop.page, 'Enter');
     await bo.page.locator('.chat .log .msg', { hasText: 'hello from the window' }).waitFor(WAIT);
     await bo.page.getByPlaceholder(tr.chatPlaceholder).fill('merhaba pencere');
     await bo.page.keyboard.press('Enter');
@@ -147,7 +126,7 @@ describe('a person in the desktop window and one in Chromium', () => {
     writeFileSync(sent, bytes);
     await bo.page.locator('.chat input[type="file"]').setInputFiles(sent);
     // Sealed, sent in pieces and opened again: on two busy cores this takes long.
-    await shows(page, `document.querySelector('.chat .log .filechip .fname')?.textContent === 'notes.bin'`, 'the file offered', 240_000);
+    await shows(desktop.page, `document.querySelector('.chat .log .filechip .fname')?.textContent === 'notes.bin'`, 'the file offered', 240_000);
     await win.click('.chat .log .msg .link', en.save);
     // Saving shows the file in its folder: the system handler is asked once the bytes are written.
     await until('the saved file is shown in its folder', () => openedLines().includes(downloads));
@@ -179,27 +158,27 @@ describe('a person in the desktop window and one in Chromium', () => {
     await win.click(`.controls [title=${q(tr.pttOff)}]`);
     await win.click('.controls .btn', tr.setKey);
     await win.shows(`[...document.querySelectorAll('.controls .btn')].some((b) => b.textContent === ${q(tr.pressKey)})`, 'waiting for the key');
-    await pressKey(page, 'F9');
+    await pressKey(desktop.page, 'F9');
     await win.shows(`document.querySelector('.controls .btn.on .kbd')?.textContent === 'F9'`, 'F9 as the key');
     await win.shot('08-push-to-talk-tr');
     await hearsNothingFor(bo.name, bo.peaks, FULL_ROUND_MS);
-    const other = await startProcess('xev', ['-geometry', '200x200+40+40'], /Outer window is (0x[0-9a-f]+)/, { env: display.env });
+    const other = await startProcess('xev', ['-geometry', '200x200+40+40'], /Outer window is (0x[0-9a-f]+)/, { env: desktop.display.env });
     try {
       const otherWindow = String(Number.parseInt(other.match![1]!, 16));
-      await display.x('xdotool', ['windowactivate', '--sync', otherWindow]);
-      assert.equal((await display.x('xdotool', ['getactivewindow'])).trim(), otherWindow, 'another program has the focus');
-      await display.x('xdotool', ['keydown', 'F9']);
+      await desktop.display.x('xdotool', ['windowactivate', '--sync', otherWindow]);
+      assert.equal((await desktop.display.x('xdotool', ['getactivewindow'])).trim(), otherWindow, 'another program has the focus');
+      await desktop.display.x('xdotool', ['keydown', 'F9']);
       await win.shows(`document.querySelector('.controls .btn.on .kbd')?.textContent === '● F9'`, 'the key held');
       await hears(bo.name, bo.peaks);
       await shotOf(bo, '08-push-to-talk-en');
-      await display.x('xdotool', ['keyup', 'F9']);
+      await desktop.display.x('xdotool', ['keyup', 'F9']);
       await win.shows(`document.querySelector('.controls .btn.on .kbd')?.textContent === 'F9'`, 'the key let go');
       await hearsNothingFor(bo.name, bo.peaks, FULL_ROUND_MS);
-      assert.equal((await display.x('xdotool', ['getactivewindow'])).trim(), otherWindow, 'the other program kept the focus');
+      assert.equal((await desktop.display.x('xdotool', ['getactivewindow'])).trim(), otherWindow, 'the other program kept the focus');
     } finally {
       await other.stop();
     }
-    await display.x('xdotool', ['windowactivate', '--sync', windowId]);
+    await desktop.display.x('xdotool', ['windowactivate', '--sync', desktop.windowId]);
 
     // Both leave; the room stays in the window's saved rooms.
     await win.click('.controls .btn.danger');
@@ -217,17 +196,12 @@ describe('a person in the desktop window and one in Chromium', () => {
   it('quits from the tray and starts again signed in, in Turkish, light, with the saved room', async () => {
     assert.ok(kept.code, 'the first journey saved a room');
     // On a busy machine the tray host may come up after the program, which docks its icon then.
-    let icon: Awaited<ReturnType<typeof trayIcons>>[number] | undefined;
-    for (const end = Date.now() + 60_000; !icon; await new Promise((r) => setTimeout(r, 200))) {
-      assert.ok(Date.now() < end, 'the tray icon is there');
-      icon = (await trayIcons(display, 'parlune').catch(() => []))[0];
-    }
-    const menu = await openTrayMenu(display, icon, 'parlune');
+    const icon = await until('the tray icon is there', async () => (await trayIcons(desktop.display, 'parlune'))[0]);
+    const menu = await openTrayMenu(desktop.display, icon, 'parlune');
     // "Çıkış", below "Aç".
-    await display.x('xdotool', ['mousemove', String(menu.x + 20), String(menu.y + Math.floor((menu.height * 3) / 4))]);
-    await display.x('xdotool', ['click', '1']);
-    assert.equal(await exitCodeOf(shell.child), 0);
-    page.close();
+    await desktop.display.x('xdotool', ['mousemove', String(menu.x + 20), String(menu.y + Math.floor((menu.height * 3) / 4))]);
+    await desktop.display.x('xdotool', ['click', '1']);
+    assert.equal(await exitCodeOf(desktop.shell.child), 0);
 
     await start();
     await win.shows(`document.querySelector('.shell[data-view="home"] .user-chip .chip-name')?.textContent === ${q(PERSON.displayName)}`, 'the home screen, still signed in');
