@@ -3,25 +3,12 @@ import { mkdirSync } from 'node:fs';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { before, describe, it } from 'node:test';
+import { connectToApp } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until } from '../lib/patience.ts';
 import { ARTIFACTS, SHELL_BINARY } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
-
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
-
-async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await get();
-    if (ok(value)) return value;
-    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(value)} after ${timeoutMs} ms`);
-    await sleep(100);
-  }
-}
+import { screenshot } from '../lib/x11.ts';
 
 interface Geometry {
   x: number;
@@ -33,21 +20,22 @@ interface Geometry {
 // What the window gives its page beyond plain browsing: the clipboard, full screen, no zoom of its
 // own, and a drag region that moves the window yet lets a double click through.
 describe('the window and its page', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  let page: PageSession;
-  let win: string;
+  const desktop = useDesktop({ windowManager: true });
+  const page = {
+    evaluate: <T = unknown>(expression: string, options?: { userGesture?: boolean }) => desktop.page.evaluate<T>(expression, options),
+    send: (method: string, params?: object) => desktop.page.send(method, params),
+  };
+  const display = { x: (cmd: string, args: string[]) => desktop.display.x(cmd, args) };
   const xdo = (...args: (string | number)[]) => display.x('xdotool', args.map(String));
   const gesture = <T>(expression: string) => page.evaluate<T>(expression, { userGesture: true });
   const clipboard = () => display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
   const setClipboard = async (text: string) => {
     // xclip stays to serve the selection until another client takes it, or the display ends.
     await display.x('bash', ['-c', `printf %s ${JSON.stringify(text)} | xclip -selection clipboard -i >/dev/null 2>&1 &`]);
-    await until('the clipboard is set', clipboard, (v) => v === text);
+    await until('the clipboard is set', async () => (await clipboard()) === text);
   };
   const geometry = async (): Promise<Geometry> => {
-    const out = await xdo('getwindowgeometry', '--shell', win);
+    const out = await xdo('getwindowgeometry', '--shell', desktop.windowId);
     const get = (k: string) => Number(out.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);
     return { x: get('X'), y: get('Y'), width: get('WIDTH'), height: get('HEIGHT') };
   };
@@ -55,23 +43,13 @@ describe('the window and its page', () => {
   // Qt reports a window maximized as soon as it asks; the window manager resizes it later, and on a
   // busy machine the pointer would land on the old geometry.
   const placed = (what: string, maximized: boolean, normal?: Geometry) =>
-    until(what, geometry, (g) =>
-      maximized ? g.width === 1920 && g.height === 1080 : normal ? JSON.stringify(g) === JSON.stringify(normal) : g.width < 1920,
-    );
+    until(what, async () => {
+      const g = await geometry();
+      return (maximized ? g.width === 1920 && g.height === 1080 : normal ? JSON.stringify(g) === JSON.stringify(normal) : g.width < 1920) && g;
+    });
 
-  before(async () => {
+  before(() => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    display = await startDisplay({ windowManager: true });
-    dev = await startDevserver();
-    shell = await startShell(display);
-    win = await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
   });
 
   // A button in the page that copies `text` when clicked, put where the pointer reaches it.
@@ -90,9 +68,12 @@ describe('the window and its page', () => {
     })()`);
   // A person's click: through the window system, as a hand on the mouse makes it.
   const clickCopyButton = async () => {
-    await xdo('mousemove', '--window', win, 260, 220);
+    await xdo('mousemove', '--window', desktop.windowId, 260, 220);
     await xdo('click', 1);
-    return until('the copy answered', () => page.evaluate<string | null>('window.__copied'), (v) => v !== null && v !== 'pending');
+    return until('the copy answered', async () => {
+      const answer = await page.evaluate<string | null>('window.__copied');
+      return answer !== 'pending' && answer;
+    });
   };
   const writeText = (text: string, opts: { userGesture?: boolean } = {}) =>
     page.evaluate<string>(`navigator.clipboard.writeText(${JSON.stringify(text)}).then(() => 'copied', (e) => e.name + ': ' + e.message)`, opts);
@@ -102,7 +83,7 @@ describe('the window and its page', () => {
     await setClipboard('before');
     await copyButton(text);
     assert.equal(await clickCopyButton(), 'copied');
-    await until('navigator.clipboard.writeText reaches the X clipboard', clipboard, (v) => v === text);
+    await until('navigator.clipboard.writeText reaches the X clipboard', async () => (await clipboard()) === text);
     for (const [way, copy] of [
       ['execCommand("copy")', (t: string) => `(() => {
         const area = document.createElement('textarea');
@@ -117,7 +98,7 @@ describe('the window and its page', () => {
       const text = `copied-${way}-${Math.random().toString(36).slice(2)}`;
       await setClipboard('before');
       assert.equal(await gesture(copy(text)), true, way);
-      await until(`${way} reaches the X clipboard`, clipboard, (v) => v === text);
+      await until(`${way} reaches the X clipboard`, async () => (await clipboard()) === text);
     }
   });
 
@@ -133,7 +114,7 @@ describe('the window and its page', () => {
     // One click, one copy: a second write on the same click is refused.
     await copyButton('first');
     assert.equal(await clickCopyButton(), 'copied');
-    await until('the click copied', clipboard, (v) => v === 'first');
+    await until('the click copied', async () => (await clipboard()) === 'first');
     assert.equal(await writeText('second'), refusedWithout);
     // Past 4 KiB of text, even on a click.
     await copyButton('x'.repeat(4097));
@@ -142,7 +123,7 @@ describe('the window and its page', () => {
     assert.equal(await clickCopyButton(), 'NotAllowedError: clipboard refused: the text is longer than 4096 bytes');
     await copyButton('y'.repeat(4096));
     assert.equal(await clickCopyButton(), 'copied');
-    await until('4096 bytes are copied', clipboard, (v) => v === 'y'.repeat(4096));
+    await until('4096 bytes are copied', async () => (await clipboard()) === 'y'.repeat(4096));
     await setClipboard('kept');
     // Hidden in the tray, right after a click.
     await copyButton('while-hidden');
@@ -152,11 +133,11 @@ describe('the window and its page', () => {
     assert.equal(await clipboard(), 'kept');
     // Shown again by a second launch, the window copies on a click as before.
     await display.x(SHELL_BINARY, []);
-    await until('the window is shown again', () => invoke('is_visible'), (v) => v === true);
-    await xdo('windowactivate', '--sync', win);
+    await until('the window is shown again', async () => (await invoke('is_visible')) === true);
+    await xdo('windowactivate', '--sync', desktop.windowId);
     await copyButton('shown-again');
     assert.equal(await clickCopyButton(), 'copied');
-    await until('the click copied', clipboard, (v) => v === 'shown-again');
+    await until('the click copied', async () => (await clipboard()) === 'shown-again');
     await page.evaluate(`document.querySelector('#copy-probe').remove()`);
   });
 
@@ -169,9 +150,9 @@ describe('the window and its page', () => {
       input.focus();
       return true;
     })()`);
-    await xdo('windowactivate', '--sync', win);
+    await xdo('windowactivate', '--sync', desktop.windowId);
     await xdo('key', 'ctrl+v');
-    await until('the text is pasted', () => page.evaluate<string>(`document.querySelector('#paste-probe').value`), (v) => v === 'pasted-in');
+    await until('the text is pasted', async () => (await page.evaluate<string>(`document.querySelector('#paste-probe').value`)) === 'pasted-in');
     await page.evaluate(`document.querySelector('#paste-probe').remove()`);
   });
 
@@ -193,8 +174,8 @@ describe('the window and its page', () => {
     // The page's policy would not even load the frame; with it lifted the frame still gets nothing.
     const reload = async () => {
       await page.send('Page.reload');
-      page.close();
-      page = await connectToApp(shell.debugPort);
+      desktop.page.close();
+      desktop.page = await connectToApp(desktop.shell.debugPort);
     };
     await page.send('Page.setBypassCSP', { enabled: true });
     await reload();
@@ -224,7 +205,10 @@ describe('the window and its page', () => {
     await xdo('key', 'ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+plus');
     await xdo('click', 5);
     await xdo('key', 'a');
-    await until('the page saw the plain wheel and key', () => page.evaluate<string[]>('__seen'), (s) => s.includes('wheel') && s.includes('a'));
+    await until('the page saw the plain wheel and key', async () => {
+      const seen = await page.evaluate<string[]>('__seen');
+      return seen.includes('wheel') && seen.includes('a');
+    });
     await page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
     assert.deepEqual(await page.evaluate('[devicePixelRatio, innerWidth]'), before);
   });
@@ -242,28 +226,34 @@ describe('the window and its page', () => {
     const leaveBy = {
       exitFullscreen: () => page.evaluate('document.exitFullscreen().then(() => true)'),
       Escape: async () => {
-        await xdo('windowactivate', '--sync', win);
+        await xdo('windowactivate', '--sync', desktop.windowId);
         await xdo('key', 'Escape');
       },
     };
     for (const [state, leave] of [['normal', 'exitFullscreen'], ['normal', 'Escape'], ['maximized', 'Escape']] as const) {
       if (state === 'maximized') {
         await invoke('maximize');
-        await until('maximized', () => invoke('is_maximized'), Boolean);
+        await until('maximized', () => invoke('is_maximized'));
       }
       const before = await placed('the window settled', state === 'maximized');
       await gesture(`${video}.requestFullscreen().then(() => true)`);
-      await until(`${state}: full screen`, geometry, (g) => g.width === 1920 && g.height === 1080);
+      await until(`${state}: full screen`, async () => {
+        const g = await geometry();
+        return g.width === 1920 && g.height === 1080;
+      });
       // The page learns of its new size after the element went full screen.
-      await until(`${state}: the page is full screen`, pageFullScreen, ([on, width]) => on && width === 1920);
-      await screenshot(display, win, join(ARTIFACTS, `desktop-full-screen-${state}.png`));
+      await until(`${state}: the page is full screen`, async () => {
+        const [on, width] = await pageFullScreen();
+        return on && width === 1920;
+      });
+      await screenshot(desktop.display, desktop.windowId, join(ARTIFACTS, `desktop-full-screen-${state}.png`));
       await leaveBy[leave]();
-      await until(`${state}, ${leave}: back`, geometry, (g) => JSON.stringify(g) === JSON.stringify(before));
-      await until('the page left full screen', pageFullScreen, ([on]) => !on);
+      await until(`${state}, ${leave}: back`, async () => JSON.stringify(await geometry()) === JSON.stringify(before));
+      await until('the page left full screen', async () => !(await pageFullScreen())[0]);
       assert.equal(await invoke('is_maximized'), state === 'maximized');
     }
     await invoke('unmaximize');
-    await until('restored', () => invoke('is_maximized'), (m) => m === false);
+    await until('restored', async () => (await invoke('is_maximized')) === false);
     await placed('restored in place', false);
   });
 
@@ -274,21 +264,30 @@ describe('the window and its page', () => {
       bar.style.cssText = 'position:fixed;left:0;top:0;right:0;height:40px;z-index:99999;background:#345';
       const bridge = window.__PARLUNE_BRIDGE__;
       bar.addEventListener('mousedown', (e) => { if (e.button === 0) bridge.invoke('plugin:window|start_dragging'); });
-      bar.addEventListener('dblclick', () => bridge.invoke('plugin:window|internal_toggle_maximize'));
-      document.body.append(bar);
+      window.__toggles = 0;
+      bar.addEventListener('dblclick', () => (window.__toggles++, bridge.invoke('plugin:window|internal_toggle_maximize')));
+      const below = Object.assign(document.createElement('div'), { id: 'below-probe' });
+      below.style.cssText = 'position:fixed;left:250px;top:250px;width:200px;height:100px;z-index:99999;background:#543';
+      window.__below = 0;
+      below.addEventListener('click', () => window.__below++);
+      document.body.append(bar, below);
       return true;
     })()`);
     const isMaximized = () => invoke('is_maximized') as Promise<boolean>;
     const normal = await geometry();
-    for (const expected of [true, false]) {
+    for (const [i, expected] of [true, false].entries()) {
       const g = await geometry();
       await xdo('mousemove', g.x + 300, g.y + 20);
       await xdo('click', '--repeat', 2, '--delay', 80, 1);
-      await until(`double click: maximized ${expected}`, isMaximized, (m) => m === expected);
-      await placed(`double click: placed maximized ${expected}`, expected, normal);
-      // Once, not twice: it stays so.
-      await sleep(1000);
-      assert.equal(await isMaximized(), expected);
+      await until(`double click: maximized ${expected}`, async () => (await isMaximized()) === expected);
+      const now = await placed(`double click: placed maximized ${expected}`, expected, normal);
+      // Once, not twice: a click below the bar after the double click reaches the page only once
+      // the program and the window manager have taken every press before it, and a second toggle
+      // would have been asked for on the same channel before the question after it.
+      await xdo('mousemove', '--window', desktop.windowId, 350, 300);
+      await xdo('click', 1);
+      await until('the click below the bar reached the page', async () => (await page.evaluate<number>('window.__below')) === i + 1);
+      assert.deepEqual([await page.evaluate('window.__toggles'), await isMaximized(), await geometry()], [i + 1, expected, now]);
     }
 
     await xdo('mousemove', normal.x + 300, normal.y + 20);
@@ -313,7 +312,10 @@ describe('the window and its page', () => {
       const g = await geometry();
       return [g.x - normal.x, g.y - normal.y, g.width, g.height];
     };
-    const [, , width, height] = await until('the window moved with the pointer', offset, followed);
+    const [, , width, height] = await until('the window moved with the pointer', async () => {
+      const moved = await offset();
+      return followed(moved) && moved;
+    });
     assert.deepEqual([width, height], [normal.width, normal.height]);
     assert.equal(await isMaximized(), false);
   });
@@ -328,7 +330,7 @@ describe('the window and its page', () => {
     const at = (g: Geometry) => ({ inner: { x: g.x, y: g.y }, outer: { x: g.x, y: g.y } });
     assert.deepEqual(await position(), at(await geometry()));
     for (let i = 0; i < 40; i++) {
-      await xdo('windowmove', '--sync', win, 40 + i * 13, 30 + i * 7);
+      await xdo('windowmove', '--sync', desktop.windowId, 40 + i * 13, 30 + i * 7);
       const [asked, placedAt] = [await position(), await geometry()];
       assert.deepEqual(asked, at(placedAt), `after move ${i + 1}`);
     }
