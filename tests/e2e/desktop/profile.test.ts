@@ -2,15 +2,16 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { after, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell, shellsWith } from '../lib/shell.ts';
-import { startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { waitForWindow } from '../lib/x11.ts';
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// The time between a write and the end of the process is what these tests are about.
+const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 // Both stores the interface keeps its data in: local storage and IndexedDB.
 const writeBoth = (value: string) => `(async () => {
@@ -46,27 +47,11 @@ const readBoth = `(async () => {
   return { local: localStorage.getItem('kept'), indexed };
 })()`;
 
-async function until<T>(what: string, get: () => T | Promise<T>, timeoutMs = PATIENCE_MS): Promise<NonNullable<T>> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await get();
-    if (value) return value as NonNullable<T>;
-    if (Date.now() > end) throw new Error(`${what}: not within ${timeoutMs} ms`);
-    await sleep(100);
-  }
-}
-
 describe('the window keeps what the page stores, per user', () => {
-  let display: Display;
-  let dev: Devserver;
+  // Each test starts the program for users of its own, some more than once.
+  const desktop = useDesktop({ program: false });
   const homes: string[] = [];
-  before(async () => {
-    display = await startDisplay();
-    dev = await startDevserver();
-  });
-  after(async () => {
-    await dev?.stop();
-    await display?.stop();
+  after(() => {
     for (const home of homes) rmSync(home, { recursive: true, force: true });
   });
 
@@ -78,7 +63,7 @@ describe('the window keeps what the page stores, per user', () => {
     return home;
   };
   const start = (home: string, args: string[] = []) =>
-    startShell(display, args, {
+    startShell(desktop.display, args, {
       HOME: home,
       XDG_DATA_HOME: undefined,
       XDG_CACHE_HOME: undefined,
@@ -107,7 +92,7 @@ describe('the window keeps what the page stores, per user', () => {
         restarted = await until('the restarted program', () => shellsWith(marker).find((p) => p !== shell.child.pid));
         // It may not get the DevTools address while the old one still holds it: once its window is
         // up it ends, and a fresh start reads what the two left.
-        await waitForWindow(display, 'Parlune');
+        await waitForWindow(desktop.display, 'Parlune', PATIENCE_MS);
         process.kill(restarted, 'SIGTERM');
         await until('the restarted program ended', () => !existsSync(`/proc/${restarted}`));
         return open(await start(home, [marker]));
@@ -119,7 +104,7 @@ describe('the window keeps what the page stores, per user', () => {
         return open(await start(home, [marker]));
       }],
       ['a kill 10 s after the write', async (shell) => {
-        await sleep(10_000);
+        await pause(10_000);
         shell.child.kill('SIGKILL');
         await exitCodeOf(shell.child);
         return open(await start(home, [marker]));
@@ -161,7 +146,7 @@ describe('the window keeps what the page stores, per user', () => {
       localStorage.setItem('tw.emoji.recent', '["x"]'), localStorage.removeItem('tw.emoji.recent'), true)`);
     assert.equal(await page.evaluate(writeBoth(value)), true);
     // Neither an exit nor a signal the program could answer: the whole process ends at once.
-    await sleep(2_000);
+    await pause(2_000);
     first.child.kill('SIGKILL');
     await exitCodeOf(first.child);
     page.close();
