@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict';
-import { describe, it } from 'node:test';
+import { afterEach, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
@@ -21,9 +21,18 @@ const op = (page: Page, name: string, ...args: unknown[]) =>
 describe('accounts from Chromium', () => {
   const suite = useDevserverAndBrowser();
   const errors: string[] = [];
+  // Every page runs the whole interface besides the bundled modules, and the pages share one
+  // local storage: a page left open follows the next case's sign-in and syncs its rooms alongside.
+  const pages: Page[] = [];
+  afterEach(async () => {
+    await Promise.all(pages.splice(0).map((p) => p.close()));
+  });
   const open = async (page?: Page) => {
     const p = page ?? (await suite.browser.newPage());
-    if (!page) p.on('pageerror', (e) => errors.push(e.message));
+    if (!page) {
+      pages.push(p);
+      p.on('pageerror', (e) => errors.push(e.message));
+    }
     await openWithWebModules(p, suite.dev.web, PAGE_ENTRY, 'accountPage');
     return p;
   };
