@@ -29,7 +29,7 @@ function setup(stored: Record<string, SavedRoom[]>, userId: string | null) {
   });
   const codes = () => hook.result.current[0].map((r) => r.room);
   const storedCodes = (key: string) => (JSON.parse(local.getItem(key) ?? '[]') as SavedRoom[]).map((r) => r.room);
-  return { ...held, store, hook, codes, storedCodes };
+  return { ...held, local, store, hook, codes, storedCodes };
 }
 
 describe('the saved rooms of the shell', () => {
@@ -50,6 +50,22 @@ describe('the saved rooms of the shell', () => {
     expect(s.codes()).toEqual(['JOINED', 'REMOTE', 'LOCALA']);
     expect(s.storedCodes('tw.rooms.u1')).toEqual(['JOINED', 'REMOTE', 'LOCALA']);
     expect(s.pushes.map((p) => p.rooms.map((r) => r.room))).toEqual([['JOINED', 'LOCALA'], ['JOINED', 'REMOTE', 'LOCALA']]);
+  });
+
+  it('keeps a room another tab of the same user saved while the pull or a push ran, and pushes it', async () => {
+    const s = setup({ 'tw.rooms.u1': [entry('LOCALA', 5)] }, 'u1');
+    // The other tab shares the local storage and saves its room there under this tab's list.
+    const otherTabSaves = (list: SavedRoom[]) => s.local.setItem('tw.rooms.u1', JSON.stringify(list));
+    otherTabSaves([entry('TABTWO', 8), entry('LOCALA', 5)]);
+    await act(async () => s.pulls[0]!([entry('REMOTE', 9), entry('LOCALA', 5)]));
+    expect(s.storedCodes('tw.rooms.u1')).toEqual(['REMOTE', 'TABTWO', 'LOCALA']);
+    expect(s.codes()).toEqual(['REMOTE', 'TABTWO', 'LOCALA']);
+    expect(s.pushes[0]!.rooms.map((r) => r.room)).toEqual(['REMOTE', 'TABTWO', 'LOCALA']);
+    // A conflict merged while the other tab saved one more.
+    otherTabSaves([entry('TABTRE', 11), ...s.store.loadRooms()]);
+    await act(async () => s.pushes[0]!.answer([entry('THIRDC', 10), entry('REMOTE', 9), entry('LOCALA', 5)]));
+    expect(s.storedCodes('tw.rooms.u1')).toEqual(['TABTRE', 'THIRDC', 'REMOTE', 'TABTWO', 'LOCALA']);
+    expect(s.codes()).toEqual(['TABTRE', 'THIRDC', 'REMOTE', 'TABTWO', 'LOCALA']);
   });
 
   it('keeps the list a conflict merged in, for the follow-up push and for a change', async () => {

@@ -28,7 +28,10 @@ export function useSavedRooms(store: SavedRooms, account: RoomSyncAccount, userI
   const settle = useCallback(
     (sent: readonly SavedRoom[], answer: readonly SavedRoom[]) => {
       const merged = current.current === sent ? answer : mergeRooms(current.current, answer);
-      const kept = store.replaceRooms(merged);
+      // Every tab of the machine keeps the list in the one local storage: a room another tab of
+      // the same user saved while this request ran is there and not in this tab's list. Storing
+      // this tab's list in its place would erase it before it ever reached the account.
+      const kept = store.replaceRooms(mergeRooms(merged, store.loadRooms()));
       show(kept);
       return kept;
     },
