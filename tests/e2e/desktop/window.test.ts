@@ -1,31 +1,21 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { before, describe, it } from 'node:test';
+import { reloadWith } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { screenshot, startDisplay, waitForWindow, windowGeometry, type Display } from '../lib/x11.ts';
+import { screenshot, windowGeometry } from '../lib/x11.ts';
 
 describe('desktop window', () => {
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell;
-  before(async () => {
+  const desktop = useDesktop();
+  before(() => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    display = await startDisplay();
-    dev = await startDevserver();
-    shell = await startShell(display);
-  });
-  after(async () => {
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
   });
 
   it('opens one frameless 1280x820 window titled Parlune that paints the interface', async () => {
-    const id = await waitForWindow(display, 'Parlune');
+    const { display, dev, page, windowId: id } = desktop;
     assert.deepEqual(await windowGeometry(display, id), { width: 1280, height: 820 });
 
     // Frameless: the Motif hints ask the window manager for no decorations (flags bit 2, decorations 0).
@@ -36,32 +26,28 @@ describe('desktop window', () => {
     const normal = await display.x('xprop', ['-id', id, 'WM_NORMAL_HINTS']);
     assert.match(normal, /minimum size: 960 by 640/);
 
-    // The interface has started once its start ping reached the service; poll the request log instead of sleeping.
-    const until = Date.now() + 60_000;
-    while (!(await dev.log()).some((r) => r.path === '/api/ping' && r.headers.origin === 'app://parlune')) {
-      assert.ok(Date.now() < until, `the interface never reached the service:\n${shell.output()}`);
-      await new Promise((r) => setTimeout(r, 200));
-    }
-    const page = await connectToApp(shell.debugPort);
+    // The interface has started once its start ping reached the service.
+    await until('the interface reached the service', async () =>
+      (await dev.log()).some((r) => r.path === '/api/ping' && r.headers.origin === 'app://parlune')).catch((e: Error) => {
+      throw new Error(`${e.message}\n${desktop.shell.output()}`);
+    });
     const shown = await page.evaluate<string | null>(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`);
-    page.close();
     assert.equal(shown, 'welcome');
     // A blank or error page is one or two flat colours; rendered text brings antialiased shades.
     // The first frame with text may come a little after the first view, so look until it does.
-    const painted = Date.now() + 30_000;
-    let colours = 0;
-    while ((colours = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'))) <= 20 && Date.now() < painted) {
-      await new Promise((r) => setTimeout(r, 500));
-    }
+    const colours = await until('the window paints more than 20 colours', async () => {
+      const seen = await screenshot(display, id, join(ARTIFACTS, 'desktop-window.png'));
+      return seen > 20 && seen;
+    });
     assert.ok(colours > 20, `window looks blank (${colours} colours)`);
   });
 
   it('runs the page under its content security policy', async () => {
     // Qt's scheme handlers cannot send headers, so the policy travels in the page itself.
-    const page = await connectToApp(shell.debugPort);
+    const { page } = desktop;
     const result = (await page.evaluate(
       `(async () => {
-        const violations = [];
+        const violations = (window.__violations = []);
         document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
         const policy = document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.getAttribute('content');
         // DevTools lets its own evaluation compile code; a timer callback runs as the page.
@@ -73,12 +59,14 @@ describe('desktop window', () => {
         document.head.append(script);
         const own = await fetch('http://127.0.0.1:${DEV_PORT}/health').then((r) => r.status, (e) => String(e));
         await fetch('https://elsewhere.example/').catch(() => {});
-        // Violations are reported asynchronously: wait for the three expected, not for a fixed time.
-        for (let i = 0; i < 600 && violations.length < 3; i++) await new Promise((r) => setTimeout(r, 50));
-        return { policy, evaluated, wasm, inlineRan: window.__inlineRan === true, own, violations };
+        return { policy, evaluated, wasm, inlineRan: window.__inlineRan === true, own };
       })()`,
-    )) as { policy: string; evaluated: string; wasm: string; inlineRan: boolean; own: number; violations: string[] };
-    page.close();
+    )) as { policy: string; evaluated: string; wasm: string; inlineRan: boolean; own: number };
+    // Violations are reported asynchronously: wait for the three expected, not for a fixed time.
+    const violations = await until('three violations reported', async () => {
+      const seen = await page.evaluate<string[]>('window.__violations');
+      return seen.length >= 3 && seen;
+    });
     assert.match(result.policy, /script-src 'self' 'wasm-unsafe-eval'/);
     const connect = `connect-src 'self' http://127.0.0.1:${DEV_PORT} ws://127.0.0.1:${DEV_PORT};`;
     assert.ok(result.policy.includes(connect), result.policy);
@@ -86,27 +74,15 @@ describe('desktop window', () => {
     assert.equal(result.wasm, 'compiled');
     assert.equal(result.inlineRan, false);
     assert.equal(result.own, 200);
-    assert.deepEqual(result.violations.sort(), ['connect-src', 'script-src', 'script-src-elem'].sort());
+    assert.deepEqual(violations.sort(), ['connect-src', 'script-src', 'script-src-elem'].sort());
   });
 
   it('shows the main frame to a guest after a reload', async () => {
-    const id = await waitForWindow(display, 'Parlune');
-    let page = await connectToApp(shell.debugPort);
-    await page.evaluate(`(localStorage.setItem('tw.guest', 'true'), setTimeout(() => location.reload(), 0), null)`);
-    page.close();
-    const until = Date.now() + 60_000;
-    let shown: unknown = null;
-    while (shown !== 'home') {
-      assert.ok(Date.now() < until, `the main frame never showed (${String(shown)})`);
-      await new Promise((r) => setTimeout(r, 200));
-      page = await connectToApp(shell.debugPort);
-      shown = await page.evaluate(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`).catch(() => null);
-      page.close();
-    }
-    page = await connectToApp(shell.debugPort);
+    const { page } = desktop;
+    await reloadWith(page, { 'tw.guest': 'true' }, PATIENCE_MS);
+    await until('the main frame shows', async () => (await page.evaluate(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`)) === 'home');
     const frame = await page.evaluate(`[...document.querySelectorAll('.shell > .main > main.content, .shell > .main > footer.foot')].length`);
-    page.close();
     assert.equal(frame, 2);
-    await screenshot(display, id, join(ARTIFACTS, 'desktop-home.png'));
+    await screenshot(desktop.display, desktop.windowId, join(ARTIFACTS, 'desktop-home.png'));
   });
 });
