@@ -140,7 +140,8 @@ describe('the room chat and media panels in the desktop window', () => {
     await click('.share-tile');
     await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays', 90_000);
     await click(`.share-bar [title="${en.fullscreen}"]`);
-    await holds(`document.fullscreenElement?.className === 'share-big'`, 'the video is in full screen');
+    // The whole enlarged view goes full screen, its video inside it: no playback controls of the engine's own.
+    await holds(`document.fullscreenElement?.className === 'share-overlay' && document.fullscreenElement.querySelector('video.share-big')?.controls === false`, 'the enlarged view is in full screen');
     await shot('panels-window-share-fullscreen.png');
     await session.evaluate('document.exitFullscreen().then(() => true)');
     await holds('document.fullscreenElement === null', 'back from full screen');
