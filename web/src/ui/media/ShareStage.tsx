@@ -22,6 +22,17 @@ export interface ShareStageProps {
 /** The grid's class: up to four columns' worth of layouts, the same from four shares on. */
 export const stageClass = (count: number) => `share-stage n${Math.min(count, 4)}`;
 
+/**
+ * The stage's rows: one tile alone, two columns from two shares on. Each row centres its tiles, so
+ * that tiles the stage's height makes narrower than their column still lie side by side.
+ */
+const rowsOf = (shares: readonly StageShare[]): StageShare[][] => {
+  const perRow = shares.length > 1 ? 2 : 1;
+  const rows: StageShare[][] = [];
+  for (let i = 0; i < shares.length; i += perRow) rows.push(shares.slice(i, i + perRow));
+  return rows;
+};
+
 function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
   return (
     <span className="share-name">
@@ -52,10 +63,14 @@ export function ShareStage({ t, shares }: ShareStageProps) {
   return (
     <>
       <div className={stageClass(shares.length)}>
-        {shares.map((share) => (
-          <div key={share.sid} className="share-tile" title={t.enlarge} onClick={() => setEnlarged(share.sid)}>
-            <ShareVideo track={share.track} muted />
-            <ShareName t={t} share={share} />
+        {rowsOf(shares).map((row) => (
+          <div key={row[0]!.sid} className="share-row">
+            {row.map((share) => (
+              <div key={share.sid} className="share-tile" title={t.enlarge} onClick={() => setEnlarged(share.sid)}>
+                <ShareVideo track={share.track} muted />
+                <ShareName t={t} share={share} />
+              </div>
+            ))}
           </div>
         ))}
       </div>
