@@ -67,8 +67,8 @@ const box = (r: Drawn) => `[${[r.left, r.top, r.right, r.bottom].map((v) => Math
  * Everything wrong with the room's share stage now, for `count` shares: the stage no higher than
  * 46% of the room's body and leaving the chat its 200px; one or two columns (two from two shares
  * on), tiles of 16:9 as large as that space allows (each at least 97% of the width the largest
- * such grid would give it), 8px apart, inside the body; each name chip inside its tile, 10px from
- * its lower left corner.
+ * such grid would give it), 8px apart, in the middle of the body's width; each name chip inside
+ * its tile, 10px from its lower left corner.
  */
 export async function stageFaults(page: Evaluates, count: number, where: string): Promise<string[]> {
   const m = await page.evaluate<StageMeasure | null>(MEASURE);
@@ -116,6 +116,13 @@ export async function stageFaults(page: Evaluates, count: number, where: string)
       const between = row[i]!.left - row[i - 1]!.right;
       if (Math.abs(between - gap) > 1.5) fault(`tiles ${box(row[i - 1]!)} and ${box(row[i]!)} lie ${Math.round(between)} px apart, not 8px`);
     }
+  }
+  // The tiles lie in the middle of the body's width, in either engine.
+  for (const top of tops) {
+    const row = byRow.get(top)!;
+    const left = Math.min(...row.map((t) => t.left)) - m.body.left;
+    const right = m.body.right - Math.max(...row.map((t) => t.right));
+    if (Math.abs(left - right) > 2) fault(`a row of tiles lies ${Math.round(left)} px from the body's left and ${Math.round(right)} px from its right`);
   }
   for (let i = 1; i < tops.length; i++) {
     const above = Math.max(...byRow.get(tops[i - 1]!)!.map((t) => t.bottom));

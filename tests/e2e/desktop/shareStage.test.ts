@@ -1,0 +1,78 @@
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { en } from '../../../web/src/i18n/en.ts';
+import { WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
+import { CROWD_SIZES, joinQuietly, settledAt } from '../lib/crowdedRoom.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { ARTIFACTS } from '../lib/paths.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
+import { stageFaults } from '../lib/shareStage.ts';
+import { throwawayUser } from '../lib/throwawayUser.ts';
+import { clickOn, shows, typeInto } from '../lib/windowScreen.ts';
+import { settledScreenshot } from '../lib/x11.ts';
+
+// The room's stage in the desktop window's own engine with three and then four people sharing their
+// screens from Chromium, seen by the owner in the window: at each window size the tiles take the
+// stage's space, 8px apart, each name chip on its tile.
+
+const q = JSON.stringify;
+const SHARERS = ['Bartholomew Fitzgerald-Kowalczyk', 'Çağlayan Şükrüoğlu', 'Mei', 'Oluwaseun Adebayo-Okonkwo'];
+
+describe('the share stage in the desktop window with several shares', () => {
+  const user = throwawayUser('parlune-stage-');
+  const shots = join(ARTIFACTS, 'share-stage');
+  const desktop = useDesktop({
+    program: {
+      env: () => ({ ...user.env, LANG: 'en_US.UTF-8', LANGUAGE: 'en' }),
+    },
+  });
+  const people: ChromiumPerson[] = [];
+  const win = { evaluate: <T,>(expression: string) => desktop.page.evaluate<T>(expression, { userGesture: true }) };
+
+  const share = async (who: ChromiumPerson) => {
+    await who.page.getByTitle(who.t.shareScreen).click();
+    await who.page.getByTitle(who.t.shareStop).waitFor(WAIT);
+  };
+  const showing = (n: number) =>
+    shows(desktop.page, `(() => { const v = [...document.querySelectorAll('.share-tile video')]; return v.length === ${n} && v.every((e) => e.videoWidth > 0); })()`, `${n} shares on the stage`, PATIENCE_MS);
+  const atEverySize = async (n: number) => {
+    const faults: string[] = [];
+    for (const { width, height } of CROWD_SIZES) {
+      await desktop.display.x('xdotool', ['windowsize', '--sync', desktop.windowId, String(width), String(height)]);
+      await settledAt(win, { width, height });
+      await settledScreenshot(desktop.display, desktop.windowId, join(shots, `stage-${n}-${width}x${height}-window.png`));
+      faults.push(...(await stageFaults(win, n, `${n} shares at ${width}×${height}`)));
+    }
+    return faults;
+  };
+
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    await shows(desktop.page, `document.querySelector('.shell[data-view="welcome"]') !== null`, 'the welcome screen', PATIENCE_MS);
+    await clickOn(desktop.page, '.welcome button', en.continueGuest);
+    await shows(desktop.page, `document.querySelector('.shell[data-view="home"] .home-cards') !== null`, 'the home screen', PATIENCE_MS);
+    await typeInto(desktop.page, `.profile-card input[placeholder=${q(en.namePlaceholder)}]`, 'Ada Augusta King-Noel Lovelace');
+    await typeInto(desktop.page, `input[placeholder=${q(en.roomNamePlaceholder)}]`, 'Harvest night');
+    await clickOn(desktop.page, 'form.action-card button[type="submit"]', en.openRoom);
+    const code = await shows<string>(desktop.page, `/^\\w{6}-\\w+$/.test(document.querySelector('.shell[data-view="room"] .invite-code')?.textContent?.trim() ?? '') && document.querySelector('.invite-code').textContent.trim()`, 'the open room', PATIENCE_MS);
+    for (const name of SHARERS) people.push(await joinQuietly(desktop.dev.web, name, code));
+    for (const who of people.slice(0, 3)) await share(who);
+    await showing(3);
+  });
+  after(async () => {
+    for (const who of people) await who.browser.dispose();
+    user.remove();
+  });
+
+  it('lays out three shares in two rows of two columns, the tiles filling the stage', async () => {
+    assert.deepEqual(await atEverySize(3), []);
+  });
+
+  it('lays out four shares in two rows of two columns, the tiles filling the stage', async () => {
+    await share(people[3]!);
+    await showing(4);
+    assert.deepEqual(await atEverySize(4), []);
+  });
+});
