@@ -27,7 +27,7 @@ describe('the share stage in Chromium with several shares', () => {
   };
   const showing = (n: number) =>
     owner.page.waitForFunction((n) => {
-      const videos = [...document.querySelectorAll<HTMLVideoElement>('.share-tile video')];
+      const videos = Array.from(document.querySelectorAll<HTMLVideoElement>('.share-tile video'));
       return videos.length === n && videos.every((v) => v.videoWidth > 0);
     }, n, WAIT);
   const atEverySize = async (n: number) => {
