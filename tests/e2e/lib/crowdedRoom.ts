@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { chromiumGuest, WAIT, type ChromiumPerson } from './chromiumGuest.ts';
 import { until, type Evaluates } from './rooms.ts';
+import { WINDOW_RECT } from './windowRect.ts';
 
 // A full room as people fill it: the owner sees five people, a screen on the stage and everyone's
 // statistics, at the window sizes people use. The layout checks run in the page of either engine
@@ -50,27 +51,8 @@ export async function fillRoom(web: string, code: string): Promise<ChromiumPerso
 // are in window pixels in both engines (the window's engine reports them without the zoom).
 const HELPERS = `(() => {
   if (window.__crowd) return true;
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;pointer-events:none;zoom:2';
-  const inner = document.createElement('div');
-  inner.style.cssText = 'width:10px;height:10px';
-  probe.append(inner);
-  document.body.append(probe);
-  const zoomsRects = Math.abs(inner.getBoundingClientRect().width - 20) < 1;
-  probe.remove();
-  const zoomOf = (el) => {
-    let s = 1;
-    for (let n = el; n; n = n.parentElement) {
-      const z = parseFloat(getComputedStyle(n).zoom);
-      if (z > 0) s *= z;
-    }
-    return s;
-  };
-  const rect = (el) => {
-    const r = el.getBoundingClientRect();
-    const k = zoomsRects ? 1 : zoomOf(el);
-    return { left: r.left * k, top: r.top * k, right: r.right * k, bottom: r.bottom * k, width: r.width * k, height: r.height * k };
-  };
+  ${WINDOW_RECT}
+  const rect = windowRect;
   const name = (el) => {
     const cls = typeof el.className === 'string' && el.className ? '.' + el.className.trim().split(/\\s+/).join('.') : '';
     const label = el.getAttribute('title') || el.getAttribute('placeholder') || (el.textContent || '').trim().slice(0, 30);

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { WINDOW_RECT } from './windowRect.ts';
 
 // What every screen must hold, in both engines: its key elements drawn inside the window with
 // nothing over them, nothing over the control bar's buttons, and no element wider than the
@@ -22,27 +23,8 @@ export function screenProblemsScript(keys: ScreenKeys): string {
   return `(() => {
     const keys = ${JSON.stringify({ shows: keys.shows, behind: keys.behind ?? [] })};
     const problems = [];
-    const probe = document.createElement('div');
-    probe.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;zoom:2';
-    const inner = document.createElement('div');
-    inner.style.cssText = 'width:10px;height:10px';
-    probe.append(inner);
-    document.body.append(probe);
-    const engineZooms = Math.abs(inner.getBoundingClientRect().width - 20) < 1;
-    probe.remove();
-    const zoomOf = (el) => {
-      let z = 1;
-      for (let n = el; n; n = n.parentElement) {
-        const own = parseFloat(getComputedStyle(n).zoom);
-        if (own > 0) z *= own;
-      }
-      return z;
-    };
-    const rectOf = (el) => {
-      const r = el.getBoundingClientRect();
-      const k = engineZooms ? 1 : zoomOf(el);
-      return { left: r.left * k, top: r.top * k, width: r.width * k, height: r.height * k };
-    };
+    ${WINDOW_RECT}
+    const rectOf = windowRect;
     const W = document.documentElement.clientWidth;
     const H = document.documentElement.clientHeight;
     const name = (el) => el.tagName.toLowerCase() + (el.className && typeof el.className === 'string' ? '.' + el.className.trim().split(/\\s+/).join('.') : '');

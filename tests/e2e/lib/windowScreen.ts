@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { evaluateAcrossNavigation, type PageSession } from './cdp.ts';
 import { PATIENCE_MS } from './patience.ts';
+import { WINDOW_RECT } from './windowRect.ts';
 
 // A person's hands on the desktop window's page: clicks, typing and keys as input events at the
 // place the element is drawn, never calls into the interface's logic.
@@ -20,23 +21,11 @@ export const centreOf = (page: PageSession, selector: string, text?: string) =>
     const el = ${find(selector, text)};
     if (!el) return null;
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-    const probe = document.createElement('div');
-    probe.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;zoom:2';
-    const inner = document.createElement('div');
-    inner.style.cssText = 'width:10px;height:10px';
-    probe.append(inner);
-    document.body.append(probe);
-    const engineZooms = Math.abs(inner.getBoundingClientRect().width - 20) < 1;
-    probe.remove();
-    let zoom = 1;
-    for (let n = el; n; n = n.parentElement) {
-      const own = parseFloat(getComputedStyle(n).zoom);
-      if (own > 0) zoom *= own;
-    }
-    const k = engineZooms ? 1 : zoom;
-    const r = el.getBoundingClientRect();
-    const x = (r.left + r.width / 2) * k;
-    const y = (r.top + r.height / 2) * k;
+    ${WINDOW_RECT}
+    const zoom = zoomOf(el);
+    const r = windowRect(el);
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
     // The engine looks up points where they are drawn, zoom included.
     const hit = document.elementFromPoint(x, y);
     return { x, y, zoom, clear: !!hit && el.contains(hit) };
