@@ -328,10 +328,20 @@ describe('the window and its page', () => {
     // Placed by the window manager at start (the interface may ask at once), moved 40 times by it,
     // asked straight after each move. Frameless: the frame lies where the client area does.
     const at = (g: Geometry) => ({ inner: { x: g.x, y: g.y }, outer: { x: g.x, y: g.y } });
-    assert.deepEqual(await position(), at(await geometry()));
+    // The window manager may still be placing the window when the move returns: the answer counts
+    // when the window system gives the same place just before and just after it.
+    const askedWhileStill = () =>
+      until('the window stands still around the question', async () => {
+        const before = await geometry();
+        const asked = await position();
+        const after = await geometry();
+        return before.x === after.x && before.y === after.y && { asked, placedAt: after };
+      });
+    const start = await askedWhileStill();
+    assert.deepEqual(start.asked, at(start.placedAt));
     for (let i = 0; i < 40; i++) {
       await xdo('windowmove', '--sync', desktop.windowId, 40 + i * 13, 30 + i * 7);
-      const [asked, placedAt] = [await position(), await geometry()];
+      const { asked, placedAt } = await askedWhileStill();
       assert.deepEqual(asked, at(placedAt), `after move ${i + 1}`);
     }
     await invoke('maximize');
