@@ -1,4 +1,5 @@
 import type { Evaluates } from './rooms.ts';
+import { WINDOW_RECT } from './windowRect.ts';
 
 // The share stage as a person sees it: its tiles as large as the room's body lets them be, side by
 // side with a narrow gap, each name chip on its own tile. Measured in the page of either engine
@@ -20,29 +21,8 @@ interface StageMeasure {
 }
 
 const MEASURE = `(() => {
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:absolute;left:0;top:0;visibility:hidden;pointer-events:none;zoom:2';
-  const inner = document.createElement('div');
-  inner.style.cssText = 'width:10px;height:10px';
-  probe.append(inner);
-  document.body.append(probe);
-  const zoomsRects = Math.abs(inner.getBoundingClientRect().width - 20) < 1;
-  probe.remove();
-  const zoomOf = (el) => {
-    let s = 1;
-    for (let n = el; n; n = n.parentElement) {
-      const z = parseFloat(getComputedStyle(n).zoom);
-      if (z > 0) s *= z;
-    }
-    return s;
-  };
-  // The window's engine reports rectangles without the zoom; Chromium's include it.
-  const rect = (el) => {
-    if (!el) return null;
-    const r = el.getBoundingClientRect();
-    const k = zoomsRects ? 1 : zoomOf(el);
-    return { left: r.left * k, top: r.top * k, right: r.right * k, bottom: r.bottom * k };
-  };
+  ${WINDOW_RECT}
+  const rect = (el) => (el ? windowRect(el) : null);
   const stage = document.querySelector('.room-body > .share-stage');
   if (!stage) return null;
   return {
