@@ -5,7 +5,7 @@ import { crc32, deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, openRoom, settledAt } from '../lib/crowdedRoom.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 
@@ -27,11 +27,7 @@ describe('a full room in Chromium at every window size', () => {
     dev = await startDevserver();
     owner = await chromiumGuest(dev.web, OWNER, 'en');
     people.push(owner);
-    await owner.page.getByPlaceholder(en.roomNamePlaceholder).fill('Harvest night');
-    await owner.page.locator('form.action-card button[type="submit"]', { hasText: en.openRoom }).click();
-    await owner.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
-    await owner.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
-    const code = (await owner.page.locator('.invite-code').innerText()).trim();
+    const code = await openRoom(owner);
     people.push(...(await fillRoom(dev.web, code)));
     await owner.page.waitForFunction(() => document.querySelector('.room-head .badge.people')?.textContent?.startsWith('5 / 6'), null, WAIT);
     await owner.page.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-tile video')?.videoWidth ?? 0) > 0, null, WAIT);

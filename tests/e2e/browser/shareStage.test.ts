@@ -2,9 +2,8 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, joinQuietly, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, joinQuietly, openRoom, settledAt } from '../lib/crowdedRoom.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { stageFaults } from '../lib/shareStage.ts';
@@ -46,11 +45,7 @@ describe('the share stage in Chromium with several shares', () => {
     dev = await startDevserver();
     owner = await chromiumGuest(dev.web, 'Ada Augusta King-Noel Lovelace', 'en');
     people.push(owner);
-    await owner.page.getByPlaceholder(en.roomNamePlaceholder).fill('Harvest night');
-    await owner.page.locator('form.action-card button[type="submit"]', { hasText: en.openRoom }).click();
-    await owner.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
-    await owner.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
-    const code = (await owner.page.locator('.invite-code').innerText()).trim();
+    const code = await openRoom(owner);
     for (const name of SHARERS) people.push(await joinQuietly(dev.web, name, code));
   });
   after(async () => {

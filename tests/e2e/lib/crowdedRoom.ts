@@ -21,6 +21,15 @@ export const CROWD_SIZES = [
 export const JOINERS = ['Bartholomew Fitzgerald-Kowalczyk', 'Çağlayan Şükrüoğlu', 'Mei', 'Oluwaseun Adebayo-Okonkwo'] as const;
 export const SHARER = JOINERS[1];
 
+/** Opens "Harvest night" from the owner's home screen; the room's invite code once it is open. */
+export async function openRoom(owner: ChromiumPerson): Promise<string> {
+  await owner.page.getByPlaceholder(owner.t.roomNamePlaceholder).fill('Harvest night');
+  await owner.page.locator('form.action-card button[type="submit"]', { hasText: owner.t.openRoom }).click();
+  await owner.page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+  await owner.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });
+  return (await owner.page.locator('.invite-code').innerText()).trim();
+}
+
 /**
  * Joins the room `code` as `name` from the home screen's join card, microphone off (the owner's
  * own microphone is what the room is about; four more would only load the machine).
