@@ -7,7 +7,7 @@ import { createElement, memo } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { Track } from 'livekit-client';
-import { buildPeerRows, type PeerRow, type RowContext, type RowParticipant } from '../web/src/room/peerRows.ts';
+import { buildPeerRows, type PeerRow, type RowContext, type RowParticipant } from '../web/src/room/peers/peerRows.ts';
 
 const PEERS = 50;
 const TICKS = 2000;

@@ -1,12 +1,12 @@
 import type { ModerationAction } from '../api/roomApi';
-import { createRoomAdmin, type RoomAdmin } from './roomAdmin';
-import { RoomChat, type OutgoingFile } from './roomChat';
+import { createRoomAdmin, type RoomAdmin } from './connection/roomAdmin';
+import { RoomChat, type OutgoingFile } from './chat/roomChat';
 import { RoomCore, type RoomStart } from './roomCore';
 import type { RoomControllerDeps } from './roomDeps';
-import { RoomDevices } from './roomDevices';
-import { RoomJoin } from './roomJoin';
-import { RoomMedia } from './roomMedia';
-import { RoomPeers } from './roomPeers';
+import { RoomDevices } from './media/roomDevices';
+import { RoomJoin } from './connection/roomJoin';
+import { RoomMedia } from './media/roomMedia';
+import { RoomPeers } from './peers/roomPeers';
 import type { JoinOptions, JoinResult, LocalMediaState, RoomView } from './roomTypes';
 
 export type { DeviceKind, MediaEncryption, RoomControllerDeps, RoomSounds } from './roomDeps';

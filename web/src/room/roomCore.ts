@@ -1,10 +1,10 @@
 import { errorText } from '../api/errorText';
 import { readItem, type KeyValueStore } from '../api/storage';
-import { audioContainer } from './audioContainer';
+import { audioContainer } from './media/audioContainer';
 import { MIC_ID_KEY, SPEAKER_ID_KEY } from './constants';
-import type { AudioDevices } from './devices';
+import type { AudioDevices } from './media/devices';
 import type { RoomControllerDeps } from './roomDeps';
-import type { ChatSession } from './roomChat';
+import type { ChatSession } from './chat/roomChat';
 import type { LiveRoom, LocalMediaState, RoomView } from './roomTypes';
 
 /** What the controller starts from: the stored media choices and, when already read, the device lists. */

@@ -3,11 +3,11 @@ import type { ErrorReporter } from '../api/errorReporter';
 import type { RoomApi, SfxClip } from '../api/roomApi';
 import type { KeyValueStore } from '../api/storage';
 import type { PushToTalkBinding } from '../voice/pushToTalk';
-import type { DeviceKind } from './devices';
-import type { TrackAnalyser } from './levelMeter';
-import type { VoiceSeams } from './localMedia';
-import type { AdminApi } from './roomAdmin';
-import type { ChatSounds, ObjectUrls } from './roomChat';
+import type { DeviceKind } from './media/devices';
+import type { TrackAnalyser } from './media/levelMeter';
+import type { VoiceSeams } from './media/localMedia';
+import type { AdminApi } from './connection/roomAdmin';
+import type { ChatSounds, ObjectUrls } from './chat/roomChat';
 import type { LiveRoom } from './roomTypes';
 
 export interface MediaEncryption {
@@ -26,7 +26,7 @@ export interface RoomSounds extends ChatSounds {
   beep(kind: 'on' | 'off'): void;
 }
 
-export type { DeviceKind } from './devices';
+export type { DeviceKind } from './media/devices';
 
 export interface RoomControllerDeps {
   api: Pick<RoomApi, 'createRoom' | 'token' | 'ping' | 'chatHistory' | 'chatStore' | 'chatUpload' | 'chatDownload' | 'roomSfx'> & AdminApi;

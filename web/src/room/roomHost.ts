@@ -1,5 +1,5 @@
 import type { KeyValueStore } from '../api/storage';
-import { readDevices, storeChoice, type DeviceChoice } from './devices';
+import { readDevices, storeChoice, type DeviceChoice } from './media/devices';
 import type { RoomController } from './roomController';
 import { failureMessage, idleView, type RoomStart } from './roomCore';
 import type { RoomControllerDeps } from './roomDeps';

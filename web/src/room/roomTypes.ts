@@ -1,10 +1,10 @@
 import type { Room } from 'livekit-client';
 import type { Role } from '../api/metadata';
 import type { Invite } from '../crypto/inviteCode';
-import type { AudioDevices } from './devices';
-import type { ChatMessage } from './messages';
-import type { PeerRow, ShareTile } from './peerRows';
-import type { RoomInfoState } from './tokenReply';
+import type { AudioDevices } from './media/devices';
+import type { ChatMessage } from './chat/messages';
+import type { PeerRow, ShareTile } from './peers/peerRows';
+import type { RoomInfoState } from './connection/tokenReply';
 
 /** The part of a LiveKit room the controller touches. */
 export type LiveRoom = Pick<

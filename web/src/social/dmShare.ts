@@ -2,7 +2,7 @@ import type { Room, RoomOptions } from 'livekit-client';
 import { ApiError } from '../api/apiError';
 import type { ShareSettings } from '../api/roomApi';
 import { SHARE_DEFAULTS } from '../room/constants';
-import type { ShareTile } from '../room/peerRows';
+import type { ShareTile } from '../room/peers/peerRows';
 import type { MediaEncryption } from '../room/roomController';
 import type { shareRoomCode } from './shareRoomCode';
 import type { ShareToken } from './dmApi';

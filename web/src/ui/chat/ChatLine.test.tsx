@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
-import type { ChatMessage } from '../../room/messages';
+import type { ChatMessage } from '../../room/chat/messages';
 import { ChatLine } from './ChatLine';
 
 afterEach(cleanup);

@@ -1,6 +1,6 @@
 import { memo, useEffect, useRef } from 'react';
 import type { TextTable } from '../../i18n';
-import type { ChatMessage } from '../../room/messages';
+import type { ChatMessage } from '../../room/chat/messages';
 import { MOTD_SHOWN, NAME_SHOWN, shortText, shownIdentifier } from '../common/peerText';
 import { Icon } from '../look/Icon';
 import { saveToDownloads } from '../media/saveToDownloads';

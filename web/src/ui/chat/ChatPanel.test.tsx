@@ -1,9 +1,9 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
-import type { ChatMessage } from '../../room/messages';
-import type { PeerRow } from '../../room/peerRows';
-import type { OutgoingFile, SendFileResult } from '../../room/roomChat';
+import type { ChatMessage } from '../../room/chat/messages';
+import type { PeerRow } from '../../room/peers/peerRows';
+import type { OutgoingFile, SendFileResult } from '../../room/chat/roomChat';
 import { ChatPanel, insertAt, type ChatRoom } from './ChatPanel';
 
 afterEach(cleanup);

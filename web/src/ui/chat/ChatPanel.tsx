@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useRef, useState, type DragEvent, type FormEvent } from 'react';
 import type { TextTable } from '../../i18n';
-import type { ChatMessage } from '../../room/messages';
-import type { OutgoingFile } from '../../room/roomChat';
+import type { ChatMessage } from '../../room/chat/messages';
+import type { OutgoingFile } from '../../room/chat/roomChat';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
 import { useEscapeKey } from '../common/useEscapeKey';

@@ -1,4 +1,4 @@
-import type { ChatFile } from '../../room/messages';
+import type { ChatFile } from '../../room/chat/messages';
 
 /** Images up to this size are fetched as soon as their line is shown. */
 export const AUTO_FETCH_MAX = 3_145_728;

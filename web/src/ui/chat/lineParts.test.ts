@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage } from '../../room/messages';
+import type { ChatMessage } from '../../room/chat/messages';
 import { LineParts } from './lineParts';
 
 const line = (id: string): ChatMessage => ({ id, key: `bo:${id}`, name: 'bo', text: id, ts: 0, own: false, system: false });

@@ -1,4 +1,4 @@
-import type { ChatMessage } from '../../room/messages';
+import type { ChatMessage } from '../../room/chat/messages';
 
 /** Lines per part of the log. */
 export const PART_LINES = 50;

@@ -1,6 +1,6 @@
 import { memo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import type { TextTable } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import { Icon } from '../look/Icon';
 import type { MenuAnchor } from '../shell/panelProps';
 import { memberInitials } from './frameRules';

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { SavedRoom } from '../../account/roomList';
 import { textsFor } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { SidebarProps } from '../shell/panelProps';
 import { Sidebar } from './Sidebar';
 

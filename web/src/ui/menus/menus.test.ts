@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Role } from '../../api/metadata';
 import { textsFor, type TextKey } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { MenuItem } from '../common';
 import { friendMenu, peerMenu, savedRoomMenu, sectionMenu, type PeerMenuContext } from '.';
 

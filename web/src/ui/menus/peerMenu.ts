@@ -1,7 +1,7 @@
 import type { ModerationAction } from '../../api/roomApi';
 import type { Role } from '../../api/metadata';
 import type { TextTable } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { MenuItem } from '../common';
 import type { BuiltMenu } from './builtMenu';
 

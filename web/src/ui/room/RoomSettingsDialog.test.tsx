@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fill, textsFor } from '../../i18n';
-import type { RoomInfoState } from '../../room/tokenReply';
+import type { RoomInfoState } from '../../room/connection/tokenReply';
 import type { RoomSurface } from '../../room/useRoomController';
 import { RoomSettingsDialog } from './RoomSettingsDialog';
 import { testRoom } from './testRoom';

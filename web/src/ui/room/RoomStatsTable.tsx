@@ -1,6 +1,6 @@
 import { memo, useState, type MouseEvent } from 'react';
 import { fill, type TextTable } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 import { windowRect, type MenuSource } from '../common';
 import { Icon } from '../look/Icon';

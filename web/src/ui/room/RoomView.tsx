@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import type { TextTable } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { Friend } from '../../social/friendLists';
 import type { MenuSource } from '../common';

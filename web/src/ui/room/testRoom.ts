@@ -1,6 +1,6 @@
 // A room surface for the screen's tests: fields as given, operations that record their calls.
 import { vi } from 'vitest';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 
 export function peer(change: Partial<PeerRow> = {}): PeerRow {

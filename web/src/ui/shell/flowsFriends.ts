@@ -1,6 +1,6 @@
 import { ApiError } from '../../api/apiError';
 import { fill } from '../../i18n';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { Friend } from '../../social/friendLists';
 import { friendErrorKey } from '../social/friendText';
 import type { ShellHandle } from './shellHandle';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../api/apiError';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import { shellFlows } from './flows';
 import { drain, friend, t, testShell, type Answers, type ShellState } from './testShell';
 

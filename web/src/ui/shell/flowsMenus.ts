@@ -1,7 +1,7 @@
 import type { SavedRoom } from '../../account/roomList';
-import type { AdminResult } from '../../room/roomAdmin';
+import type { AdminResult } from '../../room/connection/roomAdmin';
 import { formatInviteCode } from '../../crypto/inviteCode';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { Friend } from '../../social/friendLists';
 import type { MenuSource } from '../common';
 import { friendMenu, peerMenu, savedRoomMenu, sectionMenu, type BuiltMenu } from '../menus';

@@ -5,7 +5,7 @@ import type { useAccountService } from '../../account/useAccountService';
 import type { useAutostartSetting } from '../../desktop/useAutostartSetting';
 import type { Lang, TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
-import type { PeerRow } from '../../room/peerRows';
+import type { PeerRow } from '../../room/peers/peerRows';
 import type { DecodedMessage } from '../../social/dmMessages';
 import type { DmShareView } from '../../social/dmShare';
 import type { Friend, RoomInvite } from '../../social/friendLists';

@@ -5,7 +5,7 @@ import { textsFor } from '../../i18n';
 import type { DecodedMessage } from '../../social/dmMessages';
 import type { DmShareView } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
-import type { ShareTile } from '../../room/peerRows';
+import type { ShareTile } from '../../room/peers/peerRows';
 import type { DirectMessageViewProps } from '../shell/panelProps';
 import { DirectMessageView } from './DirectMessageView';
 import { timeText } from './dmLog';

@@ -5,7 +5,7 @@ import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { SavedRoom } from '../../../../../web/src/account/roomList';
 import { textsFor, type Lang } from '../../../../../web/src/i18n';
-import type { PeerRow } from '../../../../../web/src/room/peerRows';
+import type { PeerRow } from '../../../../../web/src/room/peers/peerRows';
 import { ContextMenu, useContextMenuState } from '../../../../../web/src/ui/common';
 import { Sidebar, TitleBar, TopBar } from '../../../../../web/src/ui/frame';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';

@@ -3,7 +3,7 @@
 import { createRoot } from 'react-dom/client';
 import { installPageErrorReporter } from '../../../../../web/src/api/reporter';
 import { textsFor } from '../../../../../web/src/i18n';
-import type { PeerRow } from '../../../../../web/src/room/peerRows';
+import type { PeerRow } from '../../../../../web/src/room/peers/peerRows';
 import type { RoomSurface } from '../../../../../web/src/room/useRoomController';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';

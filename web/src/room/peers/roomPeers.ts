@@ -1,12 +1,12 @@
 import { ConnectionState, type RemoteParticipant } from 'livekit-client';
-import { parseParticipantMetadata } from '../api/metadata';
+import { parseParticipantMetadata } from '../../api/metadata';
 import { measureRoom, statsKey, type LossBaselines } from './connectionStats';
-import { LEVEL_METER_MS, STATE_TOPIC, STATS_MS } from './constants';
-import { LevelMeter, levelStep } from './levelMeter';
-import { microphoneTrack } from './localMedia';
+import { LEVEL_METER_MS, STATE_TOPIC, STATS_MS } from '../constants';
+import { LevelMeter, levelStep } from '../media/levelMeter';
+import { microphoneTrack } from '../media/localMedia';
 import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerStats } from './peerRows';
 import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
-import type { RoomCore } from './roomCore';
+import type { RoomCore } from '../roomCore';
 import { decodeState, encodeState } from './stateBroadcast';
 
 /**

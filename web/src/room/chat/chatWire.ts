@@ -1,4 +1,4 @@
-import { CHAT_TEXT_MAX } from './constants';
+import { CHAT_TEXT_MAX } from '../constants';
 
 /** What travels sealed on the chat topic. */
 export type ChatWire =

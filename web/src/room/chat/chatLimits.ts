@@ -1,4 +1,4 @@
-import { CHAT_TEXT_MAX, DEFAULT_FILE_MIME, TIME_SKEW_MAX_MS } from './constants';
+import { CHAT_TEXT_MAX, DEFAULT_FILE_MIME, TIME_SKEW_MAX_MS } from '../constants';
 
 /** A received text is held to the length a sender may send. */
 export const receivedText = (text: string): string => text.slice(0, CHAT_TEXT_MAX);

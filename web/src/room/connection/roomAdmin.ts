@@ -1,6 +1,6 @@
-import { ApiError } from '../api/apiError';
-import type { ModerationAction, RoomApi, RoomInfo, SfxClip } from '../api/roomApi';
-import { toBase64 } from '../crypto/base64';
+import { ApiError } from '../../api/apiError';
+import type { ModerationAction, RoomApi, RoomInfo, SfxClip } from '../../api/roomApi';
+import { toBase64 } from '../../crypto/base64';
 import { isClip, roomInfoFields, type RoomInfoState } from './tokenReply';
 
 /** The controller's side: the join's room code and token, and the room info. */

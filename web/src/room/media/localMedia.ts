@@ -1,8 +1,8 @@
 import { Track, type LocalAudioTrack, type LocalParticipant } from 'livekit-client';
-import type { ShareSettings } from '../api/roomApi';
-import { errorText } from '../api/errorText';
-import { VOICE_PROCESSOR_NAME, type VoiceProcessor } from '../voice/voiceProcessor';
-import { CAPTURE_DEFAULTS } from './constants';
+import type { ShareSettings } from '../../api/roomApi';
+import { errorText } from '../../api/errorText';
+import { VOICE_PROCESSOR_NAME, type VoiceProcessor } from '../../voice/voiceProcessor';
+import { CAPTURE_DEFAULTS } from '../constants';
 
 /** The voice processing the microphone goes through. */
 export interface VoiceSeams {

@@ -1,8 +1,8 @@
 // @vitest-environment happy-dom
 import { DisconnectReason, RoomEvent, Track } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
-import type { JoinOptions } from './roomTypes';
-import { controllerTestHooks, FakeParticipant, startedController as setup } from './testing';
+import type { JoinOptions } from '../roomTypes';
+import { controllerTestHooks, FakeParticipant, startedController as setup } from '../testing';
 
 const CODE = 'ABCDEF-GHJKLMNP';
 const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };

@@ -1,12 +1,12 @@
 import { RoomEvent, Track, type DisconnectReason, type Participant, type RemoteParticipant } from 'livekit-client';
-import { parseParticipantMetadata, parseRoomTitle } from '../api/metadata';
-import { CHAT_TOPIC, DEFAULT_TITLE, FILE_TOPIC, SMALL_ROOM_MAX, STATE_TOPIC } from './constants';
-import type { RoomChat } from './roomChat';
-import { failureMessage, type RoomCore } from './roomCore';
-import type { RoomDevices } from './roomDevices';
-import type { RoomMedia } from './roomMedia';
-import type { RoomPeers } from './roomPeers';
-import type { LiveRoom } from './roomTypes';
+import { parseParticipantMetadata, parseRoomTitle } from '../../api/metadata';
+import { CHAT_TOPIC, DEFAULT_TITLE, FILE_TOPIC, SMALL_ROOM_MAX, STATE_TOPIC } from '../constants';
+import type { RoomChat } from '../chat/roomChat';
+import { failureMessage, type RoomCore } from '../roomCore';
+import type { RoomDevices } from '../media/roomDevices';
+import type { RoomMedia } from '../media/roomMedia';
+import type { RoomPeers } from '../peers/roomPeers';
+import type { LiveRoom } from '../roomTypes';
 import { metadataPersistent } from './tokenReply';
 
 /** The parts of the controller that the room's events reach. */

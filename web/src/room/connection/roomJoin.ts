@@ -1,11 +1,11 @@
 import { ConnectionState, DisconnectReason, type RoomOptions } from 'livekit-client';
-import { ApiError } from '../api/apiError';
-import { formatInviteCode, parseInviteCode, type Invite } from '../crypto/inviteCode';
-import { CAPTURE_DEFAULTS, DEFAULT_TITLE, REJOIN } from './constants';
+import { ApiError } from '../../api/apiError';
+import { formatInviteCode, parseInviteCode, type Invite } from '../../crypto/inviteCode';
+import { CAPTURE_DEFAULTS, DEFAULT_TITLE, REJOIN } from '../constants';
 import { joinErrorKey } from './joinError';
-import { failureMessage } from './roomCore';
+import { failureMessage } from '../roomCore';
 import { listenToRoom, type RoomParts } from './roomEvents';
-import type { JoinOptions, JoinResult, LiveRoom } from './roomTypes';
+import type { JoinOptions, JoinResult, LiveRoom } from '../roomTypes';
 import { readTokenReply } from './tokenReply';
 
 /** A join that a leave, or a newer room, overtook while it was waiting. */

@@ -1,10 +1,10 @@
 import { ConnectionState } from 'livekit-client';
-import type { ShareSettings } from '../api/roomApi';
-import type { PushToTalkBinding } from '../voice/pushToTalk';
-import { SHARE_DEFAULTS } from './constants';
+import type { ShareSettings } from '../../api/roomApi';
+import type { PushToTalkBinding } from '../../voice/pushToTalk';
+import { SHARE_DEFAULTS } from '../constants';
 import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare } from './localMedia';
-import { failureMessage, type RoomCore } from './roomCore';
-import type { RoomPeers } from './roomPeers';
+import { failureMessage, type RoomCore } from '../roomCore';
+import type { RoomPeers } from '../peers/roomPeers';
 
 /** The own microphone, deafening, push-to-talk, noise suppression and the screen share. */
 export class RoomMedia {

@@ -1,6 +1,6 @@
-import type { Role } from '../api/metadata';
-import type { RoomInfo, SfxClip, ShareSettings, TokenReply } from '../api/roomApi';
-import { SHARE_DEFAULTS } from './constants';
+import type { Role } from '../../api/metadata';
+import type { RoomInfo, SfxClip, ShareSettings, TokenReply } from '../../api/roomApi';
+import { SHARE_DEFAULTS } from '../constants';
 
 /**
  * The room's properties; `banned` stays absent until an administration call loads it, and `max`

@@ -1,4 +1,4 @@
-import type { Bytes } from '../crypto/bytes';
+import type { Bytes } from '../../crypto/bytes';
 
 /** A file of the chat; a stored one has no bytes until it is fetched. */
 export interface ChatFile {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ApiError } from '../api/apiError';
+import { ApiError } from '../../api/apiError';
 import { joinErrorKey } from './joinError';
 
 const named = (name: string, message: string) => Object.assign(new Error(message), { name });

@@ -1,4 +1,4 @@
-import { AUDIO_CONTAINER_ID } from './constants';
+import { AUDIO_CONTAINER_ID } from '../constants';
 
 /**
  * The invisible element that holds the media elements of remote audio; made on first use.

@@ -1,13 +1,13 @@
 // @vitest-environment happy-dom
 import { RoomEvent } from 'livekit-client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fromBase64, toBase64 } from '../crypto/base64';
-import { deriveChatKey } from '../crypto/chatKey';
-import { openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
-import { openJson, sealBytes, sealJson } from '../crypto/seal';
+import { fromBase64, toBase64 } from '../../crypto/base64';
+import { deriveChatKey } from '../../crypto/chatKey';
+import { openFileFrame, sealFileFrame, type FileHeader } from '../../crypto/fileFrame';
+import { openJson, sealBytes, sealJson } from '../../crypto/seal';
 import { RoomChat } from './roomChat';
-import { RoomController } from './roomController';
-import { fakeDeps, FakeParticipant, goodReply } from './testing';
+import { RoomController } from '../roomController';
+import { fakeDeps, FakeParticipant, goodReply } from '../testing';
 
 const SECRET = 'GHJKLMNP';
 let key: CryptoKey;

@@ -1,4 +1,4 @@
-import { ApiError } from '../api/apiError';
+import { ApiError } from '../../api/apiError';
 
 /** The interface text key of a failed join. */
 export function joinErrorKey(failure: unknown): string {

@@ -1,4 +1,4 @@
-import { CHAT_LINES_MAX } from './constants';
+import { CHAT_LINES_MAX } from '../constants';
 import type { ChatMessage } from './messages';
 
 /** Whose a line is: a sender's identity, or null for the own and the system lines. */

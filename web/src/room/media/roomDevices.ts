@@ -1,7 +1,7 @@
-import { CAPTURE_DEFAULTS } from './constants';
+import { CAPTURE_DEFAULTS } from '../constants';
 import { readDevices, storeChoice, type DeviceChoice, type DeviceKind } from './devices';
 import { microphoneTrack } from './localMedia';
-import type { RoomCore } from './roomCore';
+import type { RoomCore } from '../roomCore';
 
 /** The device lists and the chosen microphone and speaker, stored and switched in the room. */
 export class RoomDevices {

@@ -1,10 +1,10 @@
 // @vitest-environment happy-dom
 import { DisconnectReason, RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
-import { ApiError } from '../api/apiError';
+import { ApiError } from '../../api/apiError';
 import { createRoomAdmin, type AdminApi } from './roomAdmin';
-import { RoomController } from './roomController';
-import { fakeDeps } from './testing';
+import { RoomController } from '../roomController';
+import { fakeDeps } from '../testing';
 import type { RoomInfoState } from './tokenReply';
 
 const INFO: RoomInfoState = { persistent: false, persistentUntil: null, max: 6, motd: 'old', audio: {}, sfx: [], banned: ['c-gone'] };

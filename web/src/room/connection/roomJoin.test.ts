@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 import { DisconnectReason, RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
-import { ApiError } from '../api/apiError';
-import type { JoinOptions } from './roomTypes';
-import { controllerTestHooks, FakeParticipant, goodReply, startedController as setup, type FakeRoom } from './testing';
+import { ApiError } from '../../api/apiError';
+import type { JoinOptions } from '../roomTypes';
+import { controllerTestHooks, FakeParticipant, goodReply, startedController as setup, type FakeRoom } from '../testing';
 
 const CODE = 'ABCDEF-GHJKLMNP';
 const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };

@@ -1,19 +1,19 @@
 import type { ByteStreamReader } from 'livekit-client';
-import type { RoomApi, SfxClip, StoredChatEntry } from '../api/roomApi';
-import { fromBase64, toBase64 } from '../crypto/base64';
-import type { Bytes } from '../crypto/bytes';
-import { isFileHeader, joinBytes, openFileFrame, sealFileFrame, type FileHeader } from '../crypto/fileFrame';
-import { openJson, sealJson } from '../crypto/seal';
+import type { RoomApi, SfxClip, StoredChatEntry } from '../../api/roomApi';
+import { fromBase64, toBase64 } from '../../crypto/base64';
+import type { Bytes } from '../../crypto/bytes';
+import { isFileHeader, joinBytes, openFileFrame, sealFileFrame, type FileHeader } from '../../crypto/fileFrame';
+import { openJson, sealJson } from '../../crypto/seal';
 import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLimits';
 import { ChatLog, type LineOwner, type NewLine } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
 import {
   CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_QUIET_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC,
   PEER_MESSAGE_BURST, PEER_MESSAGES_PER_SECOND,
-} from './constants';
+} from '../constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
-import type { LiveRoom } from './roomTypes';
-import { isClip } from './tokenReply';
+import type { LiveRoom } from '../roomTypes';
+import { isClip } from '../connection/tokenReply';
 
 /** What chat needs of the current join; absent without a room. */
 export interface ChatSession {

@@ -1,6 +1,6 @@
 import { Track } from 'livekit-client';
-import { parseParticipantMetadata, type Role } from '../api/metadata';
-import { SPEAKING_LEVEL } from './constants';
+import { parseParticipantMetadata, type Role } from '../../api/metadata';
+import { SPEAKING_LEVEL } from '../constants';
 
 export type Quality = 'excellent' | 'good' | 'poor' | 'lost' | 'unknown';
 
