@@ -3,14 +3,12 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
 import { shows } from '../lib/windowScreen.ts';
-import { settledScreenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { settledScreenshot } from '../lib/x11.ts';
 
 // The microphone and speaker a person chose in the desktop window stay chosen when the program
 // starts again: the window's engine hands out new device ids with every page it loads.
@@ -22,39 +20,30 @@ const SPEAKER = 'Fake Audio Output 2';
 describe('the chosen audio devices in the desktop window', () => {
   const user = throwawayUser('parlune-devices-');
   const shots = join(ARTIFACTS, 'devices');
-  let display: Display;
-  let dev: Devserver;
-  let shell: Shell | undefined;
-  let page: PageSession;
-  let windowId: string;
+  // The program starts twice in the test.
+  const desktop = useDesktop({ windowManager: true, program: false });
 
-  const env: NodeJS.ProcessEnv = { ...user.env, LANG: 'en_US.UTF-8', LANGUAGE: 'en', QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream' };
-  const start = async () => {
-    shell = await startShell(display, [], env);
-    windowId = await waitForWindow(display, 'Parlune');
-    page = await connectToApp(shell.debugPort);
-  };
+  const start = () =>
+    desktop.start({ env: () => ({ ...user.env, LANG: 'en_US.UTF-8', LANGUAGE: 'en', QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream' }) });
   const quit = async () => {
     // As the tray's item quits: a killed process may not have written its storage yet.
-    await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);
-    assert.equal(await exitCodeOf(shell!.child), 0);
-    page.close();
-    shell = undefined;
+    await desktop.page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);
+    assert.equal(await exitCodeOf(desktop.shell.child), 0);
   };
-  const see = (expression: string, what: string) => shows(page, expression, what, 120_000);
+  const see = (expression: string, what: string) => shows(desktop.page, expression, what);
   /** Clicks the first element of `selector` (holding `text`) once it is there. */
   const press = async (selector: string, text = '') => {
     const el = `[...document.querySelectorAll(${q(selector)})].find((e) => e.textContent.includes(${q(text)}))`;
     await see(`!!${el}`, `${selector} "${text}"`);
-    await page.evaluate(`${el}.click()`, { userGesture: true });
+    await desktop.page.evaluate(`${el}.click()`, { userGesture: true });
   };
   const openRoom = async (title: string) => {
-    await page.evaluate(`document.querySelector(${q(`.home input[placeholder=${q(en.roomNamePlaceholder)}]`)}).focus()`);
-    await page.send('Input.insertText', { text: title });
+    await desktop.page.evaluate(`document.querySelector(${q(`.home input[placeholder=${q(en.roomNamePlaceholder)}]`)}).focus()`);
+    await desktop.page.send('Input.insertText', { text: title });
     await press('form.action-card button[type="submit"]', en.openRoom);
     await see(`document.querySelector('.shell[data-view="room"] .invite-code') && !document.querySelector('.connecting-overlay')`, 'the open room');
   };
-  const selectShows = (row: string) => page.evaluate<string>(`document.querySelector('.modal.settings .select-btn[aria-label=${q(row)}]').textContent`);
+  const selectShows = (row: string) => desktop.page.evaluate<string>(`document.querySelector('.modal.settings .select-btn[aria-label=${q(row)}]').textContent`);
   const choose = async (row: string, label: string) => {
     await press(`.modal.settings .select-btn[aria-label=${q(row)}]`);
     await press('.select-menu [role="option"]', label);
@@ -62,40 +51,30 @@ describe('the chosen audio devices in the desktop window', () => {
   };
   /** The ids the page's engine gives the two devices now. */
   const idsNow = () =>
-    page.evaluate<string[]>(`navigator.mediaDevices.enumerateDevices().then((l) => [${q(MIC)}, ${q(SPEAKER)}].map((name) => l.find((d) => d.label === name)?.deviceId ?? ''))`);
+    desktop.page.evaluate<string[]>(`navigator.mediaDevices.enumerateDevices().then((l) => [${q(MIC)}, ${q(SPEAKER)}].map((name) => l.find((d) => d.label === name)?.deviceId ?? ''))`);
 
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    display = await startDisplay({ windowManager: true });
-    dev = await startDevserver();
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-    user.remove();
-  });
+  before(() => mkdirSync(shots, { recursive: true }));
+  after(() => user.remove());
 
   it('chooses a microphone and a speaker, starts again, and finds both still chosen', async () => {
     await start();
     await press('.welcome .btn.ghost', en.continueGuest);
-    await page.evaluate(`document.querySelector('.home .profile-card .field-row input').focus()`);
-    await page.send('Input.insertText', { text: 'Ada' });
+    await desktop.page.evaluate(`document.querySelector('.home .profile-card .field-row input').focus()`);
+    await desktop.page.send('Input.insertText', { text: 'Ada' });
     await openRoom('Studio');
     await press(`.topbar button[title=${q(en.settings)}]`);
     await see(`[...document.querySelectorAll('.modal.settings .select-btn')].length === 2`, 'the settings');
     await choose(en.micDevice, MIC);
     await choose(en.speakerDevice, SPEAKER);
-    await settledScreenshot(display, windowId, join(shots, 'chosen-window.png'));
+    await settledScreenshot(desktop.display, desktop.windowId, join(shots, 'chosen-window.png'));
     const before = await idsNow();
-    assert.deepEqual(await page.evaluate(`[localStorage.getItem('tw.micId'), localStorage.getItem('tw.speakerId')]`), before);
+    assert.deepEqual(await desktop.page.evaluate(`[localStorage.getItem('tw.micId'), localStorage.getItem('tw.speakerId')]`), before);
     await quit();
 
     await start();
     await see(`!!document.querySelector('.shell[data-view="home"]')`, 'the home screen of the guest').catch(async (e: Error) => {
-      await settledScreenshot(display, windowId, join(shots, 'restarted-window.png'));
-      throw new Error(`${e.message}; the window shows ${await page.evaluate(`JSON.stringify([document.querySelector('.shell')?.dataset.view, Object.keys(localStorage)])`)}`);
+      await settledScreenshot(desktop.display, desktop.windowId, join(shots, 'restarted-window.png'));
+      throw new Error(`${e.message}; the window shows ${await desktop.page.evaluate(`JSON.stringify([document.querySelector('.shell')?.dataset.view, Object.keys(localStorage)])`)}`);
     });
     await openRoom('Studio again');
     await press(`.topbar button[title=${q(en.settings)}]`);
@@ -104,11 +83,11 @@ describe('the chosen audio devices in the desktop window', () => {
       throw new Error(`${e.message}; the selects show ${q([await selectShows(en.micDevice), await selectShows(en.speakerDevice)])}`);
     });
     assert.equal(await selectShows(en.speakerDevice), SPEAKER);
-    await settledScreenshot(display, windowId, join(shots, 'still-chosen-window.png'));
+    await settledScreenshot(desktop.display, desktop.windowId, join(shots, 'still-chosen-window.png'));
     // The engine named the devices anew; the choice follows them under their new ids.
     const now = await idsNow();
     assert.notDeepEqual(now, before, 'the engine kept the ids: this start proves nothing');
-    assert.deepEqual(await page.evaluate(`[localStorage.getItem('tw.micId'), localStorage.getItem('tw.speakerId')]`), now);
+    assert.deepEqual(await desktop.page.evaluate(`[localStorage.getItem('tw.micId'), localStorage.getItem('tw.speakerId')]`), now);
     await quit();
   });
 });

@@ -10,7 +10,7 @@ import { launchBrowser } from '../lib/browser.ts';
 import { reloadWith } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
-import { until } from '../lib/patience.ts';
+import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { ARTIFACTS, SHELL_BINARY, TEST_UPDATE_KEY_SHELL } from '../lib/paths.ts';
 import { exitCodeOf, startProcess } from '../lib/process.ts';
 import { startDevserver } from '../lib/devserver.ts';
@@ -288,7 +288,7 @@ describe('the application in a plain browser', () => {
         localStorage.setItem('tw.guestName', '"Ada"');
       });
       await tab.goto(dev.web);
-      await tab.locator('.shell[data-view="home"] .home-cards').waitFor({ timeout: 120_000 });
+      await tab.locator('.shell[data-view="home"] .home-cards').waitFor({ timeout: PATIENCE_MS });
       await tab.waitForLoadState('networkidle');
       assert.deepEqual(await tab.evaluate(() => ['__PARLUNE_BRIDGE__' in window, localStorage.getItem('tw.autostart'), document.querySelector('.update-screen, .titlebar')]), [false, null, null]);
       const chunks = requested.filter((p) => p.startsWith('/assets/') && p.endsWith('.js')).map((p) => p.replace(/^\/assets\//, '').replace(/-[\w-]+\.js$/, ''));

@@ -2,11 +2,12 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { before, describe, it } from 'node:test';
-import { evaluateAcrossNavigation, reloadWith } from '../lib/cdp.ts';
+import { reloadWith } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, DIALOGS_SHELL } from '../lib/paths.ts';
 import { screenshot } from '../lib/x11.ts';
 import { until } from '../lib/patience.ts';
+import { drawn } from '../lib/windowScreen.ts';
 
 // The account, settings and bug-report dialogs in the real window (the program variant that
 // embeds their host page), with the shell's start-with-the-system service answering for real.
@@ -25,19 +26,9 @@ const typeInto = (label: string, value: string) => `(() => {
 const SUBMIT = `(document.querySelector('.modal form button[type="submit"]').click(), true)`;
 
 describe('the account, settings and bug-report dialogs in the desktop window', () => {
-  before(() => assert.ok(existsSync(DIALOGS_SHELL), `${DIALOGS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_dialogs\``));
   const desktop = useDesktop({ program: { binary: DIALOGS_SHELL } });
 
-  const ready = () =>
-    evaluateAcrossNavigation(
-      desktop.page,
-      `new Promise((resolve) => {
-        const check = () => ('dialogs' in window && document.readyState === 'complete' && document.fonts.status === 'loaded'
-          ? requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))
-          : setTimeout(check, 50));
-        check();
-      })`,
-    );
+  const ready = () => drawn(desktop.page, `'dialogs' in window`, 'the dialogs page');
   /** A screenshot once the window shows the same picture twice in a row. */
   async function shot(name: string, drawn: string) {
     await until(`${name} drawn`, () => desktop.page.evaluate<boolean>(`document.querySelector(${JSON.stringify(drawn)}) !== null`));
@@ -84,7 +75,10 @@ describe('the account, settings and bug-report dialogs in the desktop window', (
     await reloadWith(desktop.page, { 'tw.theme': 'light' });
     await ready();
     await desktop.page.evaluate(`(window.dialogs.lang('tr'), window.dialogs.open('settings'), true)`);
-    const hint = await desktop.page.evaluate<boolean>(`new Promise((r) => setTimeout(() => r(document.querySelector('.set-note') !== null), 500))`);
+    // The hint follows the microphones the dialog holds: once they are the ones the webview lists, its presence is settled.
+    const listed = await desktop.page.evaluate<number>(`navigator.mediaDevices.enumerateDevices().then((d) => d.filter((x) => x.kind === 'audioinput').length)`);
+    await until('the dialog holds the microphones the webview lists', async () => (await desktop.page.evaluate<number>('window.dialogs.state().inputs')) === listed);
+    const hint = await desktop.page.evaluate<boolean>(`document.querySelector('.set-note') !== null`);
     await shot('settings-light-tr', '.modal.settings');
     await desktop.page.evaluate(`(document.querySelector('.set-body').scrollTop = 1e6, true)`);
     await shot('settings-light-tr-appearance', '.modal.settings');

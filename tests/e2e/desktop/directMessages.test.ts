@@ -57,7 +57,7 @@ describe('direct messages between the desktop window and Chromium', () => {
       }),
     });
     const window = desktop.page;
-    await reloadWith(window, { ...adaStored, 'tw.lang': '"en"' }, PATIENCE_MS);
+    await reloadWith(window, { ...adaStored, 'tw.lang': '"en"' });
     await until('the signed-in rail', () => window.evaluate<boolean>(`!!document.querySelector('.friends-rail .rail-tabs')`));
 
     await keysPublished(dev.api, [ada, bo]);
@@ -95,7 +95,7 @@ describe('direct messages between the desktop window and Chromium', () => {
       await window.evaluate(`document.querySelectorAll('.friends-rail .rail-tabs > button')[${index}].click()`);
       await shoot(`rail-${name}-en`);
     }
-    await reloadWith(window, { 'tw.lang': '"tr"' }, PATIENCE_MS);
+    await reloadWith(window, { 'tw.lang': '"tr"' });
     await until('Bo in the Turkish window', () => openRow(window, 'Bo'));
     await until('the conversation again', async () => (await bubbles(window)).length === 2);
     await shoot('conversation-tr');

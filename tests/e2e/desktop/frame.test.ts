@@ -1,22 +1,13 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
-import { evaluateAcrossNavigation, reloadWith } from '../lib/cdp.ts';
+import { reloadWith } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, FRAME_SHELL } from '../lib/paths.ts';
 import { screenshot, visibleWindows, waitForWindow } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
-
-async function until<T>(what: string, get: () => Promise<T>, ok: (v: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await get();
-    if (ok(value)) return value;
-    if (Date.now() > end) throw new Error(`${what}: still ${JSON.stringify(value)} after ${timeoutMs} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+import { untilPasses } from '../lib/patience.ts';
+import { drawn } from '../lib/windowScreen.ts';
 
 interface Box {
   x: number;
@@ -28,7 +19,6 @@ interface Box {
 // The frame panels in the real window under a window manager: the title bar moves, maximises,
 // minimises and hides the window it is drawn in.
 describe('the frame panels in the desktop window', () => {
-  before(() => assert.ok(existsSync(FRAME_SHELL), `${FRAME_SHELL} is missing: build it with \`ninja -C build parlune_e2e_frame\``));
   const desktop = useDesktop({ windowManager: true, devserver: false, program: { binary: FRAME_SHELL } });
   const xdo = (...args: (string | number)[]) => desktop.display.x('xdotool', args.map(String));
   const geometry = async (): Promise<Box> => {
@@ -54,7 +44,7 @@ describe('the frame panels in the desktop window', () => {
   const settled = async () => {
     let last = '';
     let same = 0;
-    await until('the window settled', async () => {
+    await untilPasses('the window settled', async () => {
       const seen = JSON.stringify([await geometry(), await desktop.page.evaluate('[screenX, screenY, outerWidth, outerHeight]')]);
       same = seen === last ? same + 1 : 0;
       last = seen;
@@ -63,19 +53,7 @@ describe('the frame panels in the desktop window', () => {
   };
   const restoreGlyph = () => desktop.page.evaluate<boolean>(`document.querySelector('.tb-restore') !== null`);
   /** Waits until the page has drawn its panels, fonts and pictures loaded, and two frames painted. */
-  const ready = () =>
-    evaluateAcrossNavigation(
-      desktop.page,
-      `new Promise((resolve) => {
-        const check = () => {
-          const drawn = window.frame && document.querySelector('.titlebar') && [...document.images].every((i) => i.complete);
-          if (drawn && document.readyState === 'complete' && document.fonts.status === 'loaded') {
-            requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
-          } else setTimeout(check, 50);
-        };
-        check();
-      })`,
-    );
+  const ready = () => drawn(desktop.page, `window.frame && document.querySelector('.titlebar')`, 'the frame panels');
   // The page's double clicks on the bar; each sends one toggle.
   const countDoubleClicks = () =>
     desktop.page.evaluate(`window.doubleClicks = 0;
@@ -101,11 +79,11 @@ describe('the frame panels in the desktop window', () => {
       await desktop.page.evaluate(`window.frame.set({ lang: '${lang}' })`);
       const [x, y] = await onScreen('.members li:nth-child(2) .m-row');
       await xdo('mousemove', x, y, 'click', 1);
-      await until('the volume panel opened', () => desktop.page.evaluate<boolean>(`document.querySelector('.m-vol') !== null`), Boolean);
+      await untilPasses('the volume panel opened', () => desktop.page.evaluate<boolean>(`document.querySelector('.m-vol') !== null`), Boolean);
       await xdo('mousemove', 700, 500);
       await desktop.page.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
       const file = join(ARTIFACTS, 'frame', `window-frame-${theme}-${lang}.png`);
-      const colours = await until('the window painted', () => screenshot(desktop.display, desktop.windowId, file), (c) => c >= 300);
+      const colours = await untilPasses('the window painted', () => screenshot(desktop.display, desktop.windowId, file), (c) => c >= 300);
       assert.ok(colours >= 300);
     }
     await desktop.page.evaluate(`window.frame.set({ lang: 'en' })`);
@@ -118,41 +96,41 @@ describe('the frame panels in the desktop window', () => {
       const [x, y] = await onScreen('.tb-name');
       await xdo('mousemove', x + 120, y);
       await xdo('click', '--repeat', 2, '--delay', 80, 1);
-      await until(`maximised ${expected}`, () => ask('is_maximized'), (m) => m === expected);
-      await until(`the restore glyph ${expected ? 'shows' : 'is gone'}`, restoreGlyph, (r) => r === expected);
+      await untilPasses(`maximised ${expected}`, () => ask('is_maximized'), (m) => m === expected);
+      await untilPasses(`the restore glyph ${expected ? 'shows' : 'is gone'}`, restoreGlyph, (r) => r === expected);
       // Once: a second toggle would have come before this question, on the same channel.
       assert.deepEqual([await doubleClicks(), await ask('is_maximized')], [1, expected]);
     }
     // The button does the same.
     await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Maximise"]')), 'click', 1);
-    await until('maximised by the button', restoreGlyph, Boolean);
+    await untilPasses('maximised by the button', restoreGlyph, Boolean);
     await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Maximise"]')), 'click', 1);
-    await until('restored by the button', restoreGlyph, (r) => !r);
+    await untilPasses('restored by the button', restoreGlyph, (r) => !r);
     assert.equal(await ask('is_maximized'), false);
   });
 
   it('moves the window with the pointer held on the bar', async () => {
-    const normal = await until('the window settled', geometry, (g) => g.width === 1280);
+    const normal = await untilPasses('the window settled', geometry, (g) => g.width === 1280);
     const [x, y] = await onScreen('.tb-name');
     await xdo('mousemove', x + 120, y);
     await xdo('mousedown', 1);
     for (let step = 1; step <= 50; step++) await xdo('mousemove', x + 120 + step * 3, y + step * 2);
     await xdo('mouseup', 1);
-    const moved = await until('the window moved with the pointer', geometry, (g) => Math.abs(g.x - normal.x - 150) <= 6 && Math.abs(g.y - normal.y - 100) <= 6);
+    const moved = await untilPasses('the window moved with the pointer', geometry, (g) => Math.abs(g.x - normal.x - 150) <= 6 && Math.abs(g.y - normal.y - 100) <= 6);
     assert.deepEqual([moved.width, moved.height, await ask('is_maximized')], [normal.width, normal.height, false]);
   });
 
   it('minimises by its button', async () => {
     await xdo('mousemove', ...(await onScreen('.tb-btn[aria-label="Minimise"]')), 'click', 1);
-    await until('minimised', () => ask('is_minimized'), Boolean);
+    await untilPasses('minimised', () => ask('is_minimized'), Boolean);
     await ask('unmaximize');
-    await until('shown again', () => ask('is_minimized'), (m) => !m);
+    await untilPasses('shown again', () => ask('is_minimized'), (m) => !m);
     await waitForWindow(desktop.display, 'Parlune');
   });
 
   it('hides the window to the tray by its close button, and the program keeps running', async () => {
     await xdo('mousemove', ...(await onScreen('.tb-btn.close')), 'click', 1);
-    await until('the window is hidden', () => visibleWindows(desktop.display, 'Parlune'), (ids) => ids.length === 0);
+    await untilPasses('the window is hidden', () => visibleWindows(desktop.display, 'Parlune'), (ids) => ids.length === 0);
     assert.deepEqual([await ask('is_visible'), desktop.shell.child.exitCode], [false, null]);
   });
 });

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { reloadWith } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { PATIENCE_MS, until } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { startProcess } from '../lib/process.ts';
 
 // A key no test registers, typed into the focused window to know when xev has caught up.
@@ -169,7 +169,7 @@ describe('global shortcuts while another window has the focus', () => {
 
   it('gives the keys back when the page is loaded again', async () => {
     await register(['F8']);
-    await reloadWith(desktop.page, {}, PATIENCE_MS);
+    await reloadWith(desktop.page, {});
     assert.deepEqual(await invoke('is_registered', { shortcut: 'F8' }), { value: false });
     const seen = await hold('F8', 100);
     assert.ok(seen.keys.some((k) => k.type === 'KeyPress' && k.key === 'F8'));

@@ -3,63 +3,40 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, reloadWith, type PageSession } from '../lib/cdp.ts';
+import { reloadWith, type PageSession } from '../lib/cdp.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
-import { centreOf } from '../lib/windowScreen.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { centreOf, drawn } from '../lib/windowScreen.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
 
-/** Resolves once `expression` is truthy in the page, its fonts loaded and two frames painted. */
-function until(page: PageSession, expression: string, timeoutMs = PATIENCE_MS) {
-  return evaluateAcrossNavigation(
-    page,
-    `new Promise((resolve, reject) => {
-      const end = Date.now() + ${timeoutMs};
-      const check = () => {
-        if ((${expression}) && document.fonts.status === 'loaded' && [...document.images].every((i) => i.complete)) {
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)));
-        } else if (Date.now() > end) reject(new Error(${JSON.stringify(`not within ${timeoutMs} ms: ${expression}`)}));
-        else setTimeout(check, 50);
-      };
-      check();
-    })`,
-  );
-}
+/** Resolves once `expression` is truthy in the page, drawn with its fonts and pictures. */
+const until = (page: PageSession, expression: string) => drawn(page, expression, expression);
 
 describe('the home and welcome screens in the desktop window', () => {
-  let display: Display;
-  let dev: Devserver;
-  let home: string;
-  let shell: Shell | undefined;
+  // Each start of the program is the test's own.
+  const desktop = useDesktop({ program: false });
+  const home = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
+  mkdirSync(join(home, 'runtime'), { mode: 0o700 });
   let account: { email: string; password: string };
   const dir = join(ARTIFACTS, 'home');
 
   before(async () => {
     mkdirSync(dir, { recursive: true });
     mkdirSync(join(ARTIFACTS, 'welcome'), { recursive: true });
-    display = await startDisplay();
-    dev = await startDevserver();
-    home = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
-    mkdirSync(join(home, 'runtime'), { mode: 0o700 });
-    account = await verifiedAccount(dev.api, { email: 'window.e2e@example.test', password: 'window e2e passphrase', displayName: 'Win Dow', handle: 'win_dow' });
+    account = await verifiedAccount(desktop.dev.api, { email: 'window.e2e@example.test', password: 'window e2e passphrase', displayName: 'Win Dow', handle: 'win_dow' });
   });
-  after(async () => {
-    await shell?.stop();
-    await dev?.stop();
-    await display?.stop();
-    rmSync(home, { recursive: true, force: true });
-  });
+  after(() => rmSync(home, { recursive: true, force: true }));
 
   const start = async () => {
-    shell = await startShell(display, [], { HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') });
-    return connectToApp(shell.debugPort);
+    await desktop.start({
+      window: false,
+      env: () => ({ HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') }),
+    });
+    return desktop.page;
   };
   const shot = async (page: PageSession, file: string) => {
     const { data } = (await page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
@@ -113,10 +90,10 @@ describe('the home and welcome screens in the desktop window', () => {
     await mouse(page, 'mousePressed', from.x, from.y);
     for (let i = 1; i <= 5; i++) await mouse(page, 'mouseMoved', from.x, from.y + i * 20);
     await mouse(page, 'mouseReleased', from.x, from.y + 100);
-    await dev.clearLog();
+    await desktop.dev.clearLog();
     await page.evaluate(`document.querySelector('.crop-modal .btn.primary').click()`);
     await until(page, `document.querySelector('.toast')?.textContent === 'Photo saved.'`);
-    const sent = (await dev.log()).find((r) => r.path === '/api/me/avatar')!;
+    const sent = (await desktop.dev.log()).find((r) => r.path === '/api/me/avatar')!;
     const data = (JSON.parse(sent.body) as { data: string }).data;
     const movedTop = (240 - 100 / from.zoom) / 0.8;
     const result = await page.evaluate<{ size: number[]; moved: number; unmoved: number }>(`(${COMPARE_SQUARES})(${JSON.stringify(data)}, ${JSON.stringify([movedTop, 300])})`);
@@ -127,7 +104,7 @@ describe('the home and welcome screens in the desktop window', () => {
     await shot(page, join(dir, 'window-signed-in-light.png'));
     // Quit as the tray's item does (a killed process may not have written its storage yet).
     await page.evaluate(`void setTimeout(() => window.__PARLUNE_BRIDGE__.invoke('plugin:process|exit'), 50)`);
-    assert.equal(await exitCodeOf(shell!.child), 0);
+    assert.equal(await exitCodeOf(desktop.shell.child), 0);
     page.close();
 
     const again = await start();

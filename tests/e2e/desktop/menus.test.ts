@@ -1,12 +1,10 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
+import { before, describe, it } from 'node:test';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, REPO } from '../lib/paths.ts';
 import { until } from '../lib/rooms.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
 
 // The menus test page in the desktop window, whose engine measures elements inside a CSS zoom
 // unlike current Chromium: anchored overlays must still open at their anchors.
@@ -18,41 +16,30 @@ const ACCOUNT = { left: 400, top: 100, right: 520, bottom: 130 };
 const MICROPHONE = { left: 600, top: 200, right: 820, bottom: 236 };
 
 describe('menus and select in the desktop window', () => {
-  let display: Display;
-  let shell: Shell;
-  let page: PageSession;
+  const desktop = useDesktop({ devserver: false, program: { binary: MENUS_SHELL, window: false } });
 
   before(async () => {
-    assert.ok(existsSync(MENUS_SHELL), `${MENUS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_menus\``);
     mkdirSync(ARTIFACTS, { recursive: true });
-    display = await startDisplay();
-    shell = await startShell(display, [], {}, MENUS_SHELL);
-    page = await connectToApp(shell.debugPort);
-    await until(page, () => 'ui' in window, Boolean, 'the window loaded the menus page');
-  });
-  after(async () => {
-    page?.close();
-    await shell?.stop();
-    await display?.stop();
+    await until(desktop.page, () => 'ui' in window, Boolean, 'the window loaded the menus page');
   });
 
   const click = async (x: number, y: number) => {
     for (const type of ['mousePressed', 'mouseReleased']) {
-      await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+      await desktop.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
     }
   };
   const key = async (key: string, code: number, text?: string) => {
-    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code: key, windowsVirtualKeyCode: code, text });
-    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: key, windowsVirtualKeyCode: code });
+    await desktop.page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code: key, windowsVirtualKeyCode: code, text });
+    await desktop.page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code: key, windowsVirtualKeyCode: code });
   };
   /** Which overlay (by selector) lies at each window point. */
   const hits = (points: Array<[number, number]>, selector: string) =>
-    page.evaluate<boolean[]>(`${JSON.stringify(points)}.map(([x, y]) => !!document.elementFromPoint(x, y)?.closest(${JSON.stringify(selector)}))`);
+    desktop.page.evaluate<boolean[]>(`${JSON.stringify(points)}.map(([x, y]) => !!document.elementFromPoint(x, y)?.closest(${JSON.stringify(selector)}))`);
   const shot = async (file: string) => {
-    const { data } = (await page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
+    const { data } = (await desktop.page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
     writeFileSync(join(ARTIFACTS, file), Buffer.from(data, 'base64'));
   };
-  const settle = () => page.evaluate('new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))');
+  const settle = () => desktop.page.evaluate('new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))');
   /** Points just inside the top and left edges of an overlay whose corner is at (x, y), then just outside them (clear of the rounded corner). */
   const around = (x: number, y: number): Array<[number, number]> => [[x + 20, y + 3], [x + 3, y + 20], [x + 20, y - 3], [x - 3, y + 20]];
 
@@ -64,7 +51,7 @@ describe('menus and select in the desktop window', () => {
 
   for (const zoom of [0.953, 1.5]) {
     it(`at zoom ${zoom} the account menu opens under its anchor's right edge and the select list under its button`, async () => {
-      await page.evaluate(`window.ui.setZoom(${zoom})`);
+      await desktop.page.evaluate(`window.ui.setZoom(${zoom})`);
       await settle();
       for (const { name, selector, at, anchor, corner } of overlays) {
         const [x, y] = [(anchor.left + 10) * zoom, (anchor.top + 10) * zoom];
@@ -74,21 +61,21 @@ describe('menus and select in the desktop window', () => {
         assert.deepEqual(await hits(around(...corner(zoom)), selector), [true, true, false, false], name);
         if (zoom === 1.5) await shot(`menus-window-${name}.png`);
         await key('Escape', 27);
-        await until(page, () => document.querySelector('.menu.ctx') === null, Boolean, `Escape closed the ${name}`);
+        await until(desktop.page, () => document.querySelector('.menu.ctx') === null, Boolean, `Escape closed the ${name}`);
       }
     });
   }
 
   for (const focus of ['the confirming button', 'Cancel']) {
     it(`Enter confirms once while ${focus} has the focus`, async () => {
-      await page.evaluate('window.ui.setZoom(1.5); window.ui.log.length = 0; window.ui.confirm(false)');
-      await until(page, () => document.activeElement?.className === 'btn primary', Boolean, 'the confirming button has the focus');
-      if (focus === 'Cancel') await page.evaluate(`document.querySelector('.modal-actions .btn:not(.primary)').focus()`);
+      await desktop.page.evaluate('window.ui.setZoom(1.5); window.ui.log.length = 0; window.ui.confirm(false)');
+      await until(desktop.page, () => document.activeElement?.className === 'btn primary', Boolean, 'the confirming button has the focus');
+      if (focus === 'Cancel') await desktop.page.evaluate(`document.querySelector('.modal-actions .btn:not(.primary)').focus()`);
       else await shot('menus-window-confirm.png');
       await key('Enter', 13, '\r');
-      await until(page, () => document.querySelector('.modal.confirm') === null, Boolean, 'the dialog closed');
+      await until(desktop.page, () => document.querySelector('.modal.confirm') === null, Boolean, 'the dialog closed');
       await settle();
-      assert.deepEqual(await page.evaluate('window.ui.log'), ['yes', 'closed']);
+      assert.deepEqual(await desktop.page.evaluate('window.ui.log'), ['yes', 'closed']);
     });
   }
 });

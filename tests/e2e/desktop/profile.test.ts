@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, describe, it } from 'node:test';
 import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { PATIENCE_MS, until } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { startShell, type Shell, shellsWith } from '../lib/shell.ts';
 import { waitForWindow } from '../lib/x11.ts';
@@ -92,7 +92,7 @@ describe('the window keeps what the page stores, per user', () => {
         restarted = await until('the restarted program', () => shellsWith(marker).find((p) => p !== shell.child.pid));
         // It may not get the DevTools address while the old one still holds it: once its window is
         // up it ends, and a fresh start reads what the two left.
-        await waitForWindow(desktop.display, 'Parlune', PATIENCE_MS);
+        await waitForWindow(desktop.display, 'Parlune');
         process.kill(restarted, 'SIGTERM');
         await until('the restarted program ended', () => !existsSync(`/proc/${restarted}`));
         return open(await start(home, [marker]));

@@ -1,16 +1,15 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join as joinPath } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
 import type { ControllerPage } from '../lib/controllerPage.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
 import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
-import { DEV_PORT, ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
-import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
+import { ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
+import { until, type Evaluates } from '../lib/rooms.ts';
 import { exitCodeOf } from '../lib/process.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
+import { startShell } from '../lib/shell.ts';
 
 // The room controller's test page twice: in the desktop window (the program variant that embeds
 // it, so it runs from the app scheme under the window's own content policy) and in Chromium.
@@ -28,57 +27,45 @@ const hearingOne = (playing: boolean[]) => playing.length === 1 && playing.every
 const AUDIBLE = 0.05;
 
 describe('the room controller in the desktop window, with a participant in Chromium', () => {
-  let display: Display;
-  let h: RoomHarness;
-  let shell: Shell;
-  let session: PageSession;
-  let desk: Participant;
-  let micDir: string | undefined;
+  // The engine's own fake microphone beeps at long and uneven gaps in the window; a recorded
+  // programme of speech and quiet gives the other side something to hear every few seconds.
+  const micDir = mkdtempSync(joinPath(tmpdir(), 'parlune-mic-'));
+  const desktop = useDesktop({
+    rooms: { built: ROOM_PAGE, ready: 'room' },
+    program: {
+      binary: ROOM_SHELL,
+      window: false,
+      env: () => ({ QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-fake-ui-for-media-stream ${fakeMicrophone(micDir)}` }),
+    },
+  });
+  after(() => rmSync(micDir, { recursive: true, force: true }));
 
   const pageAlive = async () => {
-    const targets = (await fetch(`http://127.0.0.1:${shell.debugPort}/json/list`).then((r) => r.json())) as Array<{ url: string }>;
+    const targets = (await fetch(`http://127.0.0.1:${desktop.shell.debugPort}/json/list`).then((r) => r.json())) as Array<{ url: string }>;
     return targets.some((t) => t.url.startsWith('app://'));
+  };
+  const desk: Participant = {
+    name: 'window',
+    // A join is a click in the app, and the webview plays media only after one.
+    async evaluate<T>(expression: string) {
+      try {
+        return await desktop.page.evaluate<T>(expression, { userGesture: true });
+      } catch (e) {
+        throw (await pageAlive()) ? e : new Error(`the window's page is gone (its renderer process died): ${(e as Error).message}`);
+      }
+    },
   };
 
   before(async () => {
-    assert.ok(existsSync(ROOM_SHELL), `${ROOM_SHELL} is missing: build it with \`ninja -C build parlune_e2e_room\``);
-    display = await startDisplay();
-    // The window's policy admits only the service origin compiled in: the devserver listens there.
-    h = await startRoomHarness({ port: DEV_PORT, built: ROOM_PAGE, ready: 'room' });
-    // The engine's own fake microphone beeps at long and uneven gaps in the window; a recorded
-    // programme of speech and quiet gives the other side something to hear every few seconds.
-    micDir = mkdtempSync(joinPath(tmpdir(), 'parlune-mic-'));
-    shell = await startShell(display, [], {
-      QTWEBENGINE_CHROMIUM_FLAGS: `--use-fake-device-for-media-stream --use-fake-ui-for-media-stream ${fakeMicrophone(micDir)}`,
-    }, ROOM_SHELL);
-    session = await connectToApp(shell.debugPort);
-    desk = {
-      name: 'window',
-      // A join is a click in the app, and the webview plays media only after one.
-      async evaluate<T>(expression: string) {
-        try {
-          return await session.evaluate<T>(expression, { userGesture: true });
-        } catch (e) {
-          throw (await pageAlive()) ? e : new Error(`the window's page is gone (its renderer process died): ${(e as Error).message}`);
-        }
-      },
-    };
     await until(desk, () => 'room' in window, Boolean, 'the window loaded the room page');
     // This variant keeps its stored data apart from the program's own.
-    const profiles = joinPath(display.env.XDG_DATA_HOME!, 'Parlune', 'profiles');
+    const profiles = joinPath(desktop.display.env.XDG_DATA_HOME!, 'Parlune', 'profiles');
     assert.deepEqual(readdirSync(profiles), ['e2e-room']);
-  });
-  after(async () => {
-    session?.close();
-    await shell?.stop();
-    await h?.stop();
-    await display?.stop();
-    if (micDir) rmSync(micDir, { recursive: true, force: true });
   });
 
   let browserNow: Participant | undefined;
   const chromium = async () => {
-    const page = await h.page('chromium');
+    const page = await desktop.rooms.page('chromium');
     browserNow = { name: 'chromium', evaluate: <T>(expression: string) => page.evaluate(expression) as Promise<T> };
     return { ...browserNow, close: () => page.close() };
   };
@@ -118,13 +105,13 @@ describe('the room controller in the desktop window, with a participant in Chrom
   };
 
   const assertSecretKept = (secret: string) => {
-    const logged = JSON.stringify(h.dev.log.all());
+    const logged = JSON.stringify(desktop.rooms.dev.log.all());
     assert.ok(logged.includes('/api/token') && logged.includes('"SIGNAL"'), 'the service and the room server were reached');
     assert.ok(!logged.includes(secret), 'no request carried the room secret');
   };
 
   it('the window creates an encrypted room; Chromium joins by invite code and hears the window', async () => {
-    h.dev.log.clear();
+    desktop.rooms.dev.log.clear();
     const browser = await chromium();
     const invite = await join(desk, true);
     // Chromium publishes nothing here: the window's receiving side is the case below.
@@ -140,7 +127,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
   });
 
   it('keeps the room, its audio both ways and its state through 120 s closed to the tray', async () => {
-    h.dev.log.clear();
+    desktop.rooms.dev.log.clear();
     const browser = await chromium();
     const invite = await join(browser, true);
     await join(desk, true, `${invite.room}-${invite.secret}`);
@@ -168,7 +155,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     await assertHears(browser);
 
     // A second launch shows the window again.
-    const second = await startShell(display, [], {}, ROOM_SHELL);
+    const second = await startShell(desktop.display, [], {}, ROOM_SHELL);
     assert.equal(await exitCodeOf(second.child), 0);
     await until(desk, () => document.visibilityState, (v) => v === 'visible', 'the window is shown again');
     await assertHears(desk);
@@ -181,7 +168,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
 
   // Last: when the window's renderer dies, the window is gone.
   it('Chromium creates an encrypted room; the window joins by invite code and each hears the other', async () => {
-    h.dev.log.clear();
+    desktop.rooms.dev.log.clear();
     const browser = await chromium();
     const invite = await join(browser, true);
     await join(desk, true, `${invite.room}-${invite.secret}`);

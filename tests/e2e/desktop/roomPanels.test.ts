@@ -1,15 +1,14 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
-import { connectToApp, type PageSession } from '../lib/cdp.ts';
-import { ARTIFACTS, DEV_PORT, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { until as patiently } from '../lib/patience.ts';
+import { ARTIFACTS, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
-import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
-import { startDisplay, type Display } from '../lib/x11.ts';
+import { until, type Evaluates } from '../lib/rooms.ts';
 
 // The room panels' test page in the desktop window (the program variant that embeds it), in a room
 // with a participant in Chromium: saving a received file into a throw-away Downloads folder, a
@@ -29,23 +28,28 @@ type Panels = {
 describe('the room chat and media panels in the desktop window', () => {
   const user = throwawayUser('parlune-panels-');
   const { downloads, openedLines } = user;
-  let display: Display;
-  let h: RoomHarness;
-  let shell: Shell;
-  let session: PageSession;
-  let win: Evaluates;
+  const desktop = useDesktop({
+    windowManager: true,
+    rooms: { built: PANELS_PAGE, ready: 'panels' },
+    program: {
+      binary: PANELS_SHELL,
+      window: false,
+      env: () => ({ ...user.env, QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }),
+    },
+  });
+  const win: Evaluates = { evaluate: (expression) => desktop.page.evaluate(expression, { userGesture: true }) };
   let peer: Page;
 
   const shot = async (file: string) => {
-    const { data } = (await session.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
+    const { data } = (await desktop.page.send('Page.captureScreenshot', { format: 'png' })) as { data: string };
     writeFileSync(join(ARTIFACTS, file), Buffer.from(data, 'base64'));
   };
   /** Waits until an expression holds in the window. */
-  const holds = (expression: string, what: string, ms = 30_000) => until<boolean>(win, new Function(`return ${expression}`) as () => boolean, Boolean, what, ms);
+  const holds = (expression: string, what: string) => until<boolean>(win, new Function(`return ${expression}`) as () => boolean, Boolean, what);
   const present = (selector: string, what: string) => holds(`!!document.querySelector(${JSON.stringify(selector)})`, what);
   /** A click in the window where the element is, as a person makes it. */
   const click = async (selector: string) => {
-    const at = await session.evaluate<{ x: number; y: number } | null>(`(() => {
+    const at = await desktop.page.evaluate<{ x: number; y: number } | null>(`(() => {
       const el = document.querySelector(${JSON.stringify(selector)});
       if (!el) return null;
       const r = el.getBoundingClientRect();
@@ -53,39 +57,23 @@ describe('the room chat and media panels in the desktop window', () => {
     })()`);
     assert.ok(at, `${selector} is in the window`);
     for (const type of ['mousePressed', 'mouseReleased']) {
-      await session.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', clickCount: 1 });
+      await desktop.page.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', clickCount: 1 });
     }
   };
   const escape = () => win.evaluate(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))`);
 
   before(async () => {
-    assert.ok(existsSync(PANELS_SHELL), `${PANELS_SHELL} is missing: build it with \`ninja -C build parlune_e2e_panels\``);
     mkdirSync(ARTIFACTS, { recursive: true });
-    display = await startDisplay({ windowManager: true });
-    // The window's policy admits only the service origin compiled in: the devserver listens there.
-    h = await startRoomHarness({ port: DEV_PORT, built: PANELS_PAGE, ready: 'panels' });
-    shell = await startShell(display, [], {
-      ...user.env,
-      QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream',
-    }, PANELS_SHELL);
-    session = await connectToApp(shell.debugPort);
-    win = { evaluate: (expression) => session.evaluate(expression, { userGesture: true }) };
     await until(win, () => 'panels' in window, Boolean, 'the window loaded the panels page');
     const joined = await win.evaluate<{ invite: { room: string; secret: string } } | null>(
       `window.panels.join({ title: 'Den', name: 'desk', micOn: false, noise: false })`,
     );
     assert.ok(joined, 'the window opened a room');
-    peer = await h.page('web');
+    peer = await desktop.rooms.page('web');
     const code = `${joined.invite.room}-${joined.invite.secret}`;
     assert.ok(await peer.evaluate((c) => (window as unknown as Panels).panels.join({ invite: c, name: 'web', micOn: false, noise: false }), code), 'the browser joined');
   });
-  after(async () => {
-    session?.close();
-    await shell?.stop();
-    await h?.stop();
-    await display?.stop();
-    user.remove();
-  });
+  after(() => user.remove());
 
   it('saves a received file under its safe name, a second time with the time added, each shown in its folder', async () => {
     await peer.evaluate(async () => {
@@ -115,7 +103,7 @@ describe('the room chat and media panels in the desktop window', () => {
     });
     assert.deepEqual([...readFileSync(join(downloads, 'a_b_.png')).subarray(0, 8)], sent, 'the saved bytes are a PNG');
     assert.equal(readFileSync(join(downloads, second)).length, 40_000);
-    for (let i = 0; i < 600 && openedLines().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await patiently('each save showed a folder', () => openedLines().length >= 2);
     assert.deepEqual(openedLines(), [downloads, downloads], 'each save showed the Downloads folder');
   });
 
@@ -135,17 +123,17 @@ describe('the room chat and media panels in the desktop window', () => {
   it('puts a shared screen in full screen and back, the enlarged view still open', async () => {
     await peer.evaluate(() => (window as unknown as Panels).panels.call('toggleShare'));
     const playing = (selector: string) => `(document.querySelector(${JSON.stringify(selector)})?.videoWidth ?? 0) > 0`;
-    await holds(playing('.share-tile video'), 'the share plays in the window', 60_000);
+    await holds(playing('.share-tile video'), 'the share plays in the window');
     await shot('panels-window-share.png');
     await click('.share-tile');
-    await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays', 90_000);
+    await holds(playing('.share-overlay video.share-big'), 'the enlarged share plays');
     await click(`.share-bar [title="${en.fullscreen}"]`);
     // The whole enlarged view goes full screen, its video inside it: no playback controls of the engine's own.
     await holds(`document.fullscreenElement?.className === 'share-overlay' && document.fullscreenElement.querySelector('video.share-big')?.controls === false`, 'the enlarged view is in full screen');
     await shot('panels-window-share-fullscreen.png');
-    await session.evaluate('document.exitFullscreen().then(() => true)');
+    await desktop.page.evaluate('document.exitFullscreen().then(() => true)');
     await holds('document.fullscreenElement === null', 'back from full screen');
-    assert.equal(await session.evaluate('!!document.querySelector(".share-overlay")'), true, 'the enlarged view is still open');
+    assert.equal(await desktop.page.evaluate('!!document.querySelector(".share-overlay")'), true, 'the enlarged view is still open');
     await click(`.share-bar [title="${en.close}"]`);
     await holds('!document.querySelector(".share-overlay")', 'the close button ends the enlarged view');
   });

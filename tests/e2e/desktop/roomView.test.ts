@@ -1,13 +1,14 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { connectToApp, evaluateAcrossNavigation, type PageSession } from '../lib/cdp.ts';
-import { ARTIFACTS, DEV_PORT, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
-import { startRoomHarness, until, type Evaluates, type RoomHarness } from '../lib/rooms.ts';
-import { startShell, type Shell } from '../lib/shell.ts';
+import { before, describe, it } from 'node:test';
+import { evaluateAcrossNavigation } from '../lib/cdp.ts';
+import { useDesktop } from '../lib/desktopSuite.ts';
+import { PATIENCE_MS, until as patiently } from '../lib/patience.ts';
+import { ARTIFACTS, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
+import { until, type Evaluates } from '../lib/rooms.ts';
 import { centreOf } from '../lib/windowScreen.ts';
-import { screenshot, startDisplay, waitForWindow, type Display } from '../lib/x11.ts';
+import { screenshot } from '../lib/x11.ts';
 
 // The room screen in the desktop window at its default size (the program variant that serves the
 // shell with probes for its home screen and top bar), with a second person in Chromium.
@@ -26,48 +27,33 @@ const shellState = () => {
 const kbd = () => document.querySelector('.controls .kbd')?.textContent ?? null;
 
 describe('the room screen in the desktop window', () => {
-  let display: Display;
-  let h: RoomHarness;
-  let shell: Shell;
-  let session: PageSession;
-  let desk: Evaluates;
-  let windowId: string;
+  const desktop = useDesktop({
+    rooms: { built: ROOMVIEW_PAGE, ready: 'panels' },
+    program: { binary: ROOMVIEW_SHELL, env: () => ({ QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }) },
+  });
+  const desk: Evaluates = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(desktop.page, expression) };
 
   before(async () => {
-    assert.ok(existsSync(ROOMVIEW_SHELL), `${ROOMVIEW_SHELL} is missing: build it with \`ninja -C build parlune_e2e_roomview\``);
     mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
-    display = await startDisplay();
-    // The window's policy admits only the service origin compiled in: the devserver listens there.
-    h = await startRoomHarness({ port: DEV_PORT, built: ROOMVIEW_PAGE, ready: 'panels' });
-    shell = await startShell(display, [], { QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }, ROOMVIEW_SHELL);
-    windowId = await waitForWindow(display, 'Parlune');
-    session = await connectToApp(shell.debugPort);
-    desk = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(session, expression) };
     // A Turkish guest named Ada, through the shell's own inputs (a reload may not see storage
     // written just before it).
-    await until(desk, shellState, (v) => v.welcome || v.home, 'the window drew the shell', 120_000);
+    await until(desk, shellState, (v) => v.welcome || v.home, 'the window drew the shell');
     await desk.evaluate(`(window.panels.HomeScreen || window.panels.WelcomeScreen.onGuest(), true)`);
-    await until(desk, shellState, (v) => v.home && v.top, 'the window shows the home screen', 60_000);
+    await until(desk, shellState, (v) => v.home && v.top, 'the window shows the home screen');
     await desk.evaluate(`(window.panels.HomeScreen.setName('Ada'), window.panels.TopBar.setLang('tr'), true)`);
     await until(desk, shellState, (v) => v.name === 'Ada' && v.lang === 'tr', 'the guest is named and Turkish');
-  });
-  after(async () => {
-    session?.close();
-    await shell?.stop();
-    await h?.stop();
-    await display?.stop();
   });
 
   it('opens a live room in the compact form, holds push-to-talk by the global shortcut and copies the invite link to the X clipboard', async () => {
     // A join is a click in the app, and the webview plays media only after one.
-    await session.evaluate(JOIN(null), { userGesture: true });
-    const code = await until(desk, inviteCode, Boolean, 'the window opened the room', 120_000);
-    const browser = await h.page('bo');
+    await desktop.page.evaluate(JOIN(null), { userGesture: true });
+    const code = await until(desk, inviteCode, Boolean, 'the window opened the room');
+    const browser = await desktop.rooms.page('bo');
     await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
     await browser.reload();
-    await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: 30_000 });
+    await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
     await browser.evaluate(JOIN(code));
-    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people', 120_000);
+    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
 
     // The window's default size is narrow enough for the compact control bar.
     const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
@@ -82,7 +68,7 @@ describe('the room screen in the desktop window', () => {
     // Push-to-talk on; the key is held through the shell's global shortcut, whichever window has the focus.
     await desk.evaluate(`(document.querySelector('.controls .btn.compact[title="Bas-konuş kapalı"]').click(), true)`);
     await until(desk, kbd, (k) => k === 'F8', 'push-to-talk shows its key');
-    await display.x('xdotool', ['keydown', 'F8']);
+    await desktop.display.x('xdotool', ['keydown', 'F8']);
     await until(desk, kbd, (k) => k === '● F8', 'the held key shows');
     // With push-to-talk's extra buttons every control still lies inside the bar, the leave button too.
     const outside = await desk.evaluate<string[]>(`(() => {
@@ -93,28 +79,23 @@ describe('the room screen in the desktop window', () => {
       }).map((c) => c.className + ' ' + c.textContent);
     })()`);
     assert.deepEqual(outside, []);
-    await screenshot(display, windowId, join(ARTIFACTS, 'room', 'room-tr-desktop.png'));
-    await display.x('xdotool', ['keyup', 'F8']);
+    await screenshot(desktop.display, desktop.windowId, join(ARTIFACTS, 'room', 'room-tr-desktop.png'));
+    await desktop.display.x('xdotool', ['keyup', 'F8']);
     await until(desk, kbd, (k) => k === 'F8', 'the released key shows');
 
     // The invite link reaches the X clipboard.
-    const clipboard = async () => display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
+    const clipboard = async () => desktop.display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
     const clipboardHolds = async (want: string) => {
-      const end = Date.now() + 30_000;
-      let seen = await clipboard();
-      while (seen !== want && Date.now() < end) {
-        await new Promise((r) => setTimeout(r, 200));
-        seen = await clipboard();
-      }
-      assert.equal(seen, want);
+      await patiently(`the clipboard holds ${want}`, async () => (await clipboard()) === want);
+      assert.equal(await clipboard(), want);
     };
     // Something else on the clipboard first, taken by X before the app copies.
-    await display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
+    await desktop.display.x('bash', ['-c', 'printf before | xclip -selection clipboard -i >/dev/null 2>&1 &']);
     await clipboardHolds('before');
     // Clicked as a person clicks, through the window system: the shell copies only then.
-    const copyLink = await centreOf(session, '.invite-right .copy-link');
+    const copyLink = await centreOf(desktop.page, '.invite-right .copy-link');
     assert.ok(copyLink?.clear, 'the copy button is there to click');
-    await display.x('xdotool', ['mousemove', '--window', windowId, String(Math.round(copyLink.x)), String(Math.round(copyLink.y)), 'click', '1']);
+    await desktop.display.x('xdotool', ['mousemove', '--window', desktop.windowId, String(Math.round(copyLink.x)), String(Math.round(copyLink.y)), 'click', '1']);
     await clipboardHolds(`https://site.test/join/#${code.replace(/-/g, '')}`);
     await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
 

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { connectToApp } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { PATIENCE_MS, until } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { ARTIFACTS, SHELL_BINARY, SNI_WATCHER } from '../lib/paths.ts';
 import { exitCodeOf, startProcess, type Running } from '../lib/process.ts';
 import { startShell, type Shell } from '../lib/shell.ts';
@@ -113,7 +113,7 @@ describe('starting hidden and starting with the system', () => {
 
       const [icon] = await trayIcons(display, 'parlune');
       await display.x('xdotool', ['mousemove', String(icon!.x + 2), String(icon!.y + 2), 'click', '1']);
-      const id = await waitForWindow(display, 'Parlune', PATIENCE_MS);
+      const id = await waitForWindow(display, 'Parlune');
       await until('the shown page lays out in the window', async () =>
         (await page.evaluate<boolean>(`document.visibilityState === 'visible' && innerWidth > 0 && document.fonts.status === 'loaded'`)));
       // Drawn, not an empty frame in the window's background colour.

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 import { reloadWith } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { PATIENCE_MS, until } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
 import { screenshot, windowGeometry } from '../lib/x11.ts';
 
@@ -79,7 +79,7 @@ describe('desktop window', () => {
 
   it('shows the main frame to a guest after a reload', async () => {
     const { page } = desktop;
-    await reloadWith(page, { 'tw.guest': 'true' }, PATIENCE_MS);
+    await reloadWith(page, { 'tw.guest': 'true' });
     await until('the main frame shows', async () => (await page.evaluate(`document.querySelector('.shell')?.getAttribute('data-view') ?? null`)) === 'home');
     const frame = await page.evaluate(`[...document.querySelectorAll('.shell > .main > main.content, .shell > .main > footer.foot')].length`);
     assert.equal(frame, 2);

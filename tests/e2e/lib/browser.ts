@@ -2,6 +2,7 @@ import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext } from 'playwright-core';
+import { PATIENCE_MS } from './patience.ts';
 import { browserLauncherScript } from './priority.ts';
 
 const FLAGS = [
@@ -35,7 +36,7 @@ export async function launchBrowser(extraFlags: string[] = [], omit: string[] = 
     args,
     ...(locale ? { locale } : {}),
     // Starting Chromium on a busy machine can take long; a real failure still shows.
-    timeout: 120_000,
+    timeout: PATIENCE_MS,
   });
   return Object.assign(context, {
     dispose: async () => {

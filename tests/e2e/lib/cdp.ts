@@ -1,4 +1,5 @@
 import WebSocket from 'ws';
+import { PATIENCE_MS, until } from './patience.ts';
 
 /**
  * A minimal DevTools protocol client for the shell's webview: Qt WebEngine's endpoint is too old
@@ -11,19 +12,11 @@ export interface PageSession {
   close(): void;
 }
 
-export async function connectToPage(debugPort: number, timeoutMs = 60_000, urlPrefix = 'app://'): Promise<PageSession> {
-  const until = Date.now() + timeoutMs;
-  let target: { webSocketDebuggerUrl: string; url: string } | undefined;
-  while (!target) {
-    const list = (await fetch(`http://127.0.0.1:${debugPort}/json/list`)
-      .then((r) => r.json())
-      .catch(() => [])) as Array<{ type: string; webSocketDebuggerUrl: string; url: string }>;
-    target = list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
-    if (!target) {
-      if (Date.now() > until) throw new Error(`no page at ${urlPrefix} on debug port ${debugPort}`);
-      await new Promise((r) => setTimeout(r, 200));
-    }
-  }
+export async function connectToPage(debugPort: number, urlPrefix = 'app://'): Promise<PageSession> {
+  const target = await until(`a page at ${urlPrefix} on debug port ${debugPort}`, async () => {
+    const list = (await fetch(`http://127.0.0.1:${debugPort}/json/list`).then((r) => r.json())) as Array<{ type: string; webSocketDebuggerUrl: string; url: string }>;
+    return list.find((t) => t.type === 'page' && t.url.startsWith(urlPrefix));
+  });
   const ws = new WebSocket(target.webSocketDebuggerUrl);
   await new Promise((ok, fail) => ws.once('open', ok).once('error', fail));
   let nextId = 1;
@@ -41,8 +34,8 @@ export async function connectToPage(debugPort: number, timeoutMs = 60_000, urlPr
       const id = nextId++;
       const timer = setTimeout(() => {
         waiting.delete(id);
-        fail(new Error(`${method} got no answer in 15 s`));
-      }, 60_000);
+        fail(new Error(`${method} got no answer in ${PATIENCE_MS} ms`));
+      }, PATIENCE_MS);
       waiting.set(id, {
         ok: (v) => (clearTimeout(timer), ok(v)),
         fail: (e) => (clearTimeout(timer), fail(e)),
@@ -67,38 +60,31 @@ export async function connectToPage(debugPort: number, timeoutMs = 60_000, urlPr
 
 /** Evaluates, again if the document was replaced meanwhile (a first page giving way to the real one). */
 export async function evaluateAcrossNavigation<T>(page: PageSession, expression: string): Promise<T> {
-  for (let attempt = 0; ; attempt++) {
+  // Boxed: the page's answer may be falsy, and an error of the script itself is its answer too.
+  const answer = await until('the page holds its document', async () => {
     try {
-      return await page.evaluate<T>(expression);
+      return { value: await page.evaluate<T>(expression) };
     } catch (e) {
-      if (attempt >= 5 || !/context was destroyed|Cannot find context/.test(String(e))) throw e;
-      await new Promise((r) => setTimeout(r, 100));
+      if (/context was destroyed|Cannot find context/.test(String(e))) throw e;
+      return { error: e };
     }
-  }
+  });
+  if ('error' in answer) throw answer.error;
+  return answer.value;
 }
 
 /**
  * Loads the page again with `stored` put in its local storage first; resolves once the page holds
  * the new document. A probe sent straight after asking for the reload may still meet the old one.
  */
-export async function reloadWith(page: PageSession, stored: Record<string, string> = {}, timeoutMs = 60_000): Promise<void> {
+export async function reloadWith(page: PageSession, stored: Record<string, string> = {}): Promise<void> {
   await page.evaluate(`(Object.entries(${JSON.stringify(stored)}).forEach(([k, v]) => localStorage.setItem(k, v)), window.__leaving = true, setTimeout(() => location.reload(), 0), true)`);
-  for (const end = Date.now() + timeoutMs; ; await new Promise((r) => setTimeout(r, 100))) {
-    const fresh = await page.evaluate<boolean>(`window.__leaving !== true && document.readyState === 'complete'`).catch(() => false);
-    if (fresh === true) return;
-    if (Date.now() > end) throw new Error(`the page was not loaded again within ${timeoutMs} ms`);
-  }
+  await until('the page is loaded again', () => page.evaluate<boolean>(`window.__leaving !== true && document.readyState === 'complete'`));
 }
 
 /** Connects once the app's page has loaded and its shell bridge is in place. */
 export async function connectToApp(debugPort: number): Promise<PageSession> {
   const page = await connectToPage(debugPort);
-  await evaluateAcrossNavigation(
-    page,
-    `new Promise((resolve) => {
-      const ready = () => document.readyState === 'complete' && window.__PARLUNE_BRIDGE__ ? resolve(true) : setTimeout(ready, 20);
-      ready();
-    })`,
-  );
+  await until('the page is loaded with its bridge', () => page.evaluate<boolean>(`document.readyState === 'complete' && !!window.__PARLUNE_BRIDGE__`));
   return page;
 }

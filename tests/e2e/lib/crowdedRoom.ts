@@ -221,7 +221,7 @@ export async function fullRoomFaults(page: Evaluates, hands: Hands, size: string
   if (!/url\(.*field-\d/.test(picture)) note([`the main column shows no picture (${picture})`]);
 
   const present = (selector: string, want: boolean, what: string) =>
-    until(page, new Function(`return document.querySelectorAll(${JSON.stringify(selector)}).length`) as () => number, (n) => (n > 0) === want, what, WAIT.timeout);
+    until(page, new Function(`return document.querySelectorAll(${JSON.stringify(selector)}).length`) as () => number, (n) => (n > 0) === want, what);
   // A caret's turn runs 0.12 s; it is read once it has settled at half a circle.
   const turned = (selector: string) =>
     until(
@@ -229,7 +229,6 @@ export async function fullRoomFaults(page: Evaluates, hands: Hands, size: string
       new Function(`const m = /^matrix\\(([-\\d.e]+)/.exec(getComputedStyle(document.querySelector(${JSON.stringify(selector)})).transform); return m ? Number(m[1]) : 1;`) as () => number,
       (a) => Math.abs(a + 1) < 1e-6,
       selector,
-      30_000,
     ).then(() => true, () => false);
   const openers: Array<[opener: string, shown: string, options: { within?: string; caret?: string }]> = [
     ['.effects > .btn', '.effects-panel', { within: '.main', caret: '.caret-ic' }],

@@ -1,8 +1,10 @@
+import { existsSync } from 'node:fs';
+import { basename } from 'node:path';
 import { after, before } from 'node:test';
 import { connectToApp, type PageSession } from './cdp.ts';
 import { startDevserver, type Devserver } from './devserver.ts';
-import { PATIENCE_MS } from './patience.ts';
-import { SHELL_BINARY } from './paths.ts';
+import { DEV_PORT, SHELL_BINARY } from './paths.ts';
+import { startRoomHarness, type RoomHarness, type RoomHarnessOptions } from './rooms.ts';
 import { startShell, type Shell } from './shell.ts';
 import { startDisplay, waitForWindow, type Display } from './x11.ts';
 
@@ -14,6 +16,11 @@ export interface DesktopOptions {
   windowManager?: boolean;
   /** Whether the devserver runs beside the program; it does unless told. */
   devserver?: boolean;
+  /**
+   * In place of the devserver: the devserver in this process on the port the program was built
+   * against, a test page built for it and Chromium to load that page in (see startRoomHarness).
+   */
+  rooms?: Omit<RoomHarnessOptions, 'port'>;
   /** The program started before the tests; none when false (the tests then call `start`). */
   program?: false | ProgramOptions;
 }
@@ -31,6 +38,8 @@ export interface ProgramOptions {
 export interface Desktop {
   display: Display;
   dev: Devserver;
+  /** The room harness, when the suite asked for `rooms`. */
+  rooms: RoomHarness;
   shell: Shell;
   page: PageSession;
   /** The program window's id, when the program was started with `window`. */
@@ -54,19 +63,26 @@ export function useDesktop(options: DesktopOptions = {}): Desktop {
   };
   desktop.start = async (program = {}) => {
     await desktop.stop();
-    const shell = await startShell(desktop.display, program.args ?? [], program.env?.() ?? {}, program.binary ?? SHELL_BINARY);
+    const binary = program.binary ?? SHELL_BINARY;
+    // The program's test variants are build targets of their own, built on request.
+    if (!existsSync(binary)) throw new Error(`${binary} is missing: build it with \`ninja -C build ${basename(binary)}\``);
+    const shell = await startShell(desktop.display, program.args ?? [], program.env?.() ?? {}, binary);
     desktop.shell = shell;
-    if (program.window ?? true) desktop.windowId = await waitForWindow(desktop.display, 'Parlune', PATIENCE_MS);
-    desktop.page = await connectToApp(shell.debugPort);
+    // Stopped after the suite even when its window or page never comes.
     running = shell;
+    if (program.window ?? true) desktop.windowId = await waitForWindow(desktop.display, 'Parlune');
+    desktop.page = await connectToApp(shell.debugPort);
   };
   before(async () => {
     desktop.display = await startDisplay({ windowManager: options.windowManager });
-    if (options.devserver ?? true) desktop.dev = await startDevserver();
+    // The window's policy admits only the service origin compiled in: the room harness's devserver listens there.
+    if (options.rooms) desktop.rooms = await startRoomHarness({ ...options.rooms, port: DEV_PORT });
+    else if (options.devserver ?? true) desktop.dev = await startDevserver();
     if (options.program !== false) await desktop.start(options.program);
   });
   after(async () => {
     await desktop.stop();
+    await desktop.rooms?.stop();
     await desktop.dev?.stop();
     await desktop.display?.stop();
   });

@@ -1,4 +1,4 @@
-import assert from 'node:assert/strict';
+import { PATIENCE_MS, until } from './patience.ts';
 
 // What a person hears in a room: the decoded audio the page plays for the others.
 
@@ -29,26 +29,22 @@ export const remotePeaks = (ms: number) => `(async () => {
 export type Measure = (ms: number) => Promise<number[]>;
 
 /** Waits until `who` hears the one other person in the room. */
-export async function hears(who: string, measure: Measure, timeoutMs = 120_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await measure(1000);
-    if (peaks.length === 1 && peaks[0]! > AUDIBLE) return;
-  }
-  assert.fail(`${who} hears nothing of the other: ${JSON.stringify(peaks)}`);
+export async function hears(who: string, measure: Measure, timeoutMs = PATIENCE_MS): Promise<void> {
+  await until(`${who} hears the other`, async () => {
+    const peaks = await measure(1000);
+    if (peaks.length === 1 && peaks[0]! > AUDIBLE) return true;
+    throw new Error(`hears nothing of the other: ${JSON.stringify(peaks)}`);
+  }, timeoutMs);
 }
 
 /**
  * Waits until `who` hears nothing at all through a whole `ms` (longer than the other's microphone
  * takes to speak again), so a silence found is not a pause between words.
  */
-export async function hearsNothingFor(who: string, measure: Measure, ms: number, timeoutMs = 60_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
-  let peaks: number[] = [];
-  while (Date.now() < end) {
-    peaks = await measure(ms);
-    if (peaks.every((p) => p < AUDIBLE)) return;
-  }
-  assert.fail(`${who} still hears the other: ${JSON.stringify(peaks)}`);
+export async function hearsNothingFor(who: string, measure: Measure, ms: number, timeoutMs = PATIENCE_MS): Promise<void> {
+  await until(`${who} hears nothing through ${ms} ms`, async () => {
+    const peaks = await measure(ms);
+    if (peaks.every((p) => p < AUDIBLE)) return true;
+    throw new Error(`still hears the other: ${JSON.stringify(peaks)}`);
+  }, timeoutMs);
 }

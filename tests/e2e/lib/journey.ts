@@ -8,6 +8,7 @@ import { launchBrowser } from './browser.ts';
 import { hears as hearsOther, hearsNothingFor, remotePeaks } from './hearing.ts';
 import { startDevserver, type Devserver } from './devserver.ts';
 import { ARTIFACTS } from './paths.ts';
+import { PATIENCE_MS } from './patience.ts';
 
 // Journeys: the product as people use it, through the screens alone. Each person has a browser
 // of their own (own storage, so own client id and sign-in).
@@ -19,7 +20,7 @@ type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 export const TEXTS: Record<Lang, Texts> = { en, tr };
 
 // Every step may be slow on two busy cores; a real failure still shows.
-export const WAIT = { timeout: 120_000 };
+export const WAIT = { timeout: PATIENCE_MS };
 /** The locale of each person's browser: the webview's, by which dates and times are written. */
 const LOCALES: Record<Lang, string> = { en: 'en-US', tr: 'tr-TR' };
 

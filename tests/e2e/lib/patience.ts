@@ -26,3 +26,14 @@ export async function until<T>(what: string, check: () => Promise<T | Falsy> | T
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+/** As `until`, for a value that must pass `ok` (and may be falsy when it does); that value. */
+export async function untilPasses<T>(what: string, read: () => Promise<T> | T, ok: (value: T) => boolean, timeoutMs = PATIENCE_MS): Promise<T> {
+  // Boxed, since a value that passes may be falsy; one that does not is told in the failure.
+  const passed = await until(what, async () => {
+    const value = await read();
+    if (!ok(value)) throw new Error(`still ${JSON.stringify(value)}`);
+    return { value };
+  }, timeoutMs);
+  return passed.value;
+}

@@ -1,5 +1,6 @@
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
+import { PATIENCE_MS, until } from './patience.ts';
 import { openWithWebModules } from './webModules.ts';
 
 const ACCOUNT_ENTRY = fileURLToPath(new URL('../browser/pages/account.ts', import.meta.url));
@@ -57,12 +58,8 @@ export async function befriend(api: string, a: Person, b: Person): Promise<void>
 }
 
 /** Waits until each person's interface has published its public key, as the friends loop does after sign-in. */
-export async function keysPublished(api: string, people: Person[], timeoutMs = 60_000): Promise<void> {
-  const end = Date.now() + timeoutMs;
+export async function keysPublished(api: string, people: Person[], timeoutMs = PATIENCE_MS): Promise<void> {
   for (const who of people) {
-    while (typeof (await callApi(api, 'GET', '/api/me', undefined, who.token)).user?.pubKey !== 'string') {
-      if (Date.now() > end) throw new Error(`${who.name} published no key`);
-      await new Promise((r) => setTimeout(r, 200));
-    }
+    await until(`${who.name} published a key`, async () => typeof (await callApi(api, 'GET', '/api/me', undefined, who.token)).user?.pubKey === 'string', timeoutMs);
   }
 }

@@ -1,4 +1,5 @@
 import { spawn, type ChildProcess, type SpawnOptions } from 'node:child_process';
+import { PATIENCE_MS } from './patience.ts';
 
 export interface Running {
   child: ChildProcess;
@@ -11,7 +12,7 @@ export function startProcess(
   cmd: string,
   args: string[],
   ready: RegExp | null,
-  opts: SpawnOptions & { timeoutMs?: number } = {},
+  opts: SpawnOptions = {},
 ): Promise<Running & { match: RegExpMatchArray | null }> {
   const child = spawn(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], ...opts });
   let out = '';
@@ -28,8 +29,8 @@ export function startProcess(
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       void stop();
-      reject(new Error(`${cmd} not ready after ${opts.timeoutMs ?? 60_000} ms:\n${out}`));
-    }, opts.timeoutMs ?? 60_000);
+      reject(new Error(`${cmd} not ready after ${PATIENCE_MS} ms:\n${out}`));
+    }, PATIENCE_MS);
     const onData = (chunk: Buffer) => {
       out += chunk.toString();
       const m = ready ? out.match(ready) : null;

@@ -1,4 +1,3 @@
-import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -12,7 +11,7 @@ import { ROOM_PING_TIMEOUT_S } from './paths.ts';
 import { launchBrowser } from './browser.ts';
 import { raiseRoomServerPriority } from './priority.ts';
 import { buildTestPage } from './testPage.ts';
-import { PATIENCE_MS } from './patience.ts';
+import { PATIENCE_MS, untilPasses } from './patience.ts';
 
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 
@@ -86,14 +85,7 @@ export interface Evaluates {
   evaluate<T>(expression: string): Promise<T>;
 }
 
-/** Polls a page until `check` holds for its value, or fails with the last value seen. */
-export async function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = PATIENCE_MS): Promise<T> {
-  const end = Date.now() + ms;
-  let last: T;
-  do {
-    last = await page.evaluate<T>(`(${read})()`);
-    if (check(last)) return last;
-    await new Promise((r) => setTimeout(r, 100));
-  } while (Date.now() < end);
-  assert.fail(`${what}: still ${JSON.stringify(last)}`);
+/** Waits patiently until `check` holds for the value `read` gives in the page; that value. */
+export function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = PATIENCE_MS): Promise<T> {
+  return untilPasses(what, () => page.evaluate<T>(`(${read})()`), check, ms);
 }

@@ -1,6 +1,5 @@
-import assert from 'node:assert/strict';
 import { evaluateAcrossNavigation, type PageSession } from './cdp.ts';
-import { PATIENCE_MS } from './patience.ts';
+import { PATIENCE_MS, until } from './patience.ts';
 import { WINDOW_RECT } from './windowRect.ts';
 
 // A person's hands on the desktop window's page: clicks, typing and keys as input events at the
@@ -32,24 +31,23 @@ export const centreOf = (page: PageSession, selector: string, text?: string) =>
   })()`);
 
 /** Resolves once `expression` is truthy in the page; its value. */
-export async function shows<T = unknown>(page: PageSession, expression: string, what: string, timeoutMs = PATIENCE_MS): Promise<T> {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await evaluateAcrossNavigation<T>(page, expression).catch(() => undefined);
-    if (value) return value;
-    assert.ok(Date.now() < end, `the window did not show ${what} within ${timeoutMs} ms`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
+export function shows<T = unknown>(page: PageSession, expression: string, what: string, timeoutMs = PATIENCE_MS): Promise<T> {
+  return until(`the window shows ${what}`, () => evaluateAcrossNavigation<T>(page, expression), timeoutMs);
+}
+
+/** Resolves once `expression` is truthy in the loaded page, its fonts and pictures in, and two frames painted since. */
+export async function drawn(page: PageSession, expression: string, what: string): Promise<void> {
+  await shows(page, `(${expression}) && document.readyState === 'complete' && document.fonts.status === 'loaded' && [...document.images].every((i) => i.complete)`, what);
+  await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
 }
 
 /** Waits until the element is there with nothing over it, then clicks its centre with the mouse. */
 export async function clickOn(page: PageSession, selector: string, text?: string): Promise<void> {
   const what = `${selector}${text === undefined ? '' : ` "${text}"`}`;
-  let at: Awaited<ReturnType<typeof centreOf>> = null;
-  for (const end = Date.now() + 120_000; !at?.clear; await new Promise((r) => setTimeout(r, 100))) {
-    assert.ok(Date.now() < end, `the window did not show ${what} clear to click within 120000 ms`);
-    at = await centreOf(page, selector, text).catch(() => null);
-  }
+  const at = await until(`the window shows ${what} clear to click`, async () => {
+    const found = await centreOf(page, selector, text);
+    return found?.clear && found;
+  });
   for (const type of ['mousePressed', 'mouseReleased']) {
     await page.send('Input.dispatchMouseEvent', { type, x: at.x, y: at.y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
   }

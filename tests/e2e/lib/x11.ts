@@ -3,6 +3,7 @@ import { chmodSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { until } from './patience.ts';
 import { startProcess, type Running } from './process.ts';
 
 const run = promisify(execFile);
@@ -39,11 +40,8 @@ export async function startDisplay(opts: { windowManager?: boolean } = {}): Prom
   const helpers = [await startProcess('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24'], null, { env })];
   if (opts.windowManager) helpers.push(await startProcess('openbox', ['--sm-disable'], null, { env }));
   const x = async (cmd: string, args: string[]) => (await run(cmd, args, { env, encoding: 'utf8' })).stdout;
-  // A program started before the tray host is up would find no tray: wait for trayer's panel. Most
-  // tests need no tray, so one that never shows is left to the tests that look for the icon.
-  for (const end = Date.now() + 20_000; Date.now() < end; await new Promise((r) => setTimeout(r, 50))) {
-    if ((await x('xdotool', ['search', '--class', '^trayer$']).catch(() => '')).trim()) break;
-  }
+  // A program started before the tray host is up would find no tray: wait for trayer's panel.
+  await until("trayer's panel", async () => (await x('xdotool', ['search', '--class', '^trayer$'])).trim());
   return {
     ...xvfb,
     display,
@@ -77,14 +75,8 @@ export async function visibleWindows(d: Display, title: string): Promise<string[
 }
 
 /** Waits for a visible top-level window whose title matches exactly; returns its id. */
-export async function waitForWindow(d: Display, title: string, timeoutMs = 60_000): Promise<string> {
-  const until = Date.now() + timeoutMs;
-  for (;;) {
-    const id = (await visibleWindows(d, title))[0];
-    if (id) return id;
-    if (Date.now() > until) throw new Error(`no visible window titled "${title}" after ${timeoutMs} ms`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
+export function waitForWindow(d: Display, title: string): Promise<string> {
+  return until(`a visible window titled "${title}"`, async () => (await visibleWindows(d, title))[0]);
 }
 
 export async function windowGeometry(d: Display, id: string): Promise<{ width: number; height: number }> {
@@ -127,25 +119,17 @@ export async function openTrayMenu(
   previous?: string,
 ): Promise<{ id: string; x: number; y: number; height: number }> {
   const visible = async () => (await d.x('xdotool', ['search', '--onlyvisible', '--class', wmClass]).catch(() => '')).split('\n').filter(Boolean);
-  const poll = async (what: string, check: () => Promise<boolean>) => {
-    for (const end = Date.now() + 30_000; !(await check()); await new Promise((r) => setTimeout(r, 100))) {
-      if (Date.now() > end) throw new Error(`${what}: not within 30000 ms`);
-    }
-  };
-  if (previous) await poll('the last menu closes', async () => !(await visible()).includes(previous));
+  if (previous) await until('the last menu closes', async () => !(await visible()).includes(previous));
   const before = new Set(await visible());
   await d.x('xdotool', ['mousemove', String(icon.x + Math.floor(icon.width / 2)), String(icon.y + Math.floor(icon.height / 2))]);
   await d.x('xdotool', ['click', '3']);
   // The icon's tooltip is a window of the same class that may show first while the pointer rests.
   const isTooltip = async (w: string) => (await d.x('xprop', ['-id', w, '_NET_WM_WINDOW_TYPE']).catch(() => '')).includes('_NET_WM_WINDOW_TYPE_TOOLTIP');
-  let id = '';
-  await poll('the tray menu opens', async () => {
+  const id = await until('the tray menu opens', async () => {
     for (const w of await visible()) {
-      if (before.has(w) || skip.has(w) || (await isTooltip(w))) continue;
-      id = w;
-      return true;
+      if (!before.has(w) && !skip.has(w) && !(await isTooltip(w))) return w;
     }
-    return false;
+    return '';
   });
   const geometry = await d.x('xdotool', ['getwindowgeometry', '--shell', id]);
   const get = (k: string) => Number(geometry.match(new RegExp(`^${k}=(-?\\d+)`, 'm'))?.[1]);

@@ -58,7 +58,7 @@ function Host() {
   );
   useEffect(() => {
     Object.assign(window, {
-      dialogs: { ...api, ...seen, open: api.open, state: () => ({ open, user: account.user, rooms, status: room.status, autostart: autostart.enabled }) },
+      dialogs: { ...api, ...seen, open: api.open, state: () => ({ open, user: account.user, rooms, status: room.status, autostart: autostart.enabled, inputs: room.devices.inputs.length }) },
     });
   });
 
