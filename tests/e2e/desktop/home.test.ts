@@ -13,9 +13,6 @@ import { centreOf, drawn } from '../lib/windowScreen.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
 
-/** Resolves once `expression` is truthy in the page, drawn with its fonts and pictures. */
-const until = (page: PageSession, expression: string) => drawn(page, expression, expression);
-
 describe('the home and welcome screens in the desktop window', () => {
   // Each start of the program is the test's own.
   const desktop = useDesktop({ program: false });
@@ -44,7 +41,7 @@ describe('the home and welcome screens in the desktop window', () => {
   };
   const reloadUntil = async (page: PageSession, stored: Record<string, string>, ready: string) => {
     await reloadWith(page, stored);
-    await until(page, ready);
+    await drawn(page, ready);
   };
   /** Types into an input as the keyboard would. */
   const type = async (page: PageSession, selector: string, text: string) => {
@@ -56,16 +53,16 @@ describe('the home and welcome screens in the desktop window', () => {
 
   it('shows welcome and home, signs in, crops a dragged photo at the window zoom and stays signed in over a restart', async () => {
     const page = await start();
-    await until(page, `document.querySelector('.welcome .welcome-hero-text')`);
+    await drawn(page, `document.querySelector('.welcome .welcome-hero-text')`);
     await shot(page, join(ARTIFACTS, 'welcome', 'window-en-1280.png'));
     await page.evaluate(`[...document.querySelectorAll('.welcome-lang button')].find((b) => b.textContent === 'TR').click()`);
-    await until(page, `document.querySelector('.welcome h1').textContent === 'Hoş geldin'`);
+    await drawn(page, `document.querySelector('.welcome h1').textContent === 'Hoş geldin'`);
     await shot(page, join(ARTIFACTS, 'welcome', 'window-tr-1280.png'));
     await page.evaluate(`[...document.querySelectorAll('.welcome-lang button')].find((b) => b.textContent === 'EN').click()`);
 
     // As a guest in both themes, then back to the welcome screen.
     await page.evaluate(`document.querySelector('.welcome .btn.ghost').click()`);
-    await until(page, `document.querySelector('.home .profile-card.locked')`);
+    await drawn(page, `document.querySelector('.home .profile-card.locked')`);
     await type(page, '.profile-card .field-row input', 'Ada');
     await shot(page, join(dir, 'window-guest-dark.png'));
     await reloadUntil(page, { 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
@@ -75,7 +72,7 @@ describe('the home and welcome screens in the desktop window', () => {
     await type(page, '.welcome input[type=email]', ` ${account.email.toUpperCase()} `);
     await type(page, '.welcome input[type=password]', account.password);
     await page.evaluate(`document.querySelector('.welcome button[type=submit]').click()`);
-    await until(page, `document.querySelector('.home .profile-card:not(.locked)')`);
+    await drawn(page, `document.querySelector('.home .profile-card:not(.locked)')`);
     await shot(page, join(dir, 'window-signed-in-dark.png'));
 
     const png = await page.evaluate<number[]>(PAINT_PICTURE);
@@ -83,7 +80,7 @@ describe('the home and welcome screens in the desktop window', () => {
     writeFileSync(file, Buffer.from(png));
     const input = (await page.send('Runtime.evaluate', { expression: `document.querySelector('.profile-card input[type=file]')` })) as { result: { objectId: string } };
     await page.send('DOM.setFileInputFiles', { files: [file], objectId: input.result.objectId });
-    await until(page, `document.querySelector('.crop-frame img')`);
+    await drawn(page, `document.querySelector('.crop-frame img')`);
     await shot(page, join(dir, 'window-crop.png'));
     const from = (await centreOf(page, '.crop-frame'))!;
     assert.notEqual(from.zoom, 1, 'the window draws at a zoom other than 1');
@@ -92,7 +89,7 @@ describe('the home and welcome screens in the desktop window', () => {
     await mouse(page, 'mouseReleased', from.x, from.y + 100);
     await desktop.dev.clearLog();
     await page.evaluate(`document.querySelector('.crop-modal .btn.primary').click()`);
-    await until(page, `document.querySelector('.toast')?.textContent === 'Photo saved.'`);
+    await drawn(page, `document.querySelector('.toast')?.textContent === 'Photo saved.'`);
     const sent = (await desktop.dev.log()).find((r) => r.path === '/api/me/avatar')!;
     const data = (JSON.parse(sent.body) as { data: string }).data;
     const movedTop = (240 - 100 / from.zoom) / 0.8;
@@ -108,7 +105,7 @@ describe('the home and welcome screens in the desktop window', () => {
     page.close();
 
     const again = await start();
-    await until(again, `document.querySelector('.home .profile-card:not(.locked)')`).catch(async (e: Error) => {
+    await drawn(again, `document.querySelector('.home .profile-card:not(.locked)')`).catch(async (e: Error) => {
       const seen = await again.evaluate(`JSON.stringify({ shell: document.querySelector('.shell')?.className, keys: Object.keys(localStorage), session: Object.keys(sessionStorage) })`);
       await shot(again, join(dir, 'window-after-restart.png'));
       throw new Error(`${e.message}; the window shows ${seen}`);

@@ -36,7 +36,7 @@ export function shows<T = unknown>(page: PageSession, expression: string, what: 
 }
 
 /** Resolves once `expression` is truthy in the loaded page, its fonts and pictures in, and two frames painted since. */
-export async function drawn(page: PageSession, expression: string, what: string): Promise<void> {
+export async function drawn(page: PageSession, expression: string, what = expression): Promise<void> {
   await shows(page, `(${expression}) && document.readyState === 'complete' && document.fonts.status === 'loaded' && [...document.images].every((i) => i.complete)`, what);
   await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
 }
