@@ -1,3 +1,5 @@
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { TokenVerifier } from 'livekit-server-sdk';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { hashPassword, type PasswordHash } from '../accounts/passwords.ts';
@@ -8,6 +10,7 @@ import { registerDmRoutes } from './index.ts';
 
 const server = useTestServer();
 const POLL_MS = 1_000;
+const STORE_MODULE = fileURLToPath(new URL('./dmStore.ts', import.meta.url));
 
 type Json = Record<string, any>;
 const call = jsonCaller(server.base);
@@ -118,6 +121,21 @@ describe('DmStore times', () => {
     expect([now, m1.ts, m2.ts]).toEqual([1_000, 1_001, 1_002]);
     expect(store.now()).toBe(1_002);
     expect(store.since('b', now).map((m) => m.ts)).toEqual([1_001, 1_002]);
+  });
+});
+
+describe('DmStore waits', () => {
+  it('keeps no process alive for a poll still waiting: a stopped server ends without waiting out its polls', async () => {
+    // A process whose one piece of work left is a poll waiting an hour.
+    const child = spawn(process.execPath, ['--import', 'tsx', '--input-type=module', '-e', `import { DmStore } from ${JSON.stringify(STORE_MODULE)}; void new DmStore().wait('a', 3_600_000);`], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    try {
+      const code = await new Promise((ended) => child.once('exit', ended));
+      expect(code).toBe(0);
+    } finally {
+      child.kill();
+    }
   });
 });
 

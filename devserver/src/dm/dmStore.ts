@@ -84,7 +84,10 @@ export class DmStore {
     this.deletedUpTo.set(pairKey(user, peer), this.now());
   }
 
-  /** Resolves when a message to or from the user arrives, or after `ms`. */
+  /**
+   * Resolves when a message to or from the user arrives, or after `ms`. A waiting poll does not
+   * keep the process alive: a server told to stop ends at once, not when its last poll would.
+   */
   wait(user: string, ms: number): Promise<void> {
     return new Promise((done) => {
       const set = this.waiters.get(user) ?? new Set();
@@ -96,6 +99,7 @@ export class DmStore {
         done();
       };
       const timer = setTimeout(finish, ms);
+      timer.unref();
       set.add(finish);
     });
   }
