@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { keepAsFile } from './assetRules.ts';
@@ -48,6 +49,9 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     setupFiles: ['src/testPatience.ts'],
+    // Vitest keeps a core for itself; on two cores its one worker ran every file while the other
+    // core waited. Two workers there took two thirds of the time.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     // A DOM costs seconds per file: the interface's tests get one, the logic runs in plain Node
     // (a logic test that needs a DOM says so with a `@vitest-environment happy-dom` comment).
     // Loading the modules again for every file cost four fifths of the run, so files share them;
