@@ -210,8 +210,8 @@ const kinds = (t: TreeCpu) => t.kinds.map(([k, v]) => `${k} ${pct(v)}`).join(', 
 const busiest = (t: TreeCpu) => t.threads.slice(0, 8).map(([k, v]) => `${k} ${pct(v)}`).join(', ');
 const script = /<script[^>]+src="\/?([^"]+\.js)"/.exec(readFileSync(join(WEB_DIST, 'index.html'), 'utf8'))?.[1];
 const bytes = (file: string) => statSync(join(WEB_DIST, file)).size;
-const roomChunk = readdirSync(join(WEB_DIST, 'assets')).find((f) => /^roomCode-.*\.js$/.test(f));
-/** The entry and the chunks it loads itself (statically or at once by import()), without the room code. */
+const roomChunk = readdirSync(join(WEB_DIST, 'assets')).find((f) => /^roomChunk-.*\.js$/.test(f));
+/** The entry and the chunks it loads itself (statically or at once by import()), without the room chunk. */
 function mainScript(entry: string): string {
   const text = readFileSync(join(WEB_DIST, entry), 'utf8');
   const chunks = [...new Set([...text.matchAll(/(?:from|import)\s*\(?\s*[`"']\.\/([\w.-]+\.js)[`"']/g)].map((m) => m[1]!))]
@@ -225,7 +225,7 @@ console.log(`${SAMPLE_MS / 1000} s per row, both trees sampled over the same int
 console.log(`start: first paint, window ${start!.windowPaintMs.toFixed(0)} ms from start (${start!.windowPageMs.toFixed(0)} ms after navigation), ` +
   `Chromium peer ${start!.peerPageMs.toFixed(0)} ms after navigation; shown, distinct pages window ${start!.window.distinctMiB.toFixed(0)} MiB, ` +
   `Chromium peer ${start!.peer.distinctMiB.toFixed(0)} MiB (${(start!.window.distinctMiB / start!.peer.distinctMiB).toFixed(2)}x); ` +
-  `main script ${script ? mainScript(script) : 'not found'}, room code ${roomChunk ? `${bytes(`assets/${roomChunk}`)} bytes` : 'not found'}`);
+  `main script ${script ? mainScript(script) : 'not found'}, room chunk ${roomChunk ? `${bytes(`assets/${roomChunk}`)} bytes` : 'not found'}`);
 for (const s of samples) {
   console.log(`${s.people} people: window ${pct(s.window.cores)} (${kinds(s.window)})`);
   console.log(`${' '.repeat(String(s.people).length)}          Chromium peer ${pct(s.peer.cores)} (${kinds(s.peer)})`);

@@ -70,7 +70,7 @@ describe('shell start-up and process commands', () => {
     assert.equal(await exitCodeOf(shell.child), 0);
   });
 
-  it('serves the room code, a chunk of its own, as a module its content policy lets the page import', async () => {
+  it('serves the room chunk, a script of its own, as a module its content policy lets the page import', async () => {
     const shell = await startShell(desktop.display);
     const page = await connectToApp(shell.debugPort);
     try {
@@ -81,11 +81,11 @@ describe('shell start-up and process commands', () => {
         `(async () => {
           const text = async (src) => (await fetch(src)).text();
           const main = await text(document.querySelector('script[type=module]').src);
-          let chunk = main.match(/roomCode-[\\w-]+\\.js/);
+          let chunk = main.match(/roomChunk-[\\w-]+\\.js/);
           for (const imported of main.match(/[\\w-]+\\.js/g) ?? []) {
-            chunk ??= (await text('/assets/' + imported)).match(/roomCode-[\\w-]+\\.js/);
+            chunk ??= (await text('/assets/' + imported)).match(/roomChunk-[\\w-]+\\.js/);
           }
-          if (!chunk) throw new Error('the start-up scripts name no room code');
+          if (!chunk) throw new Error('the start-up scripts name no room chunk');
           return Object.keys(await import('/assets/' + chunk[0]));
         })()`,
       );

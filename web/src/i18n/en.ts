@@ -335,7 +335,7 @@ export const en = Object.freeze({
   errBadSecret: 'Wrong invite code: the part after the dash does not match this room.',
   errNetwork: 'Could not reach the server.',
   errMic: 'Microphone access was denied.',
-  errRoomCode: 'The room could not be loaded. Try again.',
+  errRoomChunk: 'The room could not be loaded. Try again.',
   errShare: 'Screen sharing could not start.',
   errForbidden: 'You are not allowed to do that.',
   errAccountRequired: 'Sign in with an account first.',

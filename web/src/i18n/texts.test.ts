@@ -41,7 +41,7 @@ const KEYS = `
   invitedYou dmMenu dmClose dmCloseConfirm dmNeedFriend dmPlaceholder dmEmpty dmE2ee dmBroken
   dmNoKey dmFrom dmShareHint dmShareWatch dmShareStopWatch dmSharing dmShareStarted dmShareEnded
   errName errRoomName errCodeFull errNotFound errFull errBanned errBadSecret errNetwork errMic
-  errRoomCode errShare errForbidden errAccountRequired errPersistentRequired errSfxLimit errTooBig errBadFile
+  errRoomChunk errShare errForbidden errAccountRequired errPersistentRequired errSfxLimit errTooBig errBadFile
   errEmail errPassword errPasswordMatch errEmailTaken errBadLogin errUnverified errLocked
   errBadCode errCodeExpired errTooMany errMailFailed errPhotoBig errHandleTaken errBadHandle
   errUserNotFound errFriendSelf errAlreadyFriends errAlreadyRequested errFriendBlocked

@@ -337,7 +337,7 @@ export const tr: TextTable = Object.freeze({
   errBadSecret: 'Davet kodu yanlış: tireden sonraki bölüm bu odaya ait değil.',
   errNetwork: 'Sunucuya ulaşılamadı.',
   errMic: 'Mikrofon izni verilmedi.',
-  errRoomCode: 'Oda yüklenemedi. Tekrar deneyin.',
+  errRoomChunk: 'Oda yüklenemedi. Tekrar deneyin.',
   errShare: 'Ekran paylaşımı başlatılamadı.',
   errForbidden: 'Bunu yapmaya yetkin yok.',
   errAccountRequired: 'Önce bir hesapla giriş yap.',

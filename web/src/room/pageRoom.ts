@@ -2,16 +2,16 @@ import { browserStorage } from '../api/storage';
 import type { RoomControllerDeps } from './roomDeps';
 import type { RoomHostDeps } from './roomHost';
 
-/** The room code, a chunk of its own so that the first paint does not wait for LiveKit. */
-export const loadRoomCode = () => import('./roomCode');
+/** The room chunk: the code of rooms, a chunk of its own so that the first paint does not wait for LiveKit. */
+export const loadRoomChunk = () => import('./roomChunk');
 
-/** The room of the page: the webview's devices until the room code is there, then LiveKit's. */
+/** The room of the page: the webview's devices until the room chunk is there, then LiveKit's. */
 export function pageRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'>): RoomHostDeps {
   const media = navigator.mediaDevices as MediaDevices | undefined;
   return {
     storage: browserStorage('localStorage'),
     devices: {
-      // Without asking for permission, as the room code reads them; absent outside a secure context.
+      // Without asking for permission, as the room chunk reads them; absent outside a secure context.
       list: async (kind) => {
         if (!media) throw new Error('no media devices');
         return (await media.enumerateDevices()).filter((d) => d.kind === kind);
@@ -20,7 +20,7 @@ export function pageRoomDeps(seams: Pick<RoomControllerDeps, 'report' | 'sounds'
     },
     report: seams.report,
     load: async () => {
-      const code = await loadRoomCode();
+      const code = await loadRoomChunk();
       const deps = code.liveRoomDeps(seams);
       return (start) => new code.RoomController(start, deps);
     },

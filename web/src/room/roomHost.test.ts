@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
 import { RoomController } from './roomController';
-import { RoomHost, ROOM_CODE_ERROR } from './roomHost';
+import { RoomHost, ROOM_CHUNK_ERROR } from './roomHost';
 import { controllerTestHooks, deferred, fakeDeps, hostDeps } from './testing';
 
 controllerTestHooks('error', 'warn');
@@ -74,7 +74,7 @@ describe('the room before its code is loaded', () => {
     w.host.run();
     w.gate.resolve();
     expect(await w.host.join(byCode)).toBeNull();
-    expect(w.host.getSnapshot()).toMatchObject({ status: 'idle', error: ROOM_CODE_ERROR });
+    expect(w.host.getSnapshot()).toMatchObject({ status: 'idle', error: ROOM_CHUNK_ERROR });
     expect(w.report).toHaveBeenCalledWith('warn', expect.stringContaining('Failed to fetch dynamically imported module'));
     expect(w.rooms).toHaveLength(0);
 

@@ -5,16 +5,16 @@ import { failureMessage, idleView, type RoomStart } from './roomCore';
 import type { RoomControllerDeps } from './roomDeps';
 import type { JoinOptions, JoinResult, RoomView } from './roomTypes';
 
-/** The interface text key of a room whose code could not be loaded. */
-export const ROOM_CODE_ERROR = 'errRoomCode';
+/** The interface text key of a room whose chunk could not be loaded. */
+export const ROOM_CHUNK_ERROR = 'errRoomChunk';
 
 /** What the page needs of the room before its code is loaded, and how to load it. */
 export interface RoomHostDeps {
   storage: KeyValueStore;
-  /** The device lists without the room code: read without asking for permission. */
+  /** The device lists without the room chunk: read without asking for permission. */
   devices: RoomControllerDeps['devices'];
   report: RoomControllerDeps['report'];
-  /** Loads the room code; what it answers makes the controller. */
+  /** Loads the room chunk; what it answers makes the controller. */
   load(): Promise<(start: RoomStart) => RoomController>;
   /** Runs once the page is idle; the returned function cancels that. */
   whenIdle(run: () => void): () => void;
@@ -60,7 +60,7 @@ export class RoomHost {
 
   readonly getSnapshot = (): RoomView => this.controller?.getSnapshot() ?? this.view;
 
-  /** Reads the devices and follows their changes, and loads the room code once the page is idle. */
+  /** Reads the devices and follows their changes, and loads the room chunk once the page is idle. */
   run(): () => void {
     this.started = true;
     if (this.controller) this.stopController = this.controller.start();
@@ -87,7 +87,7 @@ export class RoomHost {
     else this.update({ error: null });
   }
 
-  /** As the controller's join; a room code that cannot be loaded is an error of the join. */
+  /** As the controller's join; a room chunk that cannot be loaded is an error of the join. */
   async join(options: JoinOptions): Promise<JoinResult | null> {
     if (this.controller) return this.controller.join(options);
     if (this.joining) return null;
@@ -195,7 +195,7 @@ export class RoomHost {
 
   private loadFailed(e: unknown): void {
     this.deps.report('warn', `room code failed to load: ${failureMessage(e)}`);
-    this.update({ status: 'idle', error: ROOM_CODE_ERROR });
+    this.update({ status: 'idle', error: ROOM_CHUNK_ERROR });
   }
 
   private async readDevices(): Promise<void> {

@@ -1,5 +1,5 @@
 import { apiClient } from '../api/service';
-import { loadRoomCode } from '../room/pageRoom';
+import { loadRoomChunk } from '../room/pageRoom';
 import { DirectMessages } from './directMessages';
 import { createDmApi } from './dmApi';
 import { DmShare } from './dmShare';
@@ -8,7 +8,7 @@ import { pairKey, pairSecret } from './keyPair';
 import { friendsService, ownPrivateKey } from './service';
 
 // The page's one wiring of direct messages and the friend screen share to the real service,
-// key pair, clock and the room code, loaded with the first share.
+// key pair, clock and the room chunk, loaded with the first share.
 const dmApi = createDmApi(apiClient);
 
 export const directMessages = new DirectMessages<Friend>({
@@ -27,5 +27,5 @@ export const dmShare = new DmShare({
   requestShareToken: (friendId) => dmApi.requestShareToken(friendId),
   ownPrivateKey,
   pairSecret,
-  loadKit: async () => (await loadRoomCode()).shareKit,
+  loadKit: async () => (await loadRoomChunk()).shareKit,
 });

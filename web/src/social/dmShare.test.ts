@@ -5,7 +5,7 @@ import { ApiError } from '../api/apiError';
 import { fakeDeps, type FakeRoom } from '../room/testing';
 import { DmShare, type DmShareDeps, type ShareRoom } from './dmShare';
 import { pairSecret } from './keyPair';
-import { shareRoomCode } from './shareRoomCode';
+import { liveKitShareParts } from './liveKitShareParts';
 import { useKeyPairs } from './testKeys';
 
 const keys = useKeyPairs('me', 'bo', 'cy');
@@ -24,7 +24,7 @@ function world(options: { e2ee?: boolean } = {}) {
     requestShareToken,
     ownPrivateKey: async () => ownKey,
     pairSecret,
-    loadKit: async () => ({ ...shareRoomCode, createRoom: (o) => room.deps.createRoom(o) as unknown as ShareRoom, e2ee: room.deps.e2ee }),
+    loadKit: async () => ({ ...liveKitShareParts, createRoom: (o) => room.deps.createRoom(o) as unknown as ShareRoom, e2ee: room.deps.e2ee }),
   };
   const share = new DmShare(deps);
   share.setUser('me');

@@ -4,7 +4,7 @@ import type { ShareSettings } from '../api/roomApi';
 import { SHARE_DEFAULTS } from '../room/constants';
 import type { ShareTile } from '../room/peers/peerRows';
 import type { MediaEncryption } from '../room/roomController';
-import type { shareRoomCode } from './shareRoomCode';
+import type { liveKitShareParts } from './liveKitShareParts';
 import type { ShareToken } from './dmApi';
 import { keysWith, type KeyedFriend } from './pairKeys';
 
@@ -34,7 +34,7 @@ export interface DmShareDeps {
   loadKit(): Promise<ShareKit>;
 }
 
-export type ShareKit = typeof shareRoomCode & {
+export type ShareKit = typeof liveKitShareParts & {
   createRoom(options: Partial<RoomOptions>): ShareRoom;
   e2ee: MediaEncryption;
 };

@@ -3,4 +3,4 @@ import { publishScreenShare } from '../room/media/localMedia';
 import { buildShareTiles } from '../room/peers/peerRows';
 
 /** The LiveKit side of a friend share, apart from the room and its encryption. */
-export const shareRoomCode = { RoomEvent, publishScreenShare, buildShareTiles };
+export const liveKitShareParts = { RoomEvent, publishScreenShare, buildShareTiles };
