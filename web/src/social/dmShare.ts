@@ -2,6 +2,7 @@ import type { Room, RoomOptions } from 'livekit-client';
 import { ApiError } from '../api/apiError';
 import type { ShareSettings } from '../api/roomApi';
 import { SHARE_DEFAULTS } from '../room/constants';
+import { Overtaken } from '../room/overtaken';
 import type { ShareTile } from '../room/peers/peerRows';
 import type { MediaEncryption } from '../room/roomController';
 import type { liveKitShareParts } from './liveKitShareParts';
@@ -40,9 +41,6 @@ export type ShareKit = typeof liveKitShareParts & {
 };
 
 const EMPTY: DmShareView = { session: null, shares: [] };
-
-/** A start or watch that a later one, a stop or a sign-out overtook. */
-class Overtaken extends Error {}
 
 /** The one screen share with a friend: a LiveKit room of its own, keyed by the pair secret. */
 export class DmShare {

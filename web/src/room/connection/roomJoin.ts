@@ -6,10 +6,8 @@ import { joinErrorKey } from './joinError';
 import { failureMessage } from '../roomCore';
 import { listenToRoom, type RoomParts } from './roomEvents';
 import type { JoinOptions, JoinResult, LiveRoom } from '../roomTypes';
+import { Overtaken } from '../overtaken';
 import { readTokenReply } from './tokenReply';
-
-/** A join that a leave, or a newer room, overtook while it was waiting. */
-class Overtaken extends Error {}
 
 /** The room of a join the user started dropped before the join was done. */
 class DroppedWhileJoining extends Error {
