@@ -10,6 +10,7 @@ import { readUser, type Session, type User } from './sessionRecord';
 import type { SessionStore } from './sessionStore';
 import { deriveSyncKey, newSyncSalt, sealRoomList, sealText } from './syncCrypto';
 import type { Lang } from '../i18n';
+import { LAST_EMAIL_KEY, REMEMBER_KEY } from '../api/storageKeys';
 
 
 export const SESSION_LOST_EVENT = 'tw:session-lost';
@@ -100,9 +101,9 @@ export function createAccountService(deps: AccountDeps) {
 
   function rememberChoice(email: string, remember: boolean): void {
     sessions.setChoice(remember ? 'local' : 'session');
-    if (remember) writeItem(local, 'tw.lastEmail', email);
-    else removeItem(local, 'tw.lastEmail');
-    writeItem(local, 'tw.remember', remember ? '1' : '0');
+    if (remember) writeItem(local, LAST_EMAIL_KEY, email);
+    else removeItem(local, LAST_EMAIL_KEY);
+    writeItem(local, REMEMBER_KEY, remember ? '1' : '0');
   }
 
   function signOutLocally(): void {

@@ -1,7 +1,6 @@
 import { readItem, removeItem, writeItem, type KeyValueStore } from '../api/storage';
 import { cleanRoomList, MAX_SAVED_ROOMS, type SavedRoom } from './roomList';
-
-const GUEST_KEY = 'tw.rooms';
+import { SAVED_ROOMS_KEY } from '../api/storageKeys';
 
 export interface SavedRoomsDeps {
   /** Saved rooms always live in local storage, whether or not the session is remembered. */
@@ -11,7 +10,7 @@ export interface SavedRoomsDeps {
 
 /** The saved-room list of the current user (or of the guest), newest first, at most 12. */
 export function createSavedRooms({ local, now }: SavedRoomsDeps) {
-  let key = GUEST_KEY;
+  let key = SAVED_ROOMS_KEY;
 
   const loadRooms = (): SavedRoom[] => {
     const text = readItem(local, key);
@@ -32,12 +31,12 @@ export function createSavedRooms({ local, now }: SavedRoomsDeps) {
   return {
     /** With a user whose list does not exist yet, the guest's list moves to that user. */
     selectRoomsKey(userId: string | null): void {
-      key = userId === null ? GUEST_KEY : `${GUEST_KEY}.${userId}`;
+      key = userId === null ? SAVED_ROOMS_KEY : `${SAVED_ROOMS_KEY}.${userId}`;
       if (userId === null || readItem(local, key) !== null) return;
-      const guest = readItem(local, GUEST_KEY);
+      const guest = readItem(local, SAVED_ROOMS_KEY);
       writeItem(local, key, guest ?? '[]');
       // Only a list that arrived under the user's key may leave the guest's.
-      if (guest !== null && readItem(local, key) === guest) removeItem(local, GUEST_KEY);
+      if (guest !== null && readItem(local, key) === guest) removeItem(local, SAVED_ROOMS_KEY);
     },
 
     loadRooms,

@@ -1,6 +1,5 @@
 import { readItem, type KeyValueStore } from '../api/storage';
-
-export const SESSION_KEY = 'tw.session';
+import { SESSION_KEY } from '../api/storageKeys';
 
 /** The signed-in user as the service last returned it; the service may send more fields. */
 export interface User {

@@ -1,8 +1,7 @@
 import { readItem, removeItem, writeItem, type KeyValueStore } from '../api/storage';
-import { parseSession, readStoredSession, SESSION_KEY, type Session } from './sessionRecord';
+import { SESSION_KEY, SYNC_KEY } from '../api/storageKeys';
+import { parseSession, readStoredSession, type Session } from './sessionRecord';
 import { exportSyncKey, importSyncKey } from './syncCrypto';
-
-const SYNC_KEY = 'tw.synckey';
 
 /** "local" keeps the session across restarts (remembered); "session" only for this run. */
 export type StorageChoice = 'local' | 'session';

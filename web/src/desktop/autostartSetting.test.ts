@@ -1,10 +1,11 @@
 // @vitest-environment happy-dom
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { AUTOSTART_KEY } from '../api/storageKeys';
 import { memoryStore } from '../api/testing';
 import { MOUNTS } from '../testMounts';
 import * as autostartBindings from './autostart';
-import { AUTOSTART_KEY, type AutostartDeps } from './autostartSetting';
+import type { AutostartDeps } from './autostartSetting';
 import { fakeBridge, PATIENT } from './testBridge';
 import { useAutostartSetting } from './useAutostartSetting';
 

@@ -1,7 +1,6 @@
 import { readItem, writeItem, type KeyValueStore } from '../api/storage';
 import type { ShellBridge } from './bridge';
-
-export const AUTOSTART_KEY = 'tw.autostart';
+import { AUTOSTART_KEY } from '../api/storageKeys';
 
 export interface AutostartBindings {
   enable(bridge: ShellBridge): Promise<void>;

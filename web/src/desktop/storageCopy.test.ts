@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { keepCopyOfLocalStorage, SEQ_KEY, type CopyStore, type Items } from './storageCopy';
+import { COPY_SEQ_KEY } from '../api/storageKeys';
+import { keepCopyOfLocalStorage, type CopyStore, type Items } from './storageCopy';
 
 /** Local storage as the engine keeps it: its own prototype, so each test patches its own. */
 function memoryStorageClass() {
@@ -69,11 +70,11 @@ function setUp(local: Record<string, string> = {}) {
 
 describe('the copy of local storage in IndexedDB', () => {
   it('sets local storage back from a newer copy: changed, added and removed keys, others untouched', async () => {
-    const { Storage, storage, copy } = setUp({ 'tw.lang': '"en"', 'tw.gone': 'x', [SEQ_KEY]: '3', other: 'mine' });
+    const { Storage, storage, copy } = setUp({ 'tw.lang': '"en"', 'tw.gone': 'x', [COPY_SEQ_KEY]: '3', other: 'mine' });
     copy.seq = 5;
     copy.items = new Map([['tw.lang', '"tr"'], ['tw.pttKey', '"F9"']]);
     await keepCopyOfLocalStorage(storage, copy, Storage.prototype);
-    expect(Object.fromEntries(storage.data)).toEqual({ 'tw.lang': '"tr"', 'tw.pttKey': '"F9"', [SEQ_KEY]: '5', other: 'mine' });
+    expect(Object.fromEntries(storage.data)).toEqual({ 'tw.lang': '"tr"', 'tw.pttKey': '"F9"', [COPY_SEQ_KEY]: '5', other: 'mine' });
     // The copy was the newer: it stays as it was.
     expect(copy.seq).toBe(5);
   });
@@ -84,7 +85,7 @@ describe('the copy of local storage in IndexedDB', () => {
     ['without a count (stored before the copy existed)', null, 0],
     ['with a count that is no count', 'many', 0],
   ])('brings the copy up to local storage when local storage is %s', async (_, stored, seq) => {
-    const { Storage, storage, copy } = setUp({ 'tw.lang': '"tr"', 'tw.rooms': '[]', other: 'x', ...(stored ? { [SEQ_KEY]: stored } : {}) });
+    const { Storage, storage, copy } = setUp({ 'tw.lang': '"tr"', 'tw.rooms': '[]', other: 'x', ...(stored ? { [COPY_SEQ_KEY]: stored } : {}) });
     copy.seq = Math.min(seq, 5);
     copy.items = new Map([['tw.lang', '"en"'], ['tw.old', '1']]);
     await keepCopyOfLocalStorage(storage, copy, Storage.prototype);
@@ -100,7 +101,7 @@ describe('the copy of local storage in IndexedDB', () => {
     storage.setItem('tw.lang', '"tr"');
     await settle();
     expect(copy.applied).toEqual([{ seq: 1, changes: [['tw.lang', '"tr"']] }]);
-    expect(storage.getItem(SEQ_KEY)).toBe('1');
+    expect(storage.getItem(COPY_SEQ_KEY)).toBe('1');
     storage.removeItem('tw.a');
     await settle();
     expect(copy.applied.at(-1)).toEqual({ seq: 2, changes: [['tw.a', null]] });
@@ -110,12 +111,12 @@ describe('the copy of local storage in IndexedDB', () => {
     expect(() => storage.setItem('tw.big', 'too big')).toThrow();
     await settle();
     expect(copy.applied).toHaveLength(2);
-    expect(session.getItem(SEQ_KEY)).toBeNull();
+    expect(session.getItem(COPY_SEQ_KEY)).toBeNull();
     // Clearing removes every copied key and keeps counting.
     storage.clear();
     await settle();
     expect(copy.applied.at(-1)).toEqual({ seq: 3, changes: [['tw.b', null], ['tw.lang', null]] });
-    expect(Object.fromEntries(storage.data)).toEqual({ [SEQ_KEY]: '3' });
+    expect(Object.fromEntries(storage.data)).toEqual({ [COPY_SEQ_KEY]: '3' });
     expect(copy.items.size).toBe(0);
   });
 

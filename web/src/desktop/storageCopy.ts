@@ -1,3 +1,4 @@
+import { COPY_SEQ_KEY } from '../api/storageKeys';
 // The engine of the desktop window writes local storage to disk long after a change (51 s was
 // seen), and only its clean exit writes the rest: a killed or crashed program lost what the
 // interface had stored in that time. IndexedDB is on disk once its transaction completes. So
@@ -9,7 +10,6 @@
 // in whole batches, so its count always belongs to its contents.
 
 export const COPIED_PREFIX = 'tw.';
-export const SEQ_KEY = 'tw.copySeq';
 
 /** The state of the copied keys: key to value. */
 export type Items = Map<string, string>;
@@ -23,7 +23,7 @@ export interface CopyStore {
   apply(seq: number, changes: Map<string, string | null>): Promise<void>;
 }
 
-const isCopied = (key: string) => key.startsWith(COPIED_PREFIX) && key !== SEQ_KEY;
+const isCopied = (key: string) => key.startsWith(COPIED_PREFIX) && key !== COPY_SEQ_KEY;
 
 function copiedItems(local: Storage): Items {
   const items: Items = new Map();
@@ -37,7 +37,7 @@ function copiedItems(local: Storage): Items {
 }
 
 function seqOf(local: Storage): number {
-  const seq = Number(local.getItem(SEQ_KEY));
+  const seq = Number(local.getItem(COPY_SEQ_KEY));
   return Number.isSafeInteger(seq) && seq > 0 ? seq : 0;
 }
 
@@ -59,7 +59,7 @@ export async function keepCopyOfLocalStorage(
     for (const key of copiedItems(local).keys()) if (!copy.items.has(key)) local.removeItem(key);
     for (const [key, value] of copy.items) if (local.getItem(key) !== value) local.setItem(key, value);
     seq = copy.seq;
-    local.setItem(SEQ_KEY, String(seq));
+    local.setItem(COPY_SEQ_KEY, String(seq));
   } else {
     // Not waited for: the interface may start meanwhile, and its first changes are written after it.
     void store.replace(seq, copiedItems(local)).catch(() => undefined);
@@ -86,7 +86,7 @@ export async function keepCopyOfLocalStorage(
   const noted = (changes: Array<[string, string | null]>) => {
     seq += 1;
     try {
-      setItem.call(local, SEQ_KEY, String(seq));
+      setItem.call(local, COPY_SEQ_KEY, String(seq));
     } catch {
       // Full: the change itself went in, and the copy, counting further, wins at the next start.
     }

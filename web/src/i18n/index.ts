@@ -1,4 +1,5 @@
 export { textsFor, textOrKey, type TextKey, type TextTable } from './texts';
 export { fill, type Placeholder, type PlaceholderValues } from './fill';
 export { dmFromText, previewMessage } from './dmFrom';
-export { firstStartLang, isLang, LANG_KEY, readLang, writeLang, type Lang } from './language';
+export { firstStartLang, isLang, readLang, writeLang, type Lang } from './language';
+export { LANG_KEY } from '../api/storageKeys';

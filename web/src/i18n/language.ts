@@ -1,8 +1,7 @@
 import { readItem, writeItem, type KeyValueStore } from '../api/storage';
+import { LANG_KEY } from '../api/storageKeys';
 
 export type Lang = 'en' | 'tr';
-
-export const LANG_KEY = 'tw.lang';
 
 export function isLang(value: unknown): value is Lang {
   return value === 'en' || value === 'tr';

@@ -19,14 +19,6 @@ export const REJOIN = {
 
 export const AUDIO_CONTAINER_ID = 'tw-audio';
 
-/** Local storage keys of the chosen devices and, followed by a client id, of a peer's volume. */
-export const MIC_ID_KEY = 'tw.micId';
-export const SPEAKER_ID_KEY = 'tw.speakerId';
-/** The labels of the chosen devices, by which a device that came back under a new id is found again. */
-export const MIC_LABEL_KEY = 'tw.micLabel';
-export const SPEAKER_LABEL_KEY = 'tw.speakerLabel';
-export const VOLUME_KEY_PREFIX = 'tw.vol.';
-
 export const LEVEL_METER_MS = 80;
 export const STATS_MS = 2_000;
 /** The own row shows speaking above this local level. */

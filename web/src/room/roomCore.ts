@@ -1,7 +1,7 @@
 import { errorText } from '../api/errorText';
 import { readItem, type KeyValueStore } from '../api/storage';
+import { MIC_ID_KEY, SPEAKER_ID_KEY } from '../api/storageKeys';
 import { audioContainer } from './media/audioContainer';
-import { MIC_ID_KEY, SPEAKER_ID_KEY } from './constants';
 import type { AudioDevices } from './media/devices';
 import type { RoomControllerDeps } from './roomDeps';
 import type { ChatSession } from './chat/roomChat';

@@ -2,17 +2,16 @@ import { useCallback, useRef, useState } from 'react';
 import type { KeyValueStore } from '../api/storage';
 import { readStoredJson, writeStoredJson } from '../api/storedJson';
 import type { Friend } from './friendLists';
-
-const TABS_KEY = 'tw.dmTabs.';
+import { DM_TABS_KEY_PREFIX } from '../api/storageKeys';
 
 /** The user's open conversation tabs as friend ids; anything but a JSON array of ids reads as none. */
 export function readDmTabs(store: KeyValueStore, userId: string): string[] {
-  const value = readStoredJson<unknown[]>(TABS_KEY + userId, [], store);
+  const value = readStoredJson<unknown[]>(DM_TABS_KEY_PREFIX + userId, [], store);
   return [...new Set(value.filter((id): id is string => typeof id === 'string' && id.length > 0))];
 }
 
 export function writeDmTabs(store: KeyValueStore, userId: string, tabs: readonly string[]): void {
-  writeStoredJson(TABS_KEY + userId, tabs, store);
+  writeStoredJson(DM_TABS_KEY_PREFIX + userId, tabs, store);
 }
 
 /**

@@ -2,14 +2,13 @@ import gateWorkletUrl from '../../worklets/gate.worklet.ts?worker&url';
 import { GATE_OFF_DB, gateLinear, parseGateDb } from './gateLevels';
 
 export { gateLinear, levelToDb } from './gateLevels';
-
-const STORAGE_KEY = 'tw.gateDb';
+import { NOISE_GATE_KEY } from '../api/storageKeys';
 
 type LevelListener = (level: number, open: boolean) => void;
 
 function readStored(): string | null {
   try {
-    return localStorage.getItem(STORAGE_KEY);
+    return localStorage.getItem(NOISE_GATE_KEY);
   } catch {
     return null;
   }
@@ -32,7 +31,7 @@ export function setGateDb(db: number): void {
   if (!Number.isFinite(db)) return;
   gateDb = db;
   try {
-    localStorage.setItem(STORAGE_KEY, String(db));
+    localStorage.setItem(NOISE_GATE_KEY, String(db));
   } catch {
     // The in-memory threshold still applies.
   }

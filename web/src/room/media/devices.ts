@@ -1,5 +1,5 @@
 import { readItem, writeItem, type KeyValueStore } from '../../api/storage';
-import { MIC_ID_KEY, MIC_LABEL_KEY, SPEAKER_ID_KEY, SPEAKER_LABEL_KEY } from '../constants';
+import { MIC_ID_KEY, MIC_LABEL_KEY, SPEAKER_ID_KEY, SPEAKER_LABEL_KEY } from '../../api/storageKeys';
 
 /** The audio devices as the SDK describes them; both lists are empty until the first reading. */
 export interface AudioDevices {

@@ -1,5 +1,5 @@
 import { readItem, writeItem, type KeyValueStore } from '../../api/storage';
-import { VOLUME_KEY_PREFIX } from '../constants';
+import { VOLUME_KEY_PREFIX } from '../../api/storageKeys';
 
 /** A playback volume in [0, 1]; anything that is no finite number counts as full volume. */
 export function clampVolume(value: number): number {

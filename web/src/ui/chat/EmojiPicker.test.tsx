@@ -1,8 +1,8 @@
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { KeyValueStore } from '../../api/storage';
+import { RECENT_EMOJI_KEY } from '../../api/storageKeys';
 import { EmojiPicker } from './EmojiPicker';
-import { RECENT_EMOJI_KEY } from './recentEmoji';
 
 afterEach(cleanup);
 

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { KeyValueStore } from '../../api/storage';
-import { readRecent, RECENT_EMOJI_KEY, storeRecent, withPick } from './recentEmoji';
+import { RECENT_EMOJI_KEY } from '../../api/storageKeys';
+import { readRecent, storeRecent, withPick } from './recentEmoji';
 
 const storeWith = (value: string | null): KeyValueStore & { data: Map<string, string> } => {
   const data = new Map<string, string>(value === null ? [] : [[RECENT_EMOJI_KEY, value]]);

@@ -1,6 +1,6 @@
 import { readItem, writeItem, type KeyValueStore } from '../../api/storage';
+import { RECENT_EMOJI_KEY } from '../../api/storageKeys';
 
-export const RECENT_EMOJI_KEY = 'tw.emoji.recent';
 export const RECENT_EMOJI_MAX = 16;
 
 /** The stored recent list; anything but an array keeps none, and only its non-empty texts count. */

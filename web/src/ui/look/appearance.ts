@@ -1,11 +1,8 @@
 import { browserStorage, readItem, type KeyValueStore } from '../../api/storage';
 import { DEFAULT_ACCENT, DEFAULT_BACKGROUND, isAccentId, isBackgroundId } from './tints';
+import { ACCENT_KEY, BACKGROUND_KEY, THEME_KEY } from '../../api/storageKeys';
 
 export type Theme = 'light' | 'dark';
-
-export const THEME_KEY = 'tw.theme';
-export const ACCENT_KEY = 'tw.accent';
-export const BACKGROUND_KEY = 'tw.bg';
 
 /** Where the choices live and what they change: the page's own by default, fakes in tests. */
 export interface AppearanceEnv {

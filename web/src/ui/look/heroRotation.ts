@@ -1,7 +1,7 @@
 import { browserStorage, readItem, writeItem, type KeyValueStore } from '../../api/storage';
 import { HERO_PICTURES } from './pictures';
+import { HERO_INDEX_KEY } from '../../api/storageKeys';
 
-export const HERO_INDEX_KEY = 'tw.heroIndex';
 export { HERO_PICTURES };
 export const HERO_INTERVAL_MS = 60_000;
 /** How long the pictures take to fade out before the swap (the stylesheet's opacity transition). */

@@ -1,9 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { writeItem } from '../../api/storage';
+import { ACCENT_KEY, BACKGROUND_KEY, THEME_KEY } from '../../api/storageKeys';
 import {
-  ACCENT_KEY,
-  BACKGROUND_KEY,
-  THEME_KEY,
   applyAccent,
   applyBackground,
   applyTheme,

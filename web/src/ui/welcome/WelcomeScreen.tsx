@@ -8,6 +8,7 @@ import type { IconRole } from '../look/iconRoles';
 import { LOGO_PICTURE } from '../look/pictures';
 import type { WelcomeScreenProps } from '../shell/panelProps';
 import './welcome.css';
+import { LAST_EMAIL_KEY, REMEMBER_KEY } from '../../api/storageKeys';
 
 export const EMAIL_MAX = 120;
 export const PASSWORD_MAX = 200;
@@ -26,7 +27,7 @@ export function signInErrorKey(error: unknown): TextKey {
 
 /** The last e-mail and the remember choice the last sign-in left behind. */
 export function rememberedSignIn(store: KeyValueStore): { email: string; remember: boolean } {
-  return { email: readItem(store, 'tw.lastEmail') ?? '', remember: readItem(store, 'tw.remember') !== '0' };
+  return { email: readItem(store, LAST_EMAIL_KEY) ?? '', remember: readItem(store, REMEMBER_KEY) !== '0' };
 }
 
 const FEATURES: readonly [IconRole, TextKey][] = [
