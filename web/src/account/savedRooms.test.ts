@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { memoryStore, refusingStore } from '../api/testing';
+import { memoryStore, refusingStore } from '../api/testStores';
 import { createSavedRooms } from './savedRooms';
 
 const entry = (room: string, lastJoined: number) => ({ room, secret: `S${room}`, title: room, lastJoined });

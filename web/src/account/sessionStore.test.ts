@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { memoryStore, refusingStore } from '../api/testing';
+import { memoryStore, refusingStore } from '../api/testStores';
 import { createSessionStore } from './sessionStore';
 import { deriveSyncKey, exportSyncKey } from './syncCrypto';
 

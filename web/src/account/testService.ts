@@ -1,5 +1,5 @@
 import { ApiClient } from '../api/apiClient';
-import { memoryStore } from '../api/testing';
+import { memoryStore } from '../api/testStores';
 import { createKeyHolder } from './keyHolder';
 import { createSessionStore } from './sessionStore';
 

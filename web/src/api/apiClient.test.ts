@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { ApiError } from './apiError';
 import { createRoomApi } from './roomApi';
-import { fakeFetch } from './testing';
+import { fakeFetch } from './testFetch';
 
 const BASE = 'https://api.test';
 

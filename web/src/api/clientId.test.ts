@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { loadClientId } from './clientId';
-import { memoryStore, refusingStore } from './testing';
+import { memoryStore, refusingStore } from './testStores';
 
 describe('loadClientId', () => {
   it('makes "c-" and 12 base-36 digits (b mod 36), stores and keeps it', () => {

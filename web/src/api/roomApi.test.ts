@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { ApiClient } from './apiClient';
 import { createRoomApi } from './roomApi';
 import { storedSessionToken } from './sessionToken';
-import { fakeFetch, memoryStore } from './testing';
+import { fakeFetch } from './testFetch';
+import { memoryStore } from './testStores';
 
 const SESSION = JSON.stringify({ token: 'sess-9', user: { id: 'u1' }, syncVer: 1 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { memoryStore, refusingStore } from './testing';
+import { memoryStore, refusingStore } from './testStores';
 import { readStoredJson, writeStoredJson } from './storedJson';
 
 describe('stored JSON values', () => {

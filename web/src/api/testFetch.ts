@@ -14,3 +14,26 @@ export function recordingFetch(reply: () => Promise<Response> = async () => new 
   };
   return { fetch: fetchFn as unknown as typeof fetch, sent, nth };
 }
+
+export interface SentRequest {
+  url: string;
+  method: string;
+  headers: Record<string, string>;
+  body: unknown;
+}
+
+/** A fetch that records what was sent and answers with the given reply (or throws it). */
+export function fakeFetch(reply: () => Response | Promise<Response>) {
+  const sent: SentRequest[] = [];
+  const fetchFn = (async (input: RequestInfo | URL, init: RequestInit = {}) => {
+    init.signal?.throwIfAborted();
+    sent.push({
+      url: String(input),
+      method: init.method ?? 'GET',
+      headers: { ...(init.headers as Record<string, string>) },
+      body: init.body,
+    });
+    return reply();
+  }) as typeof fetch;
+  return { fetchFn, sent };
+}

@@ -2,7 +2,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { AUTOSTART_KEY } from '../api/storageKeys';
-import { memoryStore } from '../api/testing';
+import { memoryStore } from '../api/testStores';
 import { MOUNTS } from '../testMounts';
 import * as autostartBindings from './autostart';
 import type { AutostartDeps } from './autostartSetting';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { memoryStore } from '../api/testing';
+import { memoryStore } from '../api/testStores';
 import type { KeyValueStore } from '../api/storage';
 import { firstStartLang, readLang, writeLang } from './language';
 

@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { RoomController } from './roomController';
 import { RoomHost, ROOM_CHUNK_ERROR } from './roomHost';
-import { controllerTestHooks, deferred, fakeDeps, hostDeps } from './testing';
+import { controllerTestHooks, deferred, fakeDeps, hostDeps } from './testController';
 
 controllerTestHooks('error', 'warn');
 

@@ -1,7 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { MOUNTS } from '../testMounts';
-import { fakeDeps, hostDeps } from './testing';
+import { fakeDeps, hostDeps } from './testController';
 import { useRoomController } from './useRoomController';
 
 describe.each(MOUNTS)('the room controller in the shell, %s', (_mount, wrapper) => {

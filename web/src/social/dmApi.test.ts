@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ApiClient } from '../api/apiClient';
 import { ApiError } from '../api/apiError';
-import { fakeFetch } from '../api/testing';
+import { fakeFetch } from '../api/testFetch';
 import { createDmApi } from './dmApi';
 
 function apiWith(reply: () => Response | Promise<Response>) {

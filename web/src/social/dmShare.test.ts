@@ -2,7 +2,7 @@
 import { RoomEvent, Track } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
-import { fakeDeps, type FakeRoom } from '../room/testing';
+import { fakeDeps, type FakeRoom } from '../room/testController';
 import { DmShare, type DmShareDeps, type ShareRoom } from './dmShare';
 import { pairSecret } from './keyPair';
 import { liveKitShareParts } from './liveKitShareParts';

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { memoryStore, refusingStore } from '../api/testing';
+import { memoryStore, refusingStore } from '../api/testStores';
 import { readDmTabs, useDmTabs } from './dmTabs';
 
 describe('direct-message tabs', () => {

@@ -5,7 +5,7 @@ import { createKeyHolder } from '../account/keyHolder';
 import { createSessionStore } from '../account/sessionStore';
 import { deriveSyncKey, openText, sealText } from '../account/syncCrypto';
 import { ApiClient } from '../api/apiClient';
-import { memoryStore } from '../api/testing';
+import { memoryStore } from '../api/testStores';
 import { DirectMessages } from './directMessages';
 import { createDmApi } from './dmApi';
 import { sealMessage } from './dmMessages';

@@ -7,7 +7,7 @@ import { openFileFrame, sealFileFrame, type FileHeader } from '../../crypto/file
 import { openJson, sealBytes, sealJson } from '../../crypto/seal';
 import { RoomChat } from './roomChat';
 import { RoomController } from '../roomController';
-import { fakeDeps, FakeParticipant, goodReply } from '../testing';
+import { fakeDeps, FakeParticipant, goodReply } from '../testController';
 
 const SECRET = 'GHJKLMNP';
 let key: CryptoKey;

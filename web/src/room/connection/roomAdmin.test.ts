@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { createRoomAdmin, type AdminApi } from './roomAdmin';
 import { RoomController } from '../roomController';
-import { fakeDeps } from '../testing';
+import { fakeDeps } from '../testController';
 import type { RoomInfoState } from './tokenReply';
 
 const INFO: RoomInfoState = { persistent: false, persistentUntil: null, max: 6, motd: 'old', audio: {}, sfx: [], banned: ['c-gone'] };

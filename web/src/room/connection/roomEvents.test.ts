@@ -2,7 +2,7 @@
 import { DisconnectReason, RoomEvent, Track } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import type { JoinOptions } from '../roomTypes';
-import { controllerTestHooks, FakeParticipant, startedController as setup } from '../testing';
+import { controllerTestHooks, FakeParticipant, startedController as setup } from '../testController';
 
 const CODE = 'ABCDEF-GHJKLMNP';
 const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };

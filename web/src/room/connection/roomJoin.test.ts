@@ -3,7 +3,7 @@ import { DisconnectReason, RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import type { JoinOptions } from '../roomTypes';
-import { controllerTestHooks, FakeParticipant, goodReply, startedController as setup, type FakeRoom } from '../testing';
+import { controllerTestHooks, FakeParticipant, goodReply, startedController as setup, type FakeRoom } from '../testController';
 
 const CODE = 'ABCDEF-GHJKLMNP';
 const byCode: JoinOptions = { invite: CODE, title: 'Saved title', name: 'Ada', micOn: true, noise: true };

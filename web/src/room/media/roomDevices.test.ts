@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
-import { controllerTestHooks, mediaFixture as setup } from '../testing';
+import { controllerTestHooks, mediaFixture as setup } from '../testController';
 
 controllerTestHooks('error', 'warn');
 

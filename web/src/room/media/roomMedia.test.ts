@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
-import { controllerTestHooks, deferred, goodReply, mediaFixture as setup } from '../testing';
+import { controllerTestHooks, deferred, goodReply, mediaFixture as setup } from '../testController';
 
 controllerTestHooks('error', 'warn');
 

@@ -2,7 +2,7 @@ import { Track } from 'livekit-client';
 import { describe, expect, it } from 'vitest';
 import { measureOwn, measureRemote, measureRoom, statsKey, type LossBaselines, type StatsEntry } from './connectionStats';
 import { decodeState, encodeState } from './stateBroadcast';
-import { FakeParticipant } from '../testing';
+import { FakeParticipant } from '../testController';
 
 const remoteInbound = (fields: Record<string, unknown>): StatsEntry => ({ type: 'remote-inbound-rtp', ...fields });
 const outbound = (packetsSent: unknown): StatsEntry => ({ type: 'outbound-rtp', packetsSent });

@@ -1,7 +1,7 @@
 import { Track } from 'livekit-client';
 import { describe, expect, it } from 'vitest';
 import { buildPeerRows, buildShareTiles, type RowContext } from './peerRows';
-import { FakeParticipant } from '../testing';
+import { FakeParticipant } from '../testController';
 
 const ctx = (change: Partial<RowContext> = {}): RowContext => ({
   media: { micOn: true, deafened: false },

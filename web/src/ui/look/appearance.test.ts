@@ -1,6 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { memoryStore } from '../../api/testing';
+import { memoryStore } from '../../api/testStores';
 import type { KeyValueStore } from '../../api/storage';
 import { applyAccent, applyBackground, applyTheme, type AppearanceEnv } from './appearance';
 import { useAccent, useBackground, useTheme } from './useAppearance';

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { memoryStore, refusingStore } from '../../api/testing';
+import { memoryStore, refusingStore } from '../../api/testStores';
 import type { KeyValueStore } from '../../api/storage';
 import { HERO_PICTURES, heroIndexOf, startHeroRotation, type HeroEnv } from './heroRotation';
 

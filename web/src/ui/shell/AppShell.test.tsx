@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createAccountService, SESSION_LOST_EVENT } from '../../account/accountService';
 import { createSavedRooms } from '../../account/savedRooms';
 import { fakeAccountWorld, type Route } from '../../account/testService';
-import { fakeDeps, hostDeps } from '../../room/testing';
+import { fakeDeps, hostDeps } from '../../room/testController';
 import { DirectMessages } from '../../social/directMessages';
 import type { WireMessage } from '../../social/dmMessages';
 import { DmShare } from '../../social/dmShare';

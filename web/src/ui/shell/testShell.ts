@@ -1,7 +1,7 @@
 // A shell handle over plain state for the flow tests: every call the flows make is logged in order.
 import { createSavedRooms } from '../../account/savedRooms';
 import type { Role } from '../../api/metadata';
-import { memoryStore } from '../../api/testing';
+import { memoryStore } from '../../api/testStores';
 import type { Invite } from '../../crypto/inviteCode';
 import { textsFor } from '../../i18n';
 import type { JoinOptions } from '../../room/roomTypes';

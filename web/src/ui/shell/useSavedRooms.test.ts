@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { SavedRoom } from '../../account/roomList';
 import { createSavedRooms } from '../../account/savedRooms';
-import { memoryStore } from '../../api/testing';
+import { memoryStore } from '../../api/testStores';
 import { useSavedRooms, type RoomSyncAccount } from './useSavedRooms';
 
 const entry = (room: string, lastJoined: number, title = room): SavedRoom => ({ room, secret: 'SECRET23', title, lastJoined });
