@@ -109,9 +109,9 @@ constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
 
 AppContext build_on_context_thread(const ContextBuilder& build_context) {
   AppContext context;
-  const auto error = platform::run_on_thread_and_join("app-context", kContextStackBytes,
-                                                      [&] { context = build_context(); });
-  if (error) crash::crash("unable to create thread with 8MiB stack: " + *error);
+  const auto ran = platform::run_on_thread_and_join("app-context", kContextStackBytes,
+                                                     [&] { context = build_context(); });
+  if (!ran.ok()) crash::crash("unable to create thread with 8MiB stack: " + ran.error().message);
   return context;
 }
 
@@ -143,8 +143,8 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   // The window hides on close; only "quit" or an exit command ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   // Asked by the system to end (a session's logout, a service manager), it ends as its own quit does.
-  if (const auto error = platform::on_stop_request([] { QCoreApplication::exit(0); })) {
-    std::cerr << "stop requests: " << *error << std::endl;
+  if (const auto watched = platform::on_stop_request([] { QCoreApplication::exit(0); }); !watched.ok()) {
+    std::cerr << "stop requests: " << watched.error().message << std::endl;
   }
   inbox.open(qt_app);
   instance.serve();
@@ -160,11 +160,11 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   const config::PermissionSet& permissions = context.permissions;
   shell::CommandRouter router(*key, app_origin,
                               [&permissions](std::string_view cmd, std::string_view label,
-                                             std::string_view origin) -> std::optional<std::string> {
-                                if (!config::needs_grant(permissions, cmd)) return std::nullopt;
+                                             std::string_view origin) -> Result<> {
+                                if (!config::needs_grant(permissions, cmd)) return {};
                                 auto decision = config::check(permissions, cmd, label, origin);
-                                if (decision.allowed) return std::nullopt;
-                                return std::move(decision.refusal);
+                                if (decision.allowed) return {};
+                                return Error{std::move(decision.refusal)};
                               });
 
   const config::WindowConfig& window_config = context.config.windows.front();
@@ -220,18 +220,19 @@ int run(int argc, char** argv, const ContextBuilder& build_context) {
   page->load(home);
   // Started hidden, the window is never shown before it is asked for, so its view is not made.
   if (window_config.visible && !starts_hidden(launch_args)) window.show();
-  const auto register_updater = [&]() -> std::optional<std::string> {
+  const auto register_updater = [&]() -> Result<> {
     auto made = services::updater::register_updater(
         router, context.config, [&endpoint](double id, const QJsonValue& message) { endpoint.call_back(id, message); });
-    if (const auto* error = services::updater::error_of(made)) return *error;
-    updater = std::move(std::get<std::unique_ptr<services::updater::UpdaterService>>(made));
-    return std::nullopt;
+    if (!made.ok()) return std::move(made).error();
+    updater = std::move(made).value();
+    return {};
   };
-  if (const auto error = setup_app({.main_window = &window,
+  if (const auto set_up = setup_app({.main_window = &window,
                                     .launch_args = launch_args,
                                     .register_updater = register_updater,
-                                    .register_link_schemes = [&] { return services::register_link_schemes(context.config); }})) {
-    crash::crash("Failed to setup app: " + *error);
+                                    .register_link_schemes = [&] { return services::register_link_schemes(context.config); }});
+      !set_up.ok()) {
+    crash::crash("Failed to setup app: " + set_up.error().message);
   }
   const int code = QApplication::exec();
   // Before the application object goes: no launch is taken from here on.

@@ -14,14 +14,17 @@ bool starts_hidden(const QStringList& launch_args) {
   return launch_args.contains(QStringLiteral("--minimized"), Qt::CaseSensitive);
 }
 
-std::optional<std::string> setup_app(const SetupInputs& inputs) {
-  if (const auto error = inputs.register_updater()) return error;
+Result<> setup_app(const SetupInputs& inputs) {
+  if (auto registered = inputs.register_updater(); !registered.ok()) return registered;
 
-  if (const auto error = platform::start_detached_thread("legacy-cleanup", [] { cleanup::cleanup_legacy_install(); })) {
-    crash::crash("failed to spawn thread: " + *error);
+  if (const auto started = platform::start_detached_thread("legacy-cleanup", [] { cleanup::cleanup_legacy_install(); });
+      !started.ok()) {
+    crash::crash("failed to spawn thread: " + started.error().message);
   }
 
-  if (const auto error = inputs.register_link_schemes()) std::cerr << "deep-link register failed: " << *error << std::endl;
+  if (const auto registered = inputs.register_link_schemes(); !registered.ok()) {
+    std::cerr << "deep-link register failed: " << registered.error().message << std::endl;
+  }
 
   build_tray(inputs.main_window);
 
@@ -29,7 +32,7 @@ std::optional<std::string> setup_app(const SetupInputs& inputs) {
     inputs.main_window->hide();
     set_webview_memory_level(inputs.main_window, MemoryLevel::low);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::app

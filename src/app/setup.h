@@ -2,16 +2,15 @@
 
 #include <QStringList>
 #include <functional>
-#include <optional>
 #include <ostream>
-#include <string>
 
 #include "app/window_behaviour.h"
+#include "result/result.h"
 
 namespace parlune::app {
 
-// A registration step of the setup; the error text when it failed.
-using Registration = std::function<std::optional<std::string>()>;
+// A registration step of the setup.
+using Registration = std::function<Result<>()>;
 
 struct SetupInputs {
   MainWindowRef main_window;
@@ -26,8 +25,8 @@ struct SetupInputs {
 bool starts_hidden(const QStringList& launch_args);
 
 // Runs once the window "main" exists: the updater, the clean-up thread, link schemes, tray, start
-// hidden. Returns the error that must end the program; crashes itself on the failures that have
+// hidden. Fails with the error that must end the program; crashes itself on the failures that have
 // their own message.
-std::optional<std::string> setup_app(const SetupInputs& inputs);
+Result<> setup_app(const SetupInputs& inputs);
 
 }  // namespace parlune::app

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
-#include <variant>
 #include <vector>
 
 #include "platform/autostart.h"
@@ -14,20 +13,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // The XDG autostart folder: $XDG_CONFIG_HOME/autostart, else ~/.config/autostart.
-std::variant<fs::path, std::string> autostart_folder() {
+Result<fs::path> autostart_folder() {
   if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute()) {
     return fs::path(config) / "autostart";
   }
   if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) {
     return fs::path(home) / ".config" / "autostart";
   }
-  return std::string("no home folder to keep the start-up entry in");
+  return Error{"no home folder to keep the start-up entry in"};
 }
 
-std::variant<fs::path, std::string> entry_file(std::string_view name) {
+Result<fs::path> entry_file(std::string_view name) {
   auto folder = autostart_folder();
-  if (auto* error = std::get_if<std::string>(&folder)) return *error;
-  return std::get<fs::path>(folder) / (std::string(name) + ".desktop");
+  if (!folder.ok()) return folder;
+  return folder.value() / (std::string(name) + ".desktop");
 }
 
 std::string entry_text(std::string_view name, const fs::path& program, std::span<const std::string> args) {
@@ -38,16 +37,16 @@ std::string entry_text(std::string_view name, const fs::path& program, std::span
          "Terminal=false\n";
 }
 
-PlatformError failure(const char* what, const fs::path& path, const std::error_code& error) {
+Error failure(const char* what, const fs::path& path, const std::error_code& error) {
   return {std::string(what) + " " + path.string() + ": " + error.message()};
 }
 
 }  // namespace
 
-Status enable_autostart(std::string_view name, const fs::path& executable, std::span<const std::string> arguments) {
+Result<> enable_autostart(std::string_view name, const fs::path& executable, std::span<const std::string> arguments) {
   auto file = entry_file(name);
-  if (auto* error = std::get_if<std::string>(&file)) return PlatformError{*error};
-  const fs::path& path = std::get<fs::path>(file);
+  if (!file.ok()) return std::move(file).error();
+  const fs::path& path = file.value();
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return failure("cannot create", path.parent_path(), error);
@@ -65,24 +64,24 @@ Status enable_autostart(std::string_view name, const fs::path& executable, std::
     fs::remove(partial, ignored);
     return failure("cannot write", path, error);
   }
-  return std::nullopt;
+  return {};
 }
 
-Status disable_autostart(std::string_view name) {
+Result<> disable_autostart(std::string_view name) {
   auto file = entry_file(name);
-  if (auto* error = std::get_if<std::string>(&file)) return PlatformError{*error};
+  if (!file.ok()) return std::move(file).error();
   std::error_code error;
-  fs::remove(std::get<fs::path>(file), error);
-  if (error) return failure("cannot remove", std::get<fs::path>(file), error);
-  return std::nullopt;
+  fs::remove(file.value(), error);
+  if (error) return failure("cannot remove", file.value(), error);
+  return {};
 }
 
 Result<bool> autostart_enabled(std::string_view name) {
   auto file = entry_file(name);
-  if (auto* error = std::get_if<std::string>(&file)) return PlatformError{*error};
+  if (!file.ok()) return std::move(file).error();
   std::error_code error;
-  const bool present = fs::is_regular_file(std::get<fs::path>(file), error);
-  if (error && error != std::errc::no_such_file_or_directory) return failure("cannot read", std::get<fs::path>(file), error);
+  const bool present = fs::is_regular_file(file.value(), error);
+  if (error && error != std::errc::no_such_file_or_directory) return failure("cannot read", file.value(), error);
   return present;
 }
 

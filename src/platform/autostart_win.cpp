@@ -10,19 +10,19 @@ constexpr std::wstring_view kRunKey = L"Software\\Microsoft\\Windows\\CurrentVer
 
 }  // namespace
 
-Status enable_autostart(std::string_view name, const std::filesystem::path& executable,
+Result<> enable_autostart(std::string_view name, const std::filesystem::path& executable,
                         std::span<const std::string> arguments) {
   std::wstring command = L"\"" + executable.native() + L"\"";
   for (const std::string& argument : arguments) command += L" " + win::quote_argument(win::widen(argument));
   auto key = win::RegistryKey::create(kRunKey);
-  if (!key.ok()) return key.error();
+  if (!key.ok()) return std::move(key).error();
   return key.value().set_text(win::widen(name), command);
 }
 
-Status disable_autostart(std::string_view name) {
+Result<> disable_autostart(std::string_view name) {
   auto key = win::RegistryKey::open(kRunKey, KEY_SET_VALUE);
   if (!key.ok()) return key.error();
-  if (!key.value()) return std::nullopt;  // no Run key, so no entry either
+  if (!key.value()) return {};  // no Run key, so no entry either
   return key.value()->delete_value(win::widen(name));
 }
 

@@ -2,16 +2,11 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <span>
-#include <string>
-#include <variant>
+
+#include "result/result.h"
 
 namespace parlune::platform {
-
-struct FileError {
-  std::string message;
-};
 
 // File operations on `relative` below the folder `root` that no link can lead out of: each folder
 // on the way is opened relative to the one before it without following links, so a link swapped
@@ -19,10 +14,10 @@ struct FileError {
 // (no "..", "." or root); empty means root itself.
 
 // Replaces the file with `bytes` atomically: a reader sees the old content or the new, never part.
-std::optional<FileError> write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
-                                          std::span<const std::byte> bytes);
+Result<> write_file_below(const std::filesystem::path& root, const std::filesystem::path& relative,
+                          std::span<const std::byte> bytes);
 
 // Whether an entry of that name exists (a link counts as itself, it is not followed).
-std::variant<bool, FileError> exists_below(const std::filesystem::path& root, const std::filesystem::path& relative);
+Result<bool> exists_below(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 }  // namespace parlune::platform

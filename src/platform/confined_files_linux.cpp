@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -36,7 +38,7 @@ class Fd {
   int fd_;
 };
 
-FileError error_from(int err, const std::string& what) {
+Error error_from(int err, const std::string& what) {
   if (err == ELOOP) return {what + ": a link is in the way, and links are not followed"};
   return {what + ": " + std::generic_category().message(err)};
 }
@@ -98,13 +100,12 @@ int write_all(int fd, std::span<const std::byte> bytes) {
 
 }  // namespace
 
-std::optional<FileError> write_file_below(const fs::path& root, const fs::path& relative,
-                                          std::span<const std::byte> bytes) {
-  if (!plain_names(relative) || relative.empty()) return FileError{"not a file name: " + relative.string()};
+Result<> write_file_below(const fs::path& root, const fs::path& relative, std::span<const std::byte> bytes) {
+  if (!plain_names(relative) || relative.empty()) return Error{"not a file name: " + relative.string()};
   const OpenFolder dir = open_folder_below(root, relative.parent_path());
   if (!dir.fd.valid()) return error_from(dir.error, "cannot open the folder of " + relative.string());
   const auto temp = temp_name();
-  if (!temp) return FileError{"no random source for a temporary name"};
+  if (!temp) return Error{"no random source for a temporary name"};
 
   // The content goes to a fresh file beside the target and replaces it by a rename, which
   // replaces a link by the file instead of writing through it.
@@ -118,11 +119,11 @@ std::optional<FileError> write_file_below(const fs::path& root, const fs::path& 
     ::unlinkat(dir.fd.get(), temp->c_str(), 0);
     return error_from(err, "cannot write " + relative.string());
   }
-  return std::nullopt;
+  return {};
 }
 
-std::variant<bool, FileError> exists_below(const fs::path& root, const fs::path& relative) {
-  if (!plain_names(relative)) return FileError{"not a path below the folder: " + relative.string()};
+Result<bool> exists_below(const fs::path& root, const fs::path& relative) {
+  if (!plain_names(relative)) return Error{"not a path below the folder: " + relative.string()};
   if (relative.empty()) {
     struct stat st {};
     return ::stat(root.c_str(), &st) == 0;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/error.h"
+#include "result/result.h"
 #include "platform/keys.h"
 
 namespace parlune::platform {

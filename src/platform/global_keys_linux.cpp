@@ -168,7 +168,7 @@ class X11GlobalKeys final : public GlobalKeys {
         grab.keycodes.push_back(static_cast<xcb_keycode_t>(keycode));
       }
     }
-    if (grab.keycodes.empty()) return PlatformError{"the key is not on this keyboard"};
+    if (grab.keycodes.empty()) return Error{"the key is not on this keyboard"};
     const ModifierMasks masks = read_modifier_masks(c);
     const auto& m = shortcut.modifiers;
     grab.modifiers = static_cast<std::uint16_t>((m.shift ? XCB_MOD_MASK_SHIFT : 0) | (m.control ? XCB_MOD_MASK_CONTROL : 0) |
@@ -194,8 +194,8 @@ class X11GlobalKeys final : public GlobalKeys {
     }
     if (refusal != 0) {
       release(grab);
-      if (refusal == XCB_ACCESS) return PlatformError{"another program already uses it"};
-      return PlatformError{"the X server refused it (error " + std::to_string(refusal) + ")"};
+      if (refusal == XCB_ACCESS) return Error{"another program already uses it"};
+      return Error{"the X server refused it (error " + std::to_string(refusal) + ")"};
     }
     KeyProbe probe = [connection = connection_, keycodes = grab.keycodes] {
       xcb_connection_t* conn = connection.get();
@@ -275,13 +275,13 @@ Result<std::unique_ptr<GlobalKeys>> open_global_keys(PostToOwner post, KeyActiva
   std::shared_ptr<xcb_connection_t> connection(xcb_connect(nullptr, &screen_number), xcb_disconnect);
   if (xcb_connection_has_error(connection.get())) {
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("DISPLAY")) {
-      return PlatformError{"global shortcuts need X11, and this Wayland session offers no X11 display"};
+      return Error{"global shortcuts need X11, and this Wayland session offers no X11 display"};
     }
-    return PlatformError{"global shortcuts need an X11 display, and none could be reached"};
+    return Error{"global shortcuts need an X11 display, and none could be reached"};
   }
   auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
   for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return PlatformError{"global shortcuts need an X11 screen, and the display has none"};
+  if (screens.rem == 0) return Error{"global shortcuts need an X11 screen, and the display has none"};
   return std::unique_ptr<GlobalKeys>(
       std::make_unique<X11GlobalKeys>(std::move(connection), screens.data->root, std::move(post), std::move(on_activated)));
 }

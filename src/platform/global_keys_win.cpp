@@ -53,11 +53,11 @@ class WindowsGlobalKeys final : public GlobalKeys {
       : post_(std::move(post)), on_activated_(std::move(on_activated)) {}
 
   // Separate from the constructor: the hot keys call back into this object from their threads.
-  Status start() {
+  Result<> start() {
     auto keys = GlobalHotKeys::start([this](int slot, KeyState state) { hot_key(slot, state); });
     if (!keys.ok()) return keys.error();
     keys_ = std::move(keys).value();
-    return std::nullopt;
+    return {};
   }
 
   // The hot keys go first: after them no press arrives.
@@ -66,9 +66,11 @@ class WindowsGlobalKeys final : public GlobalKeys {
   Result<KeyProbe> grab(GrabId id, const Shortcut& shortcut) override {
     const auto code = key_code(shortcut.key);
     const auto virtual_key = code ? win::virtual_key(*code) : std::nullopt;
-    if (!virtual_key) return PlatformError{"the key cannot be a global shortcut on Windows"};
+    if (!virtual_key) return Error{"the key cannot be a global shortcut on Windows"};
     const int slot = free_slot();
-    if (auto error = keys_->register_key(slot, HotKey{modifier_bits(shortcut.modifiers), *code})) return *error;
+    if (auto added = keys_->register_key(slot, HotKey{modifier_bits(shortcut.modifiers), *code}); !added.ok()) {
+      return std::move(added).error();
+    }
     {
       std::scoped_lock hold(lock_);
       slots_.emplace(slot, id);
@@ -87,7 +89,8 @@ class WindowsGlobalKeys final : public GlobalKeys {
         break;
       }
     }
-    if (slot) keys_->unregister_key(*slot);
+    // It fails only for a slot already let go of or a hot-key window already gone: nothing is left to undo.
+    if (slot) (void)keys_->unregister_key(*slot);
   }
 
  private:
@@ -121,7 +124,7 @@ class WindowsGlobalKeys final : public GlobalKeys {
 
 Result<std::unique_ptr<GlobalKeys>> open_global_keys(PostToOwner post, KeyActivated on_activated) {
   auto keys = std::make_unique<WindowsGlobalKeys>(std::move(post), std::move(on_activated));
-  if (auto error = keys->start()) return *error;
+  if (auto started = keys->start(); !started.ok()) return std::move(started).error();
   return std::unique_ptr<GlobalKeys>(std::move(keys));
 }
 

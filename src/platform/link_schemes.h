@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result/result.h"
 
 namespace parlune::platform {
 
@@ -14,8 +15,8 @@ struct LinkSchemeTarget {
 };
 
 // Registers `target` as the handler of each scheme, in order, so that a link starts the program
-// with the link as its one argument. Stops at the first failure and returns its error text.
-std::optional<std::string> register_link_schemes(const LinkSchemeTarget& target,
-                                                 const std::vector<std::string>& schemes);
+// with the link as its one argument, written again at every start so that a moved program is found
+// again. Stops at the first failure, with its error.
+Result<> register_link_schemes(const LinkSchemeTarget& target, const std::vector<std::string>& schemes);
 
 }  // namespace parlune::platform

@@ -12,13 +12,13 @@
 namespace parlune::platform {
 namespace {
 
-std::optional<std::string> write_atomically(const QString& path, const std::string& text) {
+Result<> write_atomically(const QString& path, const std::string& text) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
       !file.commit()) {
-    return (path + ": " + file.errorString()).toStdString();
+    return Error{(path + ": " + file.errorString()).toStdString()};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<QString> user_folder(QStandardPaths::StandardLocation location, const QString& below) {
@@ -31,23 +31,24 @@ std::optional<QString> user_folder(QStandardPaths::StandardLocation location, co
 
 }  // namespace
 
-std::optional<std::string> register_link_schemes(const LinkSchemeTarget& target,
-                                                 const std::vector<std::string>& schemes) {
-  if (!is_plain_app_id(target.app_id)) return "the application identifier cannot name a desktop entry";
+Result<> register_link_schemes(const LinkSchemeTarget& target, const std::vector<std::string>& schemes) {
+  if (!is_plain_app_id(target.app_id)) return Error{"the application identifier cannot name a desktop entry"};
   const auto entry = scheme_handler_entry(target, schemes);
-  if (!entry) return "the program's path cannot be written into a desktop entry";
+  if (!entry) return Error{"the program's path cannot be written into a desktop entry"};
   const auto applications = user_folder(QStandardPaths::GenericDataLocation, "applications");
-  if (!applications) return "no writable applications folder in the user's data folder";
+  if (!applications) return Error{"no writable applications folder in the user's data folder"};
   const std::string desktop_id = target.app_id + ".desktop";
-  if (auto error = write_atomically(*applications + '/' + QString::fromStdString(desktop_id), *entry)) return error;
+  if (auto written = write_atomically(*applications + '/' + QString::fromStdString(desktop_id), *entry); !written.ok()) {
+    return written;
+  }
 
   const auto config = user_folder(QStandardPaths::GenericConfigLocation, {});
-  if (!config) return "no writable configuration folder";
+  if (!config) return Error{"no writable configuration folder"};
   const QString list_path = *config + "/mimeapps.list";
   QFile list(list_path);
   std::string text;
   if (list.exists()) {
-    if (!list.open(QIODevice::ReadOnly)) return (list_path + ": " + list.errorString()).toStdString();
+    if (!list.open(QIODevice::ReadOnly)) return Error{(list_path + ": " + list.errorString()).toStdString()};
     text = list.readAll().toStdString();
     list.close();
   }

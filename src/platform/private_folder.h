@@ -1,13 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
-#include <string>
+
+#include "result/result.h"
 
 namespace parlune::platform {
 
 // Makes folder (and each missing folder above it) readable only by this user, creating what is
-// missing; an existing folder is narrowed to this user as well. The error text when it cannot.
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder);
+// missing; an existing folder is narrowed to this user as well. Fails with the reason when it cannot.
+Result<> make_private_folder(const std::filesystem::path& folder);
 
 }  // namespace parlune::platform

@@ -10,13 +10,13 @@
 namespace parlune::platform {
 namespace {
 
-std::string failure(const std::filesystem::path& at, const char* what) {
-  return at.string() + ": " + what;
+Error failure(const std::filesystem::path& at, const char* what) {
+  return {at.string() + ": " + what};
 }
 
 }  // namespace
 
-std::optional<std::string> make_private_folder(const std::filesystem::path& folder) {
+Result<> make_private_folder(const std::filesystem::path& folder) {
   if (!folder.is_absolute()) return failure(folder, "not an absolute path");
   // From the deepest existing folder down, each new one is made 0700 as the XDG rules ask.
   std::vector<std::filesystem::path> missing;
@@ -34,7 +34,7 @@ std::optional<std::string> make_private_folder(const std::filesystem::path& fold
   if (!S_ISDIR(st.st_mode)) return failure(folder, "not a folder");
   if (st.st_uid != geteuid()) return failure(folder, "owned by another user");
   if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return failure(folder, std::strerror(errno));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::platform

@@ -83,8 +83,8 @@ std::optional<QString> meeting_folder(const std::string& app_id) {
     return std::nullopt;
   }
   const QString folder = data + '/' + id + "/instance";
-  if (const auto error = make_private_folder(std::filesystem::path(QFile::encodeName(folder).toStdString()))) {
-    warn(QString::fromStdString(*error));
+  if (const auto made = make_private_folder(std::filesystem::path(QFile::encodeName(folder).toStdString())); !made.ok()) {
+    warn(QString::fromStdString(made.error().message));
     return std::nullopt;
   }
   return folder;

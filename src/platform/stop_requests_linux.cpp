@@ -25,11 +25,11 @@ void on_signal(int) {
 
 }  // namespace
 
-std::optional<std::string> on_stop_request(std::function<void()> stop) {
-  if (g_signal_end != -1) return "stop requests are already watched";
+Result<> on_stop_request(std::function<void()> stop) {
+  if (g_signal_end != -1) return Error{"stop requests are already watched"};
   std::array<int, 2> ends{};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends.data()) != 0) {
-    return std::string("socketpair: ") + std::strerror(errno);
+    return Error{std::string("socketpair: ") + std::strerror(errno)};
   }
   g_signal_end = ends[0];
   auto* notifier = new QSocketNotifier(ends[1], QSocketNotifier::Read, QCoreApplication::instance());
@@ -44,9 +44,9 @@ std::optional<std::string> on_stop_request(std::function<void()> stop) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-    if (sigaction(number, &action, nullptr) != 0) return std::string("sigaction: ") + std::strerror(errno);
+    if (sigaction(number, &action, nullptr) != 0) return Error{std::string("sigaction: ") + std::strerror(errno)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::platform

@@ -34,27 +34,26 @@ void* run_detached(void* arg) {
 
 }  // namespace
 
-std::optional<std::string> run_on_thread_and_join(const char* name, std::size_t stack_bytes,
-                                                  const std::function<void()>& work) {
+Result<> run_on_thread_and_join(const char* name, std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;
-  if (int err = pthread_attr_init(&attr); err != 0) return std::strerror(err);
+  if (int err = pthread_attr_init(&attr); err != 0) return Error{std::strerror(err)};
   int err = pthread_attr_setstacksize(&attr, stack_bytes);
   pthread_t thread{};
   Job job{name, &work};
   if (err == 0) err = pthread_create(&thread, &attr, trampoline, &job);
   pthread_attr_destroy(&attr);
-  if (err != 0) return std::strerror(err);
+  if (err != 0) return Error{std::strerror(err)};
   pthread_join(thread, nullptr);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> start_detached_thread(const char* name, std::function<void()> work) {
+Result<> start_detached_thread(const char* name, std::function<void()> work) {
   auto job = std::make_unique<DetachedJob>(DetachedJob{name, std::move(work)});
   pthread_t thread{};
-  if (int err = pthread_create(&thread, nullptr, run_detached, job.get()); err != 0) return std::strerror(err);
+  if (int err = pthread_create(&thread, nullptr, run_detached, job.get()); err != 0) return Error{std::strerror(err)};
   job.release();  // the thread owns it now
   pthread_detach(thread);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::platform

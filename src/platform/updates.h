@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "result/result.h"
+
 namespace parlune::platform {
 
 // The operating system's name in update addresses and manifest platform keys: "linux", "windows".
@@ -39,7 +41,7 @@ void remove_partial_packages(const std::filesystem::path& staging_folder);
 
 // Installs a verified package in place of `program` with the configured install mode; on any
 // failure the installed program stays as it was. The package file is used up on success.
-std::optional<std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& program,
-                                           std::string_view install_mode);
+Result<> install_package(const std::filesystem::path& package, const std::filesystem::path& program,
+                         std::string_view install_mode);
 
 }  // namespace parlune::platform

@@ -11,7 +11,7 @@
 namespace parlune::platform {
 namespace {
 
-std::string system_error(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+Error system_error(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
 
 }  // namespace
 
@@ -41,15 +41,14 @@ void remove_partial_packages(const std::filesystem::path& staging_folder) {
   }
 }
 
-std::optional<std::string> install_package(const std::filesystem::path& package, const std::filesystem::path& program,
-                                           std::string_view) {
+Result<> install_package(const std::filesystem::path& package, const std::filesystem::path& program, std::string_view) {
   struct stat installed {};
   if (stat(program.c_str(), &installed) != 0) return system_error("cannot read the installed program");
   const int fd = open(package.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_error("cannot open the update package");
   // The new program runs with the old one's permissions, and is on disk before it takes its name.
   const bool ready = fchmod(fd, installed.st_mode & 0777) == 0 && fsync(fd) == 0;
-  const std::string ready_error = ready ? "" : system_error("cannot prepare the update package");
+  const Error ready_error = ready ? Error{} : system_error("cannot prepare the update package");
   close(fd);
   if (!ready) return ready_error;
   if (rename(package.c_str(), program.c_str()) != 0) return system_error("cannot put the update in place");
@@ -58,7 +57,7 @@ std::optional<std::string> install_package(const std::filesystem::path& package,
     fsync(dir);
     close(dir);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::platform

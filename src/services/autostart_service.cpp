@@ -5,24 +5,21 @@
 #include <memory>
 
 #include "platform/autostart.h"
+#include "services/command_values.h"
 #include "shell/bridge/command_router.h"
 
 namespace parlune::services {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::CommandResult;
 using shell::Respond;
 
 namespace {
 
-CommandResult as_result(const platform::Status& error) {
-  if (error) return CommandError{QString::fromStdString(error->message)};
-  return QJsonValue();
-}
+CommandResult as_result(const Result<>& done) { return done_answer(done); }
 
-CommandResult as_result(const platform::Result<bool>& answer) {
-  if (!answer.ok()) return CommandError{QString::fromStdString(answer.error().message)};
+CommandResult as_result(const Result<bool>& answer) {
+  if (!answer.ok()) return answer.error();
   return QJsonValue(answer.value());
 }
 

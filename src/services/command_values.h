@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/confined_files.h"
+#include "result/result.h"
 #include "shell/bridge/command_router.h"
 
 namespace parlune::services {
@@ -18,6 +18,10 @@ inline std::optional<std::string> string_arg(const QJsonValue& args, QLatin1Stri
   return value.toString().toStdString();
 }
 
-inline shell::CommandError command_error(const platform::FileError& e) { return {QString::fromStdString(e.message)}; }
+// The answer to an operation without a value: null once it is done, else its error.
+inline shell::CommandResult done_answer(const Result<>& done) {
+  if (!done.ok()) return done.error();
+  return QJsonValue();
+}
 
 }  // namespace parlune::services

@@ -12,7 +12,6 @@
 namespace parlune::services {
 
 namespace fs = std::filesystem;
-using platform::FileError;
 
 namespace {
 
@@ -46,13 +45,13 @@ std::string code_point_name(char32_t cp) {
 }
 
 // Names the file system would take badly, checked before the path is looked at at all.
-std::optional<FileError> name_text_error(const std::string& text) {
+Result<> name_text_error(const std::string& text) {
   for (std::size_t at = 0; at < text.size();) {
     const auto cp = next_code_point(text, at);
-    if (!cp) return FileError{"not a path: the name is not UTF-8 text"};
-    if (is_forbidden_in_names(*cp)) return FileError{"not allowed in a file name: " + code_point_name(*cp)};
+    if (!cp) return Error{"not a path: the name is not UTF-8 text"};
+    if (is_forbidden_in_names(*cp)) return Error{"not allowed in a file name: " + code_point_name(*cp)};
   }
-  return std::nullopt;
+  return {};
 }
 
 // What a name below the Downloads folder may not hold, whatever system writes it: the
@@ -92,17 +91,17 @@ bool is_device_name(const std::string& name) {
 }
 
 // Each name that the write would create or look up below the Downloads folder.
-std::optional<FileError> saved_name_error(const fs::path& relative) {
+Result<> saved_name_error(const fs::path& relative) {
   for (const auto& part : relative) {
     const std::string name = part.string();
     for (std::size_t at = 0; at < name.size();) {
       const auto cp = next_code_point(name, at);
-      if (cp && is_forbidden_in_saved_names(*cp)) return FileError{"not allowed in a file name: " + code_point_name(*cp)};
+      if (cp && is_forbidden_in_saved_names(*cp)) return Error{"not allowed in a file name: " + code_point_name(*cp)};
     }
-    if (name.back() == '.' || name.back() == ' ') return FileError{"a file name may not end in a dot or a blank: " + name};
-    if (is_device_name(name)) return FileError{"a device name on Windows, not a file name: " + name};
+    if (name.back() == '.' || name.back() == ' ') return Error{"a file name may not end in a dot or a blank: " + name};
+    if (is_device_name(name)) return Error{"a device name on Windows, not a file name: " + name};
   }
-  return std::nullopt;
+  return {};
 }
 
 bool too_long(const fs::path& path) {
@@ -115,27 +114,26 @@ bool too_long(const fs::path& path) {
 
 }  // namespace
 
-std::variant<DownloadsPlace, FileError> place_in_downloads(std::string_view path, bool below_downloads,
-                                                           const config::Scope& scope,
-                                                           const std::optional<fs::path>& download_dir) {
+Result<DownloadsPlace> place_in_downloads(std::string_view path, bool below_downloads, const config::Scope& scope,
+                                         const std::optional<fs::path>& download_dir) {
   const std::string text(path);
-  if (!download_dir) return FileError{"the Downloads folder is unknown"};
-  if (text.empty()) return FileError{"not a path: " + text};
-  if (auto error = name_text_error(text)) return std::move(*error);
+  if (!download_dir) return Error{"the Downloads folder is unknown"};
+  if (text.empty()) return Error{"not a path: " + text};
+  if (auto named = name_text_error(text); !named.ok()) return std::move(named).error();
   fs::path wanted(text);
   if (below_downloads) {
-    if (wanted.has_root_path()) return FileError{"path must be relative to the Downloads folder: " + text};
+    if (wanted.has_root_path()) return Error{"path must be relative to the Downloads folder: " + text};
     wanted = *download_dir / wanted;
   }
-  if (too_long(wanted)) return FileError{"name too long"};
+  if (too_long(wanted)) return Error{"name too long"};
   const auto place = config::fs_scope_place(scope, wanted, {*download_dir});
-  if (!place) return FileError{"forbidden path: " + text};
+  if (!place) return Error{"forbidden path: " + text};
   std::error_code ec;
   const fs::path root = fs::canonical(*download_dir, ec);
-  if (ec) return FileError{"the Downloads folder does not exist"};
+  if (ec) return Error{"the Downloads folder does not exist"};
   fs::path relative = place->lexically_relative(root);
   if (relative == ".") relative.clear();
-  if (auto error = saved_name_error(relative)) return std::move(*error);
+  if (auto named = saved_name_error(relative); !named.ok()) return std::move(named).error();
   return DownloadsPlace{root, relative, *place};
 }
 

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
-#include <variant>
 
 #include "config/permission_set.h"
-#include "platform/confined_files.h"
+#include "result/result.h"
 
 namespace parlune::services {
 
@@ -19,7 +18,7 @@ struct DownloadsPlace {
 
 // `path` as the page sends it: absolute, or relative to the Downloads folder when
 // `below_downloads`. Refused unless the fs scope admits its canonical form.
-std::variant<DownloadsPlace, platform::FileError> place_in_downloads(
+Result<DownloadsPlace> place_in_downloads(
     std::string_view path, bool below_downloads, const config::Scope& scope,
     const std::optional<std::filesystem::path>& download_dir);
 

@@ -4,7 +4,6 @@
 #include <QJsonObject>
 #include <QThreadPool>
 #include <span>
-#include <variant>
 
 #include "platform/confined_files.h"
 #include "platform/user_dirs.h"
@@ -16,27 +15,26 @@ namespace parlune::services {
 namespace {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::CommandResult;
 using shell::Respond;
 
 // The options beside a path: an object, or its JSON text when they travel as a header of a
 // write. Only the base folder is understood; any other option is refused, not ignored.
-std::variant<bool, CommandError> below_downloads(const QJsonValue& options) {
+Result<bool> below_downloads(const QJsonValue& options) {
   QJsonObject object = options.toObject();
   if (options.isString()) {
     const QJsonDocument doc = QJsonDocument::fromJson(options.toString().toUtf8());
-    if (!doc.isObject()) return CommandError{"options are not a JSON object"};
+    if (!doc.isObject()) return Error{"options are not a JSON object"};
     object = doc.object();
   } else if (!options.isUndefined() && !options.isNull() && !options.isObject()) {
-    return CommandError{"options are not an object"};
+    return Error{"options are not an object"};
   }
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (it.key() != QLatin1String("baseDir")) return CommandError{"unsupported option: " + it.key()};
+    if (it.key() != QLatin1String("baseDir")) return Error{"unsupported option: " + it.key().toStdString()};
   }
   const QJsonValue base = object.value("baseDir");
   if (base.isUndefined() || base.isNull()) return false;
-  if (base != QJsonValue("Download")) return CommandError{"unsupported baseDir: only Download is offered"};
+  if (base != QJsonValue("Download")) return Error{"unsupported baseDir: only Download is offered"};
   return true;
 }
 
@@ -44,27 +42,26 @@ template <typename Work>
 void handle_in_downloads(QThreadPool& workers, const config::Scope& scope, const CommandCall& call, Respond respond,
                          Work work) {
   const auto path = string_arg(call.args, QLatin1StringView("path"));
-  if (!path) return respond(CommandError{"path is missing"});
+  if (!path) return respond(Error{"path is missing"});
   auto below = below_downloads(call.args.toObject().value("options"));
-  if (const auto* e = std::get_if<CommandError>(&below)) return respond(*e);
-  workers.start([scope, path = *path, below = std::get<bool>(below), bytes = call.bytes, respond = std::move(respond),
+  if (!below.ok()) return respond(std::move(below).error());
+  workers.start([scope, path = *path, below = below.value(), bytes = call.bytes, respond = std::move(respond),
                  work] {
     auto place = place_in_downloads(path, below, scope, platform::download_dir());
-    if (const auto* e = std::get_if<platform::FileError>(&place)) return respond(command_error(*e));
-    respond(work(std::get<DownloadsPlace>(place), bytes));
+    if (!place.ok()) return respond(std::move(place).error());
+    respond(work(place.value(), bytes));
   });
 }
 
 CommandResult write(const DownloadsPlace& place, const QByteArray& bytes) {
   const auto view = std::as_bytes(std::span(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  if (auto e = platform::write_file_below(place.root, place.relative, view)) return command_error(*e);
-  return QJsonValue();
+  return done_answer(platform::write_file_below(place.root, place.relative, view));
 }
 
 CommandResult exists(const DownloadsPlace& place, const QByteArray&) {
   auto found = platform::exists_below(place.root, place.relative);
-  if (const auto* e = std::get_if<platform::FileError>(&found)) return command_error(*e);
-  return QJsonValue(std::get<bool>(found));
+  if (!found.ok()) return std::move(found).error();
+  return QJsonValue(found.value());
 }
 
 }  // namespace

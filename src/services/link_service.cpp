@@ -29,8 +29,8 @@ void LinkService::take_launch(const std::vector<std::string>& args_with_program)
   events_.emit_event("deep-link://new-url", QJsonArray{QString::fromStdString(*current_)});
 }
 
-std::optional<std::string> register_link_schemes(const config::AppConfig& config) {
-  if (config.link_schemes.empty()) return std::nullopt;
+Result<> register_link_schemes(const config::AppConfig& config) {
+  if (config.link_schemes.empty()) return {};
   const platform::LinkSchemeTarget target{
       .app_id = config.product.identifier,
       .product_name = config.product.name,

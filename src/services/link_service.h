@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.h"
+
 namespace parlune::config {
 struct AppConfig;
 }
@@ -34,8 +36,7 @@ class LinkService {
 };
 
 // Makes the system start this executable for links of the configured schemes. Written again at
-// every start, so a moved program is found after its next start; a failure is reported on the
-// Returns the error text of the first failure.
-std::optional<std::string> register_link_schemes(const config::AppConfig& config);
+// every start, so a moved program is found after its next start. Fails with the first failure.
+Result<> register_link_schemes(const config::AppConfig& config);
 
 }  // namespace parlune::services

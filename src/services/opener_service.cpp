@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
-#include <variant>
 
 #include "config/scope_check.h"
 #include "platform/confined_files.h"
@@ -19,7 +18,6 @@ namespace parlune::services {
 namespace {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::CommandResult;
 using shell::Respond;
 
@@ -62,12 +60,12 @@ std::optional<QString> openable(const config::Scope& scope, const std::string& a
 
 CommandResult reveal(const config::Scope& fs_scope, const std::string& path) {
   auto place = place_in_downloads(path, false, fs_scope, platform::download_dir());
-  if (const auto* e = std::get_if<platform::FileError>(&place)) return command_error(*e);
-  const auto& found = std::get<DownloadsPlace>(place);
+  if (!place.ok()) return std::move(place).error();
+  const DownloadsPlace& found = place.value();
   auto exists = platform::exists_below(found.root, found.relative);
-  if (const auto* e = std::get_if<platform::FileError>(&exists)) return command_error(*e);
-  if (!std::get<bool>(exists)) return CommandError{"no such file: " + QString::fromStdString(path)};
-  if (!platform::reveal_in_file_manager(found.full)) return CommandError{"no file manager could be started"};
+  if (!exists.ok()) return std::move(exists).error();
+  if (!exists.value()) return Error{"no such file: " + path};
+  if (!platform::reveal_in_file_manager(found.full)) return Error{"no file manager could be started"};
   return QJsonValue();
 }
 
@@ -77,15 +75,15 @@ void add_opener(shell::CommandRouter& router, QThreadPool& workers, QWebEnginePa
                 OpenerScopes scopes) {
   router.add("plugin:opener|open_url", [scope = scopes.opener](const CommandCall& call, Respond respond) {
     const auto address = string_arg(call.args, QLatin1StringView("url"));
-    if (!address) return respond(CommandError{"url is missing"});
+    if (!address) return respond(Error{"url is missing"});
     const auto url = openable(scope, *address);
-    if (!url) return respond(CommandError{"not allowed to open: " + QString::fromStdString(*address)});
-    if (!platform::open_with_system(url->toStdString())) return respond(CommandError{"no handler could be started"});
+    if (!url) return respond(Error{"not allowed to open: " + *address});
+    if (!platform::open_with_system(url->toStdString())) return respond(Error{"no handler could be started"});
     respond(QJsonValue());
   });
   router.add("plugin:opener|reveal_item_in_dir", [&workers, scope = scopes.fs](const CommandCall& call, Respond respond) {
     const auto path = string_arg(call.args, QLatin1StringView("path"));
-    if (!path) return respond(CommandError{"path is missing"});
+    if (!path) return respond(Error{"path is missing"});
     workers.start([scope, path = *path, respond = std::move(respond)] { respond(reveal(scope, path)); });
   });
   shell::install_page_script(page, QStringLiteral("parlune-link-clicks"), QStringLiteral(":/parlune/js/link_clicks.js"),

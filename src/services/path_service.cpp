@@ -17,7 +17,6 @@ namespace parlune::services {
 namespace {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::Respond;
 
 QJsonValue text(const std::string& s) { return QString::fromStdString(s); }
@@ -38,7 +37,7 @@ template <typename Op>
 void add_on_path(shell::CommandRouter& router, const char* cmd, Op op) {
   router.add(cmd, [op](const CommandCall& call, Respond respond) {
     const auto path = string_arg(call.args, QLatin1StringView("path"));
-    if (!path) return respond(CommandError{"path is missing"});
+    if (!path) return respond(Error{"path is missing"});
     respond(op(*path, call.args));
   });
 }
@@ -47,7 +46,7 @@ template <typename Op>
 void add_on_paths(shell::CommandRouter& router, const char* cmd, Op op) {
   router.add(cmd, [op](const CommandCall& call, Respond respond) {
     const auto paths = string_list(call.args, QLatin1StringView("paths"));
-    if (!paths) return respond(CommandError{"paths must be a list of strings"});
+    if (!paths) return respond(Error{"paths must be a list of strings"});
     respond(op(*paths));
   });
 }
@@ -58,12 +57,12 @@ void add_path_commands(shell::CommandRouter& router, QThreadPool& workers) {
   // Only the Downloads folder is offered: it is the one folder the page may use.
   router.add("plugin:path|resolve_directory", [&workers](const CommandCall& call, Respond respond) {
     if (call.args.toObject().value("directory") != QJsonValue("Download")) {
-      return respond(CommandError{"unknown directory: only Download is offered"});
+      return respond(Error{"unknown directory: only Download is offered"});
     }
     const auto rest = string_arg(call.args, QLatin1StringView("path"));
     workers.start([rest, respond = std::move(respond)] {
       const auto dir = platform::download_dir();
-      if (!dir) return respond(CommandError{"the Downloads folder is unknown"});
+      if (!dir) return respond(Error{"the Downloads folder is unknown"});
       respond(text(rest ? join_paths({dir->string(), *rest}) : dir->string()));
     });
   });
@@ -71,7 +70,7 @@ void add_path_commands(shell::CommandRouter& router, QThreadPool& workers) {
   add_on_paths(router, "plugin:path|resolve", [](const auto& paths) -> shell::CommandResult {
     std::error_code ec;
     const auto cwd = std::filesystem::current_path(ec);
-    if (ec) return CommandError{"the current folder is unknown"};
+    if (ec) return Error{"the current folder is unknown"};
     return text(resolve_paths(paths, cwd));
   });
   add_on_path(router, "plugin:path|normalize", [](const std::string& p, const QJsonValue&) { return text(normalize_path(p)); });

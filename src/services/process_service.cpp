@@ -9,7 +9,6 @@
 namespace parlune::services {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::Respond;
 
 void add_process_commands(shell::CommandRouter& router, QStringList launch_args, std::function<void()> before_restart) {
@@ -22,7 +21,7 @@ void add_process_commands(shell::CommandRouter& router, QStringList launch_args,
                                            const CommandCall&, Respond respond) {
     before_restart();
     if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), args)) {
-      return respond(CommandError{"restart failed: the program could not be started again"});
+      return respond(Error{"restart failed: the program could not be started again"});
     }
     respond(QJsonValue());
     QCoreApplication::exit(0);

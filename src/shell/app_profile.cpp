@@ -24,7 +24,9 @@ std::unique_ptr<QWebEngineProfile> make_app_profile(const QString& storage_name)
   const std::filesystem::path folder = profile_folder(storage_name);
   const std::filesystem::path cache = folder / "http-cache";
   for (const auto& place : {folder, cache}) {
-    if (const auto error = platform::make_private_folder(place)) std::cerr << "profile folder: " << *error << std::endl;
+    if (const auto made = platform::make_private_folder(place); !made.ok()) {
+      std::cerr << "profile folder: " << made.error().message << std::endl;
+    }
   }
   // A storage name makes the profile persistent; Qt's default profile keeps nothing.
   auto profile = std::make_unique<QWebEngineProfile>(storage_name);

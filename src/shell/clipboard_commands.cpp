@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QWidget>
+#include <string>
 
 #include "shell/bridge/bridge_scripts.h"
 #include "shell/bridge/command_router.h"
@@ -15,14 +16,14 @@ void add_clipboard(CommandRouter& router, QWebEnginePage& page, const QString& a
                    RecentInput& input) {
   router.add("write_clipboard_text", [&window, &input](const CommandCall& call, Respond respond) {
     const QJsonValue text = call.args.toObject().value("text");
-    if (!text.isString()) return respond(CommandError{"invalid args: text must be a string"});
+    if (!text.isString()) return respond(Error{"invalid args: text must be a string"});
     if (text.toString().toUtf8().size() > kMaxClipboardBytes) {
-      return respond(CommandError{QStringLiteral("clipboard refused: the text is longer than %1 bytes").arg(kMaxClipboardBytes)});
+      return respond(Error{"clipboard refused: the text is longer than " + std::to_string(kMaxClipboardBytes) + " bytes"});
     }
     if (!window.isVisible() || window.isMinimized()) {
-      return respond(CommandError{"clipboard refused: the window is not shown"});
+      return respond(Error{"clipboard refused: the window is not shown"});
     }
-    if (!input.take()) return respond(CommandError{"clipboard refused: no action of the person in the window just before"});
+    if (!input.take()) return respond(Error{"clipboard refused: no action of the person in the window just before"});
     QGuiApplication::clipboard()->setText(text.toString(), QClipboard::Clipboard);
     respond(QJsonValue());
   });

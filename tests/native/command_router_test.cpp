@@ -9,7 +9,6 @@
 #include "shell/bridge/command_router.h"
 
 using parlune::shell::CommandCall;
-using parlune::shell::CommandError;
 using parlune::shell::CommandRouter;
 using parlune::shell::Respond;
 
@@ -20,10 +19,10 @@ const std::string kKey = "00112233445566778899aabbccddeeff";
 
 // Grants plugin:window|* to the window "main" from the app only, like the real permission set,
 // and passes the program's own commands, which (like take_crash_reports) need no grant.
-std::optional<std::string> acl(std::string_view cmd, std::string_view label, std::string_view origin) {
-  if (!cmd.starts_with("plugin:")) return std::nullopt;
-  if (cmd.starts_with("plugin:window|") && label == "main" && origin == "app://parlune") return std::nullopt;
-  return "Command " + std::string(cmd) + " not allowed by ACL";
+parlune::Result<> acl(std::string_view cmd, std::string_view label, std::string_view origin) {
+  if (!cmd.starts_with("plugin:")) return {};
+  if (cmd.starts_with("plugin:window|") && label == "main" && origin == "app://parlune") return {};
+  return parlune::Error{"Command " + std::string(cmd) + " not allowed by ACL"};
 }
 
 struct Fixture {

@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using parlune::platform::exists_below;
-using parlune::platform::FileError;
 using parlune::platform::write_file_below;
 using parlune::services::DownloadsPlace;
 using parlune::services::place_in_downloads;
@@ -34,7 +33,7 @@ class DownloadsFiles : public ::testing::Test {
     fs::create_directory_symlink(dl_ / "sub", dl_ / "in");
   }
 
-  std::variant<DownloadsPlace, FileError> place(const std::string& path, bool below) const {
+  parlune::Result<DownloadsPlace> place(const std::string& path, bool below) const {
     return place_in_downloads(path, below, scope_, dl_);
   }
   // Everything under home, so a test can tell that nothing was written anywhere.
@@ -68,10 +67,10 @@ TEST_F(DownloadsFiles, PlacesPathsBelowTheFolderAtTheirCanonicalForm) {
   };
   for (const Case& c : cases) {
     const auto got = place(c.path, c.below);
-    ASSERT_TRUE(std::holds_alternative<DownloadsPlace>(got)) << c.path << ": " << std::get<FileError>(got).message;
-    EXPECT_EQ(std::get<DownloadsPlace>(got).relative, c.relative) << c.path;
+    ASSERT_TRUE(got.ok()) << c.path << ": " << got.error().message;
+    EXPECT_EQ(got.value().relative, c.relative) << c.path;
     const fs::path root = fs::canonical(dl_);
-    EXPECT_EQ(std::get<DownloadsPlace>(got).full, c.relative.empty() ? root : root / c.relative) << c.path;
+    EXPECT_EQ(got.value().full, c.relative.empty() ? root : root / c.relative) << c.path;
   }
 }
 
@@ -90,9 +89,9 @@ TEST_F(DownloadsFiles, RefusesPathsThatLeaveTheFolder) {
       {std::string("a\0b", 3), true},
   };
   for (const auto& [path, below] : cases) {
-    EXPECT_TRUE(std::holds_alternative<FileError>(place(path, below))) << path;
+    EXPECT_FALSE(place(path, below).ok()) << path;
   }
-  EXPECT_TRUE(std::holds_alternative<FileError>(place_in_downloads("a.txt", true, scope_, std::nullopt)));
+  EXPECT_FALSE(place_in_downloads("a.txt", true, scope_, std::nullopt).ok());
 }
 
 TEST_F(DownloadsFiles, RefusesNamesWithControlCharactersOrTooLongForTheFileSystem) {
@@ -124,12 +123,12 @@ TEST_F(DownloadsFiles, RefusesNamesWithControlCharactersOrTooLongForTheFileSyste
   };
   for (const auto& [path, message] : cases) {
     const auto got = place(path, true);
-    ASSERT_TRUE(std::holds_alternative<FileError>(got)) << path;
-    EXPECT_EQ(std::get<FileError>(got).message, message) << path;
+    ASSERT_FALSE(got.ok()) << path;
+    EXPECT_EQ(got.error().message, message) << path;
   }
   // Letters of any script, and the longest name a folder takes, are fine.
   for (const std::string& path : std::vector<std::string>{"çıkış ünïcode — ✓.txt", "عربي.txt", std::string(255, 'n')}) {
-    EXPECT_TRUE(std::holds_alternative<DownloadsPlace>(place(path, true))) << path;
+    EXPECT_TRUE(place(path, true).ok()) << path;
   }
 }
 
@@ -172,24 +171,24 @@ TEST_F(DownloadsFiles, RefusesNamesWindowsCannotHoldOrThatHideWhatTheyAre) {
   const std::string before = listing();
   for (const auto& [path, message] : refused) {
     const auto got = place(path, true);
-    ASSERT_TRUE(std::holds_alternative<FileError>(got)) << path;
-    EXPECT_EQ(std::get<FileError>(got).message, message) << path;
-    EXPECT_TRUE(std::holds_alternative<FileError>(place((dl_ / path).string(), false))) << path;
+    ASSERT_FALSE(got.ok()) << path;
+    EXPECT_EQ(got.error().message, message) << path;
+    EXPECT_FALSE(place((dl_ / path).string(), false).ok()) << path;
   }
   EXPECT_EQ(listing(), before);
   // Names that only resemble those stay fine, and so do the joiners that scripts and emoji need.
   for (const std::string path : {"console.txt", "COM10", "COM0.log", "LPT", "nul_.txt", "_CON", "CONx.txt", ".env", "a.b.c",
                                  "x. y", "می‌روم.txt", "family 👨‍👩.png"}) {
-    EXPECT_TRUE(std::holds_alternative<DownloadsPlace>(place(path, true))) << path;
+    EXPECT_TRUE(place(path, true).ok()) << path;
   }
 }
 
 TEST_F(DownloadsFiles, WritesExactBytesAtomicallyAndReplacesWhatWasThere) {
   std::string binary(3 * 1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) ^ (i >> 9));
-  ASSERT_FALSE(write_file_below(fs::canonical(dl_), "sub/blob.bin", bytes_of(binary)));
+  ASSERT_TRUE(write_file_below(fs::canonical(dl_), "sub/blob.bin", bytes_of(binary)).ok());
   EXPECT_EQ(read_file(dl_ / "sub" / "blob.bin"), binary);
-  ASSERT_FALSE(write_file_below(fs::canonical(dl_), "saved.txt", bytes_of("new")));
+  ASSERT_TRUE(write_file_below(fs::canonical(dl_), "saved.txt", bytes_of("new")).ok());
   EXPECT_EQ(read_file(dl_ / "saved.txt"), "new");
   // No temporary file is left beside them.
   EXPECT_EQ(std::distance(fs::directory_iterator(dl_ / "sub"), fs::directory_iterator()), 1);
@@ -197,20 +196,20 @@ TEST_F(DownloadsFiles, WritesExactBytesAtomicallyAndReplacesWhatWasThere) {
 
 TEST_F(DownloadsFiles, NeverWritesThroughALinkSwappedInAfterTheCheck) {
   const auto placed = place("sub/new.txt", true);
-  ASSERT_TRUE(std::holds_alternative<DownloadsPlace>(placed));
-  const auto& where = std::get<DownloadsPlace>(placed);
+  ASSERT_TRUE(placed.ok());
+  const auto& where = placed.value();
   // The folder on the way becomes a link out of Downloads between the check and the write.
   fs::rename(dl_ / "sub", dl_ / "sub-moved");
   fs::create_directory_symlink(secret_, dl_ / "sub");
   const std::string before = listing();
   const auto refused = write_file_below(where.root, where.relative, bytes_of("x"));
-  ASSERT_TRUE(refused);
-  EXPECT_NE(refused->message.find("link"), std::string::npos) << refused->message;
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find("link"), std::string::npos) << refused.error().message;
   EXPECT_EQ(listing(), before);
-  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(where.root, "sub/key.txt")));
+  EXPECT_FALSE(exists_below(where.root, "sub/key.txt").ok());
 
   // A link in the file's own place is replaced by the file, its target left alone.
-  ASSERT_FALSE(write_file_below(where.root, "key-link.txt", bytes_of("mine")));
+  ASSERT_TRUE(write_file_below(where.root, "key-link.txt", bytes_of("mine")).ok());
   EXPECT_FALSE(fs::is_symlink(dl_ / "key-link.txt"));
   EXPECT_EQ(read_file(secret_ / "key.txt"), "secret");
 }
@@ -220,7 +219,7 @@ TEST_F(DownloadsFiles, RefusesWritesThatNameNoFileBelowTheFolder) {
   const std::string before = listing();
   for (const fs::path& relative : {fs::path(""), fs::path("sub"), fs::path("missing/x.txt"), fs::path("../x.txt"),
                                    fs::path("/tmp/x.txt"), fs::path("sub/./x.txt")}) {
-    EXPECT_TRUE(write_file_below(root, relative, bytes_of("x"))) << relative;
+    EXPECT_FALSE(write_file_below(root, relative, bytes_of("x")).ok()) << relative;
   }
   EXPECT_EQ(listing(), before);
 }
@@ -233,11 +232,11 @@ TEST_F(DownloadsFiles, TellsWhetherAnEntryExistsWithoutFollowingLinks) {
   };
   for (const auto& [relative, want] : cases) {
     const auto got = exists_below(root, relative);
-    ASSERT_TRUE(std::holds_alternative<bool>(got)) << relative;
-    EXPECT_EQ(std::get<bool>(got), want) << relative;
+    ASSERT_TRUE(got.ok()) << relative;
+    EXPECT_EQ(got.value(), want) << relative;
   }
-  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(root, "out/key.txt")));
-  EXPECT_TRUE(std::holds_alternative<FileError>(exists_below(root, "../secret")));
+  EXPECT_FALSE(exists_below(root, "out/key.txt").ok());
+  EXPECT_FALSE(exists_below(root, "../secret").ok());
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ TEST(PrivateFolder, MakesEveryMissingFolderPrivateAndNarrowsAnExistingOne) {
   const fs::path deep = temp.path() / "share" / "App" / "profiles" / "main";
   fs::create_directory(temp.path() / "share");
   fs::permissions(temp.path() / "share", fs::perms(0755));
-  ASSERT_EQ(make_private_folder(deep), std::nullopt);
+  ASSERT_TRUE(make_private_folder(deep).ok());
   EXPECT_EQ(mode_of(temp.path() / "share"), 0755u) << "a folder it did not make is left as it is";
   for (const fs::path& made : {deep.parent_path().parent_path(), deep.parent_path(), deep}) {
     EXPECT_EQ(mode_of(made), 0700u) << made;
   }
 
   fs::permissions(deep, fs::perms(0755));
-  ASSERT_EQ(make_private_folder(deep), std::nullopt);
+  ASSERT_TRUE(make_private_folder(deep).ok());
   EXPECT_EQ(mode_of(deep), 0700u) << "an existing profile folder open to others";
 }
 
@@ -40,7 +40,7 @@ TEST(PrivateFolder, RefusesWhatIsNoFolderOfItsOwn) {
   fs::permissions(temp.path() / "elsewhere", fs::perms(0755));
   fs::create_directory_symlink(temp.path() / "elsewhere", temp.path() / "link");
   for (const fs::path& bad : {temp.path() / "file", temp.path() / "link", temp.path() / "file" / "below", fs::path("relative")}) {
-    EXPECT_NE(make_private_folder(bad), std::nullopt) << bad;
+    EXPECT_FALSE(make_private_folder(bad).ok()) << bad;
   }
   EXPECT_EQ(mode_of(temp.path() / "elsewhere"), 0755u) << "the link's target was changed";
 }

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   parlune::crash::install_crash_hook();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const auto nothing = [] { return std::optional<std::string>(); };
+  const auto nothing = [] { return parlune::Result<>(); };
   (void)parlune::app::setup_app(
       {.main_window = {}, .launch_args = {}, .register_updater = nothing, .register_link_schemes = nothing});
   return 3;

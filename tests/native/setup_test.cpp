@@ -31,16 +31,17 @@ TEST(Setup, AnUpdaterFailureEndsTheSetupWhileALinkSchemeFailureIsOnlyReported) {
   QApplication::setWindowIcon(QIcon(icon));
 
   int link_attempts = 0;
-  const auto links_fail = [&]() -> std::optional<std::string> {
+  const auto links_fail = [&]() -> parlune::Result<> {
     ++link_attempts;
-    return "cannot write the entry";
+    return parlune::Error{"cannot write the entry"};
   };
   const auto failed = parlune::app::setup_app(
       {.main_window = {},
        .launch_args = {},
-       .register_updater = [] { return std::optional<std::string>("no usable update key"); },
+       .register_updater = [] { return parlune::Result<>(parlune::Error{"no usable update key"}); },
        .register_link_schemes = links_fail});
-  EXPECT_EQ(failed, "no usable update key");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "no usable update key");
   EXPECT_EQ(link_attempts, 0);
 
   std::ostringstream errors;
@@ -48,10 +49,10 @@ TEST(Setup, AnUpdaterFailureEndsTheSetupWhileALinkSchemeFailureIsOnlyReported) {
   const auto went_on = parlune::app::setup_app(
       {.main_window = {},
        .launch_args = {},
-       .register_updater = [] { return std::optional<std::string>(); },
+       .register_updater = [] { return parlune::Result<>(); },
        .register_link_schemes = links_fail});
   std::cerr.rdbuf(kept);
-  EXPECT_EQ(went_on, std::nullopt);
+  EXPECT_TRUE(went_on.ok());
   EXPECT_EQ(link_attempts, 1);
   EXPECT_EQ(errors.str(), "deep-link register failed: cannot write the entry\n");
 }

@@ -11,7 +11,6 @@ using parlune::services::Modifiers;
 using parlune::services::NamedKey;
 using parlune::services::parse_shortcut;
 using parlune::services::Shortcut;
-using parlune::services::ShortcutError;
 
 namespace {
 
@@ -41,8 +40,8 @@ TEST(ShortcutParse, NamesTheKeysThePageSends) {
   };
   for (const auto& c : cases) {
     const auto parsed = parse_shortcut(c.text);
-    ASSERT_TRUE(std::holds_alternative<Shortcut>(parsed)) << c.text << ": " << std::get<ShortcutError>(parsed).message;
-    EXPECT_EQ(std::get<Shortcut>(parsed), c.want) << c.text;
+    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error().message;
+    EXPECT_EQ(parsed.value(), c.want) << c.text;
   }
 }
 
@@ -69,8 +68,8 @@ TEST(ShortcutParse, RefusesWhatNamesNoKey) {
   };
   for (const auto& c : cases) {
     const auto parsed = parse_shortcut(c.text);
-    ASSERT_TRUE(std::holds_alternative<ShortcutError>(parsed)) << c.text;
-    EXPECT_EQ(std::get<ShortcutError>(parsed).message, c.error);
+    ASSERT_FALSE(parsed.ok()) << c.text;
+    EXPECT_EQ(parsed.error().message, c.error);
   }
 }
 

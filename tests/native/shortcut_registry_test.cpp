@@ -24,6 +24,9 @@ using parlune::services::ShortcutRegistry;
 
 namespace {
 
+// What a refused call said; one that went through reads "(done)".
+std::string said(const parlune::Result<>& outcome) { return outcome.ok() ? "(done)" : outcome.error().message; }
+
 // The OS seam: grabs by id, refuses the keys another program "holds", presses on demand.
 struct FakeSystem {
   std::map<GrabId, Shortcut> grabbed;
@@ -37,9 +40,9 @@ struct FakeSystem {
 class FakeKeys final : public GlobalKeys {
  public:
   explicit FakeKeys(FakeSystem& system) : system_(system) {}
-  parlune::platform::Result<KeyProbe> grab(GrabId id, const Shortcut& shortcut) override {
+  parlune::Result<KeyProbe> grab(GrabId id, const Shortcut& shortcut) override {
     for (const auto& other : system_.taken_elsewhere) {
-      if (other == shortcut) return parlune::platform::PlatformError{"another program already uses it"};
+      if (other == shortcut) return parlune::Error{"another program already uses it"};
     }
     system_.grabbed.emplace(id, shortcut);
     return KeyProbe([] { return true; });
@@ -69,9 +72,9 @@ class Registry : public ::testing::Test {
   FakeSystem system;
   std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
   ShortcutRegistry registry{
-      [this](KeyActivated press) -> parlune::platform::Result<std::unique_ptr<GlobalKeys>> {
+      [this](KeyActivated press) -> parlune::Result<std::unique_ptr<GlobalKeys>> {
         ++system.opened;
-        if (!system.can_open) return parlune::platform::PlatformError{"global shortcuts need an X11 display"};
+        if (!system.can_open) return parlune::Error{"global shortcuts need an X11 display"};
         system.press = std::move(press);
         return std::unique_ptr<GlobalKeys>(std::make_unique<FakeKeys>(system));
       },
@@ -87,7 +90,7 @@ class Registry : public ::testing::Test {
       [this] { return now; }};
 
   GrabId id_of(const std::string& text) {
-    const auto parsed = std::get<Shortcut>(parlune::services::parse_shortcut(text));
+    const auto parsed = parlune::services::parse_shortcut(text).value();
     for (const auto& [id, s] : system.grabbed) {
       if (s == parsed) return id;
     }
@@ -97,7 +100,7 @@ class Registry : public ::testing::Test {
 };
 
 TEST_F(Registry, GivesOnePressedPerHoldAndOneReleased) {
-  ASSERT_EQ(registry.add({"F8"}, 7), std::nullopt);
+  ASSERT_TRUE(registry.add({"F8"}, 7).ok());
   const GrabId f8 = id_of("F8");
   for (int repeat = 0; repeat < 5; ++repeat) system.press(f8);
   EXPECT_EQ(events, (std::vector<Event>{{7, "F8", KeyEdge::Pressed}}));
@@ -112,43 +115,43 @@ TEST_F(Registry, GivesOnePressedPerHoldAndOneReleased) {
 }
 
 TEST_F(Registry, RegistersAllOrNothing) {
-  system.taken_elsewhere.push_back(std::get<Shortcut>(parlune::services::parse_shortcut("Ctrl+F9")));
-  EXPECT_EQ(registry.add({"F8", "Ctrl+F9"}, 1), "cannot register shortcut \"Ctrl+F9\": another program already uses it");
+  system.taken_elsewhere.push_back(parlune::services::parse_shortcut("Ctrl+F9").value());
+  EXPECT_EQ(said(registry.add({"F8", "Ctrl+F9"}, 1)), "cannot register shortcut \"Ctrl+F9\": another program already uses it");
   EXPECT_TRUE(system.grabbed.empty());
-  EXPECT_EQ(std::get<bool>(registry.contains("F8")), false);
-  EXPECT_EQ(registry.add({"F8", "Bogus"}, 1), "shortcut \"Bogus\": unknown key \"Bogus\"");
-  EXPECT_EQ(registry.add({"F8", "f8"}, 1), "shortcut \"f8\" is already registered");
+  EXPECT_EQ(registry.contains("F8").value(), false);
+  EXPECT_EQ(said(registry.add({"F8", "Bogus"}, 1)), "shortcut \"Bogus\": unknown key \"Bogus\"");
+  EXPECT_EQ(said(registry.add({"F8", "f8"}, 1)), "shortcut \"f8\" is already registered");
   EXPECT_TRUE(system.grabbed.empty());
 
-  ASSERT_EQ(registry.add({"Shift+F8"}, 1), std::nullopt);
-  EXPECT_EQ(registry.add({"shift + f8"}, 2), "shortcut \"shift + f8\" is already registered");
-  EXPECT_EQ(std::get<bool>(registry.contains("SHIFT+F8")), true);
-  EXPECT_EQ(std::get<std::string>(registry.contains("Shift+")), "shortcut \"Shift+\" has an empty part");
+  ASSERT_TRUE(registry.add({"Shift+F8"}, 1).ok());
+  EXPECT_EQ(said(registry.add({"shift + f8"}, 2)), "shortcut \"shift + f8\" is already registered");
+  EXPECT_EQ(registry.contains("SHIFT+F8").value(), true);
+  EXPECT_EQ(registry.contains("Shift+").error().message, "shortcut \"Shift+\" has an empty part");
 }
 
 TEST_F(Registry, OpensTheSystemKeysOnceAndReportsWhyNot) {
   system.can_open = false;
-  EXPECT_EQ(registry.add({"F8"}, 1), "global shortcuts need an X11 display");
+  EXPECT_EQ(said(registry.add({"F8"}, 1)), "global shortcuts need an X11 display");
   system.can_open = true;
-  EXPECT_EQ(registry.add({"F8"}, 1), std::nullopt);
-  EXPECT_EQ(registry.add({"F9"}, 1), std::nullopt);
+  EXPECT_TRUE(registry.add({"F8"}, 1).ok());
+  EXPECT_TRUE(registry.add({"F9"}, 1).ok());
   EXPECT_EQ(system.opened, 2);
 }
 
 TEST_F(Registry, RemovedShortcutsStopReporting) {
-  ASSERT_EQ(registry.add({"F8", "F9"}, 3), std::nullopt);
+  ASSERT_TRUE(registry.add({"F8", "F9"}, 3).ok());
   const GrabId f8 = id_of("F8"), f9 = id_of("F9");
   system.press(f8);
   ASSERT_EQ(live_watches, 1);
   // Unknown ones are skipped; removing a held shortcut ends its watch without a Released.
-  EXPECT_EQ(registry.remove({"f8", "F10"}), std::nullopt);
+  EXPECT_TRUE(registry.remove({"f8", "F10"}).ok());
   EXPECT_EQ(live_watches, 0);
   key_up[0]();
   system.press(f8);
   EXPECT_EQ(events.size(), 1u);
   EXPECT_EQ(system.ungrabbed, (std::set<GrabId>{f8}));
-  EXPECT_EQ(registry.remove({"F11", "Nope"}), "shortcut \"Nope\": unknown key \"Nope\"");
-  ASSERT_EQ(registry.add({"Alt+Q"}, 3), std::nullopt);
+  EXPECT_EQ(said(registry.remove({"F11", "Nope"})), "shortcut \"Nope\": unknown key \"Nope\"");
+  ASSERT_TRUE(registry.add({"Alt+Q"}, 3).ok());
   const GrabId alt_q = id_of("Alt+Q");
 
   system.press(f9);
@@ -158,27 +161,27 @@ TEST_F(Registry, RemovedShortcutsStopReporting) {
   EXPECT_EQ(live_watches, 0);
   system.press(alt_q);
   EXPECT_EQ(events.size(), 2u);
-  EXPECT_EQ(std::get<bool>(registry.contains("F9")), false);
+  EXPECT_EQ(registry.contains("F9").value(), false);
 }
 
 // A page that grabs every key would read what the user types into other programs.
 TEST_F(Registry, HoldsAtMostTwoShortcutsAndRefusesMoreWhole) {
   const std::string too_many = "too many shortcuts: at most 2 can be registered at a time";
-  EXPECT_EQ(registry.add({"A", "B", "C"}, 1), too_many);
+  EXPECT_EQ(said(registry.add({"A", "B", "C"}, 1)), too_many);
   EXPECT_EQ(system.opened, 0);
-  ASSERT_EQ(registry.add({"F8"}, 1), std::nullopt);
-  EXPECT_EQ(registry.add({"F9", "Ctrl+F9"}, 2), too_many);
+  ASSERT_TRUE(registry.add({"F8"}, 1).ok());
+  EXPECT_EQ(said(registry.add({"F9", "Ctrl+F9"}, 2)), too_many);
   EXPECT_EQ(system.grabbed.size(), 1u);
-  EXPECT_EQ(std::get<bool>(registry.contains("F9")), false);
+  EXPECT_EQ(registry.contains("F9").value(), false);
 
-  ASSERT_EQ(registry.add({"Ctrl+F9"}, 2), std::nullopt);
-  EXPECT_EQ(registry.add({"Space"}, 3), too_many);
+  ASSERT_TRUE(registry.add({"Ctrl+F9"}, 2).ok());
+  EXPECT_EQ(said(registry.add({"Space"}, 3)), too_many);
   EXPECT_EQ(system.grabbed.size(), 2u);
   // A removal frees its place, and so does a fresh start after the page reloads.
-  ASSERT_EQ(registry.remove({"F8"}), std::nullopt);
-  EXPECT_EQ(registry.add({"Space"}, 3), std::nullopt);
+  ASSERT_TRUE(registry.remove({"F8"}).ok());
+  EXPECT_TRUE(registry.add({"Space"}, 3).ok());
   registry.remove_all();
-  EXPECT_EQ(registry.add({"F8", "Shift+Alt+P"}, 4), std::nullopt);
+  EXPECT_TRUE(registry.add({"F8", "Shift+Alt+P"}, 4).ok());
   EXPECT_EQ(system.grabbed.size(), 2u);
 }
 
@@ -192,27 +195,27 @@ TEST_F(Registry, LetsShortcutsChangeOnlyAsOftenAsAPersonChangesTheirKey) {
   };
   // Six new keys within a minute are fine, the seventh is not, nor a pair holding one more.
   for (const char* key : {"A", "B", "C", "D", "E", "F"}) {
-    ASSERT_EQ(swap_to(key), std::nullopt) << key;
+    ASSERT_TRUE(swap_to(key).ok()) << key;
     now += seconds(1);
   }
-  EXPECT_EQ(swap_to("G"), too_fast);
-  EXPECT_EQ(registry.add({"A", "G"}, 1), too_fast);
+  EXPECT_EQ(said(swap_to("G")), too_fast);
+  EXPECT_EQ(said(registry.add({"A", "G"}, 1)), too_fast);
   EXPECT_TRUE(system.grabbed.empty());
-  EXPECT_EQ(std::get<bool>(registry.contains("G")), false);
+  EXPECT_EQ(registry.contains("G").value(), false);
   // A key held within the minute comes back freely: push-to-talk re-binds its key.
-  EXPECT_EQ(swap_to("C"), std::nullopt);
-  EXPECT_EQ(registry.add({"E"}, 2), std::nullopt);
+  EXPECT_TRUE(swap_to("C").ok());
+  EXPECT_TRUE(registry.add({"E"}, 2).ok());
   // A page reload does not start the count again.
   registry.remove_all();
-  EXPECT_EQ(registry.add({"G"}, 1), too_fast);
+  EXPECT_EQ(said(registry.add({"G"}, 1)), too_fast);
   // Once the first of the six is a minute old, one new key may come.
   now += seconds(60 - 6);
-  EXPECT_EQ(swap_to("G"), std::nullopt);
-  EXPECT_EQ(swap_to("H"), too_fast);
+  EXPECT_TRUE(swap_to("G").ok());
+  EXPECT_EQ(said(swap_to("H")), too_fast);
   // A minute after the last change every key is new again, and six may come.
   now += seconds(61);
-  for (const char* key : {"H", "I", "J", "K", "L", "M"}) ASSERT_EQ(swap_to(key), std::nullopt) << key;
-  EXPECT_EQ(swap_to("N"), too_fast);
+  for (const char* key : {"H", "I", "J", "K", "L", "M"}) ASSERT_TRUE(swap_to(key).ok()) << key;
+  EXPECT_EQ(said(swap_to("N")), too_fast);
 }
 
 TEST(ReleaseWatchThread, ReportsOnceWhenTheKeyGoesUp) {

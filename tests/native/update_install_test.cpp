@@ -28,7 +28,7 @@ TEST(UpdateInstall, RenamesTheVerifiedPackageOverTheProgramKeepingItsPermissions
   write_file(package, "new program");
   fs::permissions(package, fs::perms::owner_read | fs::perms::owner_write);
 
-  EXPECT_EQ(install_package(package, program, "quiet"), std::nullopt);
+  EXPECT_TRUE(install_package(package, program, "quiet").ok());
   EXPECT_EQ(read_file(program), "new program");
   EXPECT_EQ(perms_of(program), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   EXPECT_FALSE(fs::exists(package));
@@ -39,8 +39,9 @@ TEST(UpdateInstall, AFailureLeavesTheProgramAsItWas) {
   const fs::path program = folder.path() / "parlune";
   write_file(program, "old program");
   const auto missing_package = install_package(folder.path() / "gone", program, "quiet");
-  ASSERT_TRUE(missing_package);
-  EXPECT_NE(missing_package->find("cannot open the update package"), std::string::npos) << *missing_package;
+  ASSERT_FALSE(missing_package.ok());
+  EXPECT_NE(missing_package.error().message.find("cannot open the update package"), std::string::npos)
+      << missing_package.error().message;
   EXPECT_EQ(read_file(program), "old program");
 
   // A folder in the program's place cannot be replaced by a file.
@@ -48,9 +49,9 @@ TEST(UpdateInstall, AFailureLeavesTheProgramAsItWas) {
   write_file(package, "new program");
   fs::create_directory(folder.path() / "dir");
   write_file(folder.path() / "dir" / "inside", "kept");
-  EXPECT_TRUE(install_package(package, folder.path() / "dir", "quiet"));
+  EXPECT_FALSE(install_package(package, folder.path() / "dir", "quiet").ok());
   EXPECT_EQ(read_file(folder.path() / "dir" / "inside"), "kept");
-  EXPECT_TRUE(install_package(package, folder.path() / "missing", "quiet"));
+  EXPECT_FALSE(install_package(package, folder.path() / "missing", "quiet").ok());
   EXPECT_FALSE(fs::exists(folder.path() / "missing"));
 }
 

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace parlune::services::updater;
+using parlune::Result;
 
 class UpdateManifest : public ::testing::Test {
  protected:
@@ -24,7 +25,7 @@ class UpdateManifest : public ::testing::Test {
 
   void SetUp() override {
     write_file(folder.path() / "pkg", "package");
-    key = std::get<MinisignKey>(parse_public_key(ours.public_key()));
+    key = parse_public_key(ours.public_key()).value();
     signature = QString::fromStdString(to_base64(ours.sign(folder.path() / "pkg", "t")));
     their_signature = QString::fromStdString(to_base64(theirs.sign(folder.path() / "pkg", "t")));
   }
@@ -45,8 +46,8 @@ TEST_F(UpdateManifest, ReadsThePlatformEntryOrTheSinglePackage) {
                    {"linux-x86_64", entry("https://dl.example/parlune")}}},
   };
   auto release = read(by_platform);
-  ASSERT_FALSE(error_of(release)) << *error_of(release);
-  const auto& r = std::get<UpdateRelease>(release);
+  ASSERT_TRUE(release.ok()) << release.error().message;
+  const auto& r = release.value();
   EXPECT_EQ(r.version_text, "0.2.0-beta.1");
   EXPECT_EQ(r.version, *parlune::config::parse_semver("0.2.0-beta.1"));
   EXPECT_EQ(r.notes, QStringLiteral("Faster rooms"));
@@ -57,10 +58,10 @@ TEST_F(UpdateManifest, ReadsThePlatformEntryOrTheSinglePackage) {
   QJsonObject single = entry("http://127.0.0.1:8940/updates/packages/p");
   single.insert("version", "1.0.0");
   release = read(single);
-  ASSERT_FALSE(error_of(release)) << *error_of(release);
-  EXPECT_EQ(std::get<UpdateRelease>(release).url, QUrl("http://127.0.0.1:8940/updates/packages/p"));
-  EXPECT_FALSE(std::get<UpdateRelease>(release).notes);
-  EXPECT_FALSE(std::get<UpdateRelease>(release).pub_date);
+  ASSERT_TRUE(release.ok()) << release.error().message;
+  EXPECT_EQ(release.value().url, QUrl("http://127.0.0.1:8940/updates/packages/p"));
+  EXPECT_FALSE(release.value().notes);
+  EXPECT_FALSE(release.value().pub_date);
 }
 
 TEST_F(UpdateManifest, RefusesWhatCannotBeInstalledSafely) {
@@ -99,20 +100,20 @@ TEST_F(UpdateManifest, RefusesWhatCannotBeInstalledSafely) {
   };
   for (const auto& c : cases) {
     const auto release = read_manifest(c.body, QStringLiteral("linux-x86_64"), key);
-    const auto* why = error_of(release);
-    ASSERT_TRUE(why) << c.what << " was accepted";
-    EXPECT_NE(why->find(c.refusal), std::string::npos) << c.what << ": " << *why;
+    ASSERT_FALSE(release.ok()) << c.what << " was accepted";
+    const std::string& why = release.error().message;
+    EXPECT_NE(why.find(c.refusal), std::string::npos) << c.what << ": " << why;
   }
 }
 
 TEST(UpdateUrl, HttpsAnywherePlainHttpOnlyToLoopback) {
   for (const char* ok : {"https://api.example.com/updates/x.json", "http://127.0.0.1:8940/u", "http://[::1]:1/u",
                          "http://127.3.2.1/u"}) {
-    EXPECT_FALSE(refuse_url(QUrl(ok))) << ok;
+    EXPECT_TRUE(admit_url(QUrl(ok)).ok()) << ok;
   }
   for (const char* bad : {"http://api.example.com/u", "http://localhost/u", "http://10.0.0.1/u", "ftp://127.0.0.1/u",
                           "file:///etc/passwd", "https:///nohost", "not a url"}) {
-    EXPECT_TRUE(refuse_url(QUrl(bad))) << bad;
+    EXPECT_FALSE(admit_url(QUrl(bad)).ok()) << bad;
   }
   EXPECT_EQ(endpoint_url("https://api.example.com/updates/{{target}}-{{arch}}.json", "linux", "x86_64"),
             QUrl("https://api.example.com/updates/linux-x86_64.json"));

@@ -67,21 +67,21 @@ class UpdateSignature : public ::testing::Test {
   void SetUp() override {
     write_file(package_path, package);
     auto parsed = parse_public_key(ours.public_key());
-    ASSERT_FALSE(error_of(parsed)) << *error_of(parsed);
-    key = std::get<MinisignKey>(parsed);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    key = parsed.value();
   }
 
-  // Why the signature file (as text) refuses `bytes`, or nothing when it verifies.
-  std::optional<std::string> refusal(const std::string& sig_file, const std::string& bytes) const {
+  // Whether the signature file (as text) verifies `bytes`, else why it refuses them.
+  parlune::Result<> verdict(const std::string& sig_file, const std::string& bytes) const {
     auto signature = parse_signature(to_base64(sig_file));
-    if (const auto* e = error_of(signature)) return *e;
-    return verify(key, std::get<MinisignSignature>(signature), hash_of(bytes, bytes.size() / 3));
+    if (!signature.ok()) return std::move(signature).error();
+    return verify(key, signature.value(), hash_of(bytes, bytes.size() / 3));
   }
 };
 
 TEST_F(UpdateSignature, AcceptsOnlyTheUntamperedPackageSignedByTheKey) {
   const std::string good = ours.sign(package_path, "timestamp:1 file:package.bin");
-  EXPECT_EQ(refusal(good, package), std::nullopt);
+  EXPECT_TRUE(verdict(good, package).ok());
 
   std::string flipped = package;
   flipped[50'000] ^= 0x01;
@@ -116,9 +116,9 @@ TEST_F(UpdateSignature, AcceptsOnlyTheUntamperedPackageSignedByTheKey) {
        "does not match its signature"},
   };
   for (const auto& c : cases) {
-    const auto why = refusal(c.sig_file, c.bytes);
-    ASSERT_TRUE(why.has_value()) << c.what << " was accepted";
-    EXPECT_NE(why->find(c.refusal), std::string::npos) << c.what << ": " << *why;
+    const auto why = verdict(c.sig_file, c.bytes);
+    ASSERT_FALSE(why.ok()) << c.what << " was accepted";
+    EXPECT_NE(why.error().message.find(c.refusal), std::string::npos) << c.what << ": " << why.error().message;
   }
 }
 
@@ -136,15 +136,15 @@ TEST_F(UpdateSignature, RefusesIncompleteOrMalformedSignatureFiles) {
       join_lines({lines[0], lines[1], lines[2], lines[3], "extra"}),
   };
   for (const auto& sig_file : broken) {
-    const auto why = refusal(sig_file, package);
-    ASSERT_TRUE(why.has_value()) << "accepted:\n" << sig_file;
-    EXPECT_NE(why->find("signature"), std::string::npos) << *why;
+    const auto why = verdict(sig_file, package);
+    ASSERT_FALSE(why.ok()) << "accepted:\n" << sig_file;
+    EXPECT_NE(why.error().message.find("signature"), std::string::npos) << why.error().message;
   }
-  EXPECT_TRUE(error_of(parse_signature("not base64 at all!")));
+  EXPECT_FALSE(parse_signature("not base64 at all!").ok());
   // Carriage returns, as an editor on Windows would leave them, are still the same file.
   std::string crlf;
   for (const auto& line : lines) crlf += line + "\r\n";
-  EXPECT_EQ(refusal(crlf, package), std::nullopt);
+  EXPECT_TRUE(verdict(crlf, package).ok());
 }
 
 TEST_F(UpdateSignature, ReadsTheConfiguredKeyFormOnly) {
@@ -156,7 +156,7 @@ TEST_F(UpdateSignature, ReadsTheConfiguredKeyFormOnly) {
   for (const std::string& bad : {std::string(""), std::string("%%%"), to_base64(key_lines[1]),
                                  to_base64(join_lines({key_lines[0], key_lines[1].substr(4)})),
                                  to_base64(join_lines({key_lines[0], to_base64("ED" + from_base64(key_lines[1]).substr(2))}))}) {
-    EXPECT_TRUE(error_of(parse_public_key(bad))) << bad;
+    EXPECT_FALSE(parse_public_key(bad).ok()) << bad;
   }
 }
 

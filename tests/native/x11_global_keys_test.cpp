@@ -86,7 +86,7 @@ class OtherClient {
   xcb_window_t root_;
 };
 
-Shortcut shortcut(const char* text) { return std::get<Shortcut>(parse_shortcut(text)); }
+Shortcut shortcut(const char* text) { return parse_shortcut(text).value(); }
 
 std::unique_ptr<GlobalKeys> open_keys() {
   auto opened = open_global_keys([](std::function<void()>) {}, [](parlune::platform::GrabId) {});

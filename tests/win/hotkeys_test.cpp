@@ -56,7 +56,7 @@ TEST(GlobalHotKeys, ReportsThePressAndThenTheReleaseOfTheHeldKey) {
   Events events;
   auto keys = GlobalHotKeys::start([&](int id, KeyState state) { events.add(id, state); });
   ASSERT_TRUE(keys.ok()) << keys.error().message;
-  ASSERT_EQ(keys.value()->register_key(7, HotKey{0, "F8"}), std::nullopt);
+  ASSERT_TRUE(keys.value()->register_key(7, HotKey{0, "F8"}).ok());
 
   send_key(VK_F8, true);
   EXPECT_EQ(events.wait_for(1), (std::vector<Event>{{7, KeyState::Pressed}}));
@@ -76,28 +76,28 @@ TEST(GlobalHotKeys, AnUnregisteredKeyIsNoLongerReported) {
   Events events;
   auto keys = GlobalHotKeys::start([&](int id, KeyState state) { events.add(id, state); });
   ASSERT_TRUE(keys.ok());
-  ASSERT_EQ(keys.value()->register_key(1, HotKey{0, "F9"}), std::nullopt);
-  ASSERT_EQ(keys.value()->register_key(2, HotKey{0, "F10"}), std::nullopt);
-  ASSERT_EQ(keys.value()->unregister_key(1), std::nullopt);
+  ASSERT_TRUE(keys.value()->register_key(1, HotKey{0, "F9"}).ok());
+  ASSERT_TRUE(keys.value()->register_key(2, HotKey{0, "F10"}).ok());
+  ASSERT_TRUE(keys.value()->unregister_key(1).ok());
   send_key(VK_F9, true);
   send_key(VK_F9, false);
   send_key(VK_F10, true);
   send_key(VK_F10, false);
   EXPECT_EQ(events.wait_for(2), (std::vector<Event>{{2, KeyState::Pressed}, {2, KeyState::Released}}));
-  EXPECT_TRUE(keys.value()->unregister_key(1));
+  EXPECT_FALSE(keys.value()->unregister_key(1).ok());
 }
 
 TEST(GlobalHotKeys, RefusesKeysItCannotBindAndKeysAlreadyTaken) {
   auto keys = GlobalHotKeys::start([](int, KeyState) {});
   auto other = GlobalHotKeys::start([](int, KeyState) {});
   ASSERT_TRUE(keys.ok() && other.ok());
-  ASSERT_EQ(keys.value()->register_key(1, HotKey{parlune::platform::kControl, "KeyK"}), std::nullopt);
-  EXPECT_TRUE(keys.value()->register_key(1, HotKey{0, "F11"})) << "id in use";
+  ASSERT_TRUE(keys.value()->register_key(1, HotKey{parlune::platform::kControl, "KeyK"}).ok());
+  EXPECT_FALSE(keys.value()->register_key(1, HotKey{0, "F11"}).ok()) << "id in use";
   const auto taken = other.value()->register_key(1, HotKey{parlune::platform::kControl, "KeyK"});
-  ASSERT_TRUE(taken);
-  EXPECT_NE(taken->message.find("(1409)"), std::string::npos) << taken->message;
-  EXPECT_TRUE(keys.value()->register_key(2, HotKey{0, "ArrowUp"}));
-  EXPECT_TRUE(keys.value()->register_key(0xC000, HotKey{0, "F12"}));
+  ASSERT_FALSE(taken.ok());
+  EXPECT_NE(taken.error().message.find("(1409)"), std::string::npos) << taken.error().message;
+  EXPECT_FALSE(keys.value()->register_key(2, HotKey{0, "ArrowUp"}).ok());
+  EXPECT_FALSE(keys.value()->register_key(0xC000, HotKey{0, "F12"}).ok());
 }
 
 // The seam the global shortcuts service opens, the same on every system: a press reported as the

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/autostart.h"
-#include "platform/link_scheme.h"
 #include "platform/link_schemes.h"
 #include "platform/registry_tool.h"
+#include "platform/win/scheme_key.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -52,16 +52,16 @@ class LinkScheme : public ::testing::TestWithParam<const char*> {
 
 TEST_P(LinkScheme, WritesTheFourValuesAndTheSameAgainAtTheNextStart) {
   const std::wstring exe = L"C:\\Program Files\\Parlune\\parlune.exe";
-  ASSERT_EQ(parlune::platform::register_link_scheme(GetParam(), kIdentifier, exe), std::nullopt);
+  ASSERT_TRUE(parlune::platform::win::register_link_scheme(GetParam(), kIdentifier, exe).ok());
   expect_registered_for(exe);
-  ASSERT_EQ(parlune::platform::register_link_scheme(GetParam(), kIdentifier, exe), std::nullopt);
+  ASSERT_TRUE(parlune::platform::win::register_link_scheme(GetParam(), kIdentifier, exe).ok());
   expect_registered_for(exe);
 }
 
 TEST_P(LinkScheme, FollowsAMovedExecutable) {
-  ASSERT_EQ(parlune::platform::register_link_scheme(GetParam(), kIdentifier, L"C:\\Old Place\\parlune.exe"), std::nullopt);
+  ASSERT_TRUE(parlune::platform::win::register_link_scheme(GetParam(), kIdentifier, L"C:\\Old Place\\parlune.exe").ok());
   const std::wstring moved = L"D:\\\u00C7\u0131k\u0131\u015F\\parlune.exe";
-  ASSERT_EQ(parlune::platform::register_link_scheme(GetParam(), kIdentifier, moved), std::nullopt);
+  ASSERT_TRUE(parlune::platform::win::register_link_scheme(GetParam(), kIdentifier, moved).ok());
   expect_registered_for(moved);
 }
 
@@ -80,9 +80,9 @@ TEST(LinkSchemeFailure, TheFirstFailedWriteEndsTheRegistration) {
                             &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  const auto failed = parlune::platform::register_link_scheme("parlune-volatile", kIdentifier, L"C:\\p\\parlune.exe");
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->message.find("DefaultIcon"), std::string::npos) << failed->message;
+  const auto failed = parlune::platform::win::register_link_scheme("parlune-volatile", kIdentifier, L"C:\\p\\parlune.exe");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().message.find("DefaultIcon"), std::string::npos) << failed.error().message;
   EXPECT_EQ(values_of(root), (Values{{L"", L"URL:com.kelm.tarnwicklive protocol"}, {L"URL Protocol", L""}}));
   EXPECT_FALSE(registry_key_exists(root + L"\\DefaultIcon"));
   EXPECT_FALSE(registry_key_exists(root + L"\\shell"));
@@ -91,8 +91,8 @@ TEST(LinkSchemeFailure, TheFirstFailedWriteEndsTheRegistration) {
 
 TEST(LinkSchemeFailure, RefusesASchemeThatWouldNameAnotherKey) {
   for (const char* scheme : {"", "par\\lune", "..\\Run", "1parlune", "par lune"}) {
-    const auto failed = parlune::platform::register_link_scheme(scheme, kIdentifier, L"C:\\p\\parlune.exe");
-    EXPECT_TRUE(failed) << scheme;
+    const auto failed = parlune::platform::win::register_link_scheme(scheme, kIdentifier, L"C:\\p\\parlune.exe");
+    EXPECT_FALSE(failed.ok()) << scheme;
   }
   EXPECT_FALSE(registry_key_exists(L"Software\\Classes\\par"));
 }
@@ -100,8 +100,8 @@ TEST(LinkSchemeFailure, RefusesASchemeThatWouldNameAnotherKey) {
 TEST(LinkSchemeFailure, RegisteringTheSchemesStopsAtTheFirstThatFails) {
   const auto failed = parlune::platform::register_link_schemes(
       {kIdentifier, "Parlune", "C:\\p\\parlune.exe"}, {"parlune-first", "1bad", "parlune-after"});
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->find("1bad"), std::string::npos) << *failed;
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().message.find("1bad"), std::string::npos) << failed.error().message;
   EXPECT_TRUE(registry_key_exists(L"Software\\Classes\\parlune-first\\shell\\open\\command"));
   EXPECT_FALSE(registry_key_exists(L"Software\\Classes\\parlune-after"));
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\parlune-first");
@@ -111,27 +111,26 @@ constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersio
 
 TEST(Autostart, EnableWritesTheQuotedPathWithMinimizedAndDisableRemovesIt) {
   const std::vector<std::string> arguments{"--minimized"};
-  ASSERT_EQ(parlune::platform::enable_autostart("Parlune", L"C:\\Program Files\\Parlune\\parlune.exe", arguments),
-            std::nullopt);
+  ASSERT_TRUE(parlune::platform::enable_autostart("Parlune", L"C:\\Program Files\\Parlune\\parlune.exe", arguments).ok());
   EXPECT_EQ(registry_text(kRunKey, L"Parlune"), L"\"C:\\Program Files\\Parlune\\parlune.exe\" --minimized");
   auto enabled = parlune::platform::autostart_enabled("Parlune");
   ASSERT_TRUE(enabled.ok());
   EXPECT_TRUE(enabled.value());
 
-  EXPECT_EQ(parlune::platform::disable_autostart("Parlune"), std::nullopt);
+  EXPECT_TRUE(parlune::platform::disable_autostart("Parlune").ok());
   EXPECT_EQ(registry_text(kRunKey, L"Parlune"), std::nullopt);
   enabled = parlune::platform::autostart_enabled("Parlune");
   ASSERT_TRUE(enabled.ok());
   EXPECT_FALSE(enabled.value());
   // Disabling what is not there is no error.
-  EXPECT_EQ(parlune::platform::disable_autostart("Parlune"), std::nullopt);
+  EXPECT_TRUE(parlune::platform::disable_autostart("Parlune").ok());
 }
 
 TEST(Autostart, QuotesArgumentsThatWouldOtherwiseSplit) {
   const std::vector<std::string> arguments{"--minimized", "two words", "say \"hi\""};
-  ASSERT_EQ(parlune::platform::enable_autostart("Parlune Test", L"C:\\p\\parlune.exe", arguments), std::nullopt);
+  ASSERT_TRUE(parlune::platform::enable_autostart("Parlune Test", L"C:\\p\\parlune.exe", arguments).ok());
   EXPECT_EQ(registry_text(kRunKey, L"Parlune Test"), L"\"C:\\p\\parlune.exe\" --minimized \"two words\" \"say \\\"hi\\\"\"");
-  EXPECT_EQ(parlune::platform::disable_autostart("Parlune Test"), std::nullopt);
+  EXPECT_TRUE(parlune::platform::disable_autostart("Parlune Test").ok());
 }
 
 // The former installation's entries, as the clean-up deletes them.
@@ -151,8 +150,8 @@ void plant_legacy_entries() {
     RegSetValueExW(key, L"v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 4);
     RegCloseKey(key);
   }
-  ASSERT_EQ(parlune::platform::enable_autostart("Tarnwick Live", L"C:\\old\\Tarnwick Live.exe", {}), std::nullopt);
-  ASSERT_EQ(parlune::platform::enable_autostart("Parlune", L"C:\\p\\parlune.exe", {}), std::nullopt);
+  ASSERT_TRUE(parlune::platform::enable_autostart("Tarnwick Live", L"C:\\old\\Tarnwick Live.exe", {}).ok());
+  ASSERT_TRUE(parlune::platform::enable_autostart("Parlune", L"C:\\p\\parlune.exe", {}).ok());
 }
 
 TEST(RegistryTool, RemovesTheThreeLegacyEntriesAndLeavesTheRest) {
@@ -163,7 +162,7 @@ TEST(RegistryTool, RemovesTheThreeLegacyEntriesAndLeavesTheRest) {
   EXPECT_FALSE(registry_key_exists(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarnwick Live"));
   EXPECT_EQ(registry_text(kRunKey, L"Tarnwick Live"), std::nullopt);
   EXPECT_EQ(registry_text(kRunKey, L"Parlune"), L"\"C:\\p\\parlune.exe\"");
-  parlune::platform::disable_autostart("Parlune");
+  EXPECT_TRUE(parlune::platform::disable_autostart("Parlune").ok());
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Oskerfell");
 }
 

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/error.h"
 #include "platform/win/text.h"
 
 namespace fs = std::filesystem;
@@ -108,5 +107,3 @@ bool registry_key_exists(const std::wstring& subkey) {
   RegCloseKey(key);
   return true;
 }
-
-void parlune::platform::PrintTo(const PlatformError& error, std::ostream* os) { *os << error.message; }

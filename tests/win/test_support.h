@@ -49,8 +49,3 @@ std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder)
 std::optional<std::wstring> registry_text(const std::wstring& subkey, const wchar_t* name);
 bool registry_key_exists(const std::wstring& subkey);
 
-namespace parlune::platform {
-struct PlatformError;
-// Failures print their text.
-void PrintTo(const PlatformError& error, std::ostream* os);
-}  // namespace parlune::platform

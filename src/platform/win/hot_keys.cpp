@@ -36,7 +36,7 @@ struct Request {
   int id = 0;
   unsigned modifiers = 0;
   unsigned virtual_key = 0;
-  Status outcome;
+  Result<> outcome;
 };
 
 unsigned system_modifiers(unsigned modifiers) {
@@ -69,7 +69,7 @@ struct GlobalHotKeys::State {
   ~State() { window.reset(); }
 
   // Runs request on the window's thread and returns when it has been served.
-  Status submit(Request request) {
+  Result<> submit(Request request) {
     {
       std::scoped_lock hold(requests_lock);
       requests.push_back(&request);
@@ -77,7 +77,7 @@ struct GlobalHotKeys::State {
     if (SendMessageW(window->handle(), kServeRequests, 0, 0) != kServed) {
       std::scoped_lock hold(requests_lock);
       std::erase(requests, &request);
-      return PlatformError{"the hot-key window is gone"};
+      return Error{"the hot-key window is gone"};
     }
     return request.outcome;
   }
@@ -102,7 +102,7 @@ struct GlobalHotKeys::State {
 
   void add(Request& request) {
     if (bindings.contains(request.id)) {
-      request.outcome = PlatformError{"hot key id " + std::to_string(request.id) + " is in use"};
+      request.outcome = Error{"hot key id " + std::to_string(request.id) + " is in use"};
       return;
     }
     if (!RegisterHotKey(window->handle(), request.id, system_modifiers(request.modifiers), request.virtual_key)) {
@@ -116,7 +116,7 @@ struct GlobalHotKeys::State {
 
   void remove(Request& request) {
     if (bindings.erase(request.id) == 0) {
-      request.outcome = PlatformError{"hot key id " + std::to_string(request.id) + " is not registered"};
+      request.outcome = Error{"hot key id " + std::to_string(request.id) + " is not registered"};
       return;
     }
     UnregisterHotKey(window->handle(), request.id);
@@ -151,15 +151,15 @@ Result<std::unique_ptr<GlobalHotKeys>> GlobalHotKeys::start(HotKeyHandler handle
 GlobalHotKeys::GlobalHotKeys(std::unique_ptr<State> state) : state_(std::move(state)) {}
 GlobalHotKeys::~GlobalHotKeys() = default;
 
-Status GlobalHotKeys::register_key(int id, const HotKey& key) {
-  if (id < 0 || id > kLargestId) return PlatformError{"hot key id out of range: " + std::to_string(id)};
+Result<> GlobalHotKeys::register_key(int id, const HotKey& key) {
+  if (id < 0 || id > kLargestId) return Error{"hot key id out of range: " + std::to_string(id)};
   const auto virtual_key = win::virtual_key(key.code);
-  if (!virtual_key) return PlatformError{"not a key that can be a hot key: \"" + key.code + "\""};
-  return state_->submit(Request{true, id, key.modifiers, *virtual_key, std::nullopt});
+  if (!virtual_key) return Error{"not a key that can be a hot key: \"" + key.code + "\""};
+  return state_->submit(Request{true, id, key.modifiers, *virtual_key, {}});
 }
 
-Status GlobalHotKeys::unregister_key(int id) {
-  return state_->submit(Request{false, id, 0, 0, std::nullopt});
+Result<> GlobalHotKeys::unregister_key(int id) {
+  return state_->submit(Request{false, id, 0, 0, {}});
 }
 
 }  // namespace parlune::platform

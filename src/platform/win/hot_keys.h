@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.h"
+#include "result/result.h"
 
 namespace parlune::platform {
 
@@ -39,8 +39,8 @@ class GlobalHotKeys {
   GlobalHotKeys& operator=(const GlobalHotKeys&) = delete;
 
   // Fails for a key this system cannot bind, an id already in use, or a key that another program holds.
-  Status register_key(int id, const HotKey& key);
-  Status unregister_key(int id);
+  Result<> register_key(int id, const HotKey& key);
+  Result<> unregister_key(int id);
 
  private:
   std::unique_ptr<State> state_;

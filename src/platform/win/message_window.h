@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/error.h"
+#include "result/result.h"
 
 namespace parlune::platform::win {
 

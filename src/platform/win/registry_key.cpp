@@ -32,7 +32,7 @@ RegistryKey::~RegistryKey() {
   if (key_ != nullptr) RegCloseKey(key_);
 }
 
-Status RegistryKey::set_text(std::wstring_view name, std::wstring_view value) {
+Result<> RegistryKey::set_text(std::wstring_view name, std::wstring_view value) {
   const std::wstring value_name(name);
   const std::wstring data(value);
   const auto bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
@@ -40,7 +40,7 @@ Status RegistryKey::set_text(std::wstring_view name, std::wstring_view value) {
                                         reinterpret_cast<const BYTE*>(data.c_str()), bytes);
   if (status != ERROR_SUCCESS)
     return system_error(describe("writing the value ", name.empty() ? L"(default)" : name), static_cast<unsigned long>(status));
-  return std::nullopt;
+  return {};
 }
 
 bool RegistryKey::has_value(std::wstring_view name) const {
@@ -48,12 +48,12 @@ bool RegistryKey::has_value(std::wstring_view name) const {
   return RegQueryValueExW(key_, value_name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-Status RegistryKey::delete_value(std::wstring_view name) {
+Result<> RegistryKey::delete_value(std::wstring_view name) {
   const std::wstring value_name(name);
   const LSTATUS status = RegDeleteValueW(key_, value_name.c_str());
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
     return system_error(describe("deleting the value ", name), static_cast<unsigned long>(status));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace parlune::platform::win

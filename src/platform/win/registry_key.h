@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/error.h"
+#include "result/result.h"
 
 namespace parlune::platform::win {
 
@@ -25,10 +25,10 @@ class RegistryKey {
   ~RegistryKey();
 
   // A REG_SZ value; an empty name is the key's default value.
-  Status set_text(std::wstring_view name, std::wstring_view value);
+  Result<> set_text(std::wstring_view name, std::wstring_view value);
   bool has_value(std::wstring_view name) const;
   // Deleting a value that is not there succeeds.
-  Status delete_value(std::wstring_view name);
+  Result<> delete_value(std::wstring_view name);
 
  private:
   explicit RegistryKey(HKEY key) : key_(key) {}

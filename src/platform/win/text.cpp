@@ -16,7 +16,7 @@ std::string narrow(std::wstring_view utf16) {
   return text::utf16_to_utf8(std::u16string(utf16.begin(), utf16.end()));
 }
 
-PlatformError system_error(std::string_view what, unsigned long code) {
+Error system_error(std::string_view what, unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -28,7 +28,7 @@ PlatformError system_error(std::string_view what, unsigned long code) {
   message += " failed: ";
   if (!text.empty()) message += narrow(text) + " ";
   message += "(" + std::to_string(code) + ")";
-  return PlatformError{std::move(message)};
+  return Error{std::move(message)};
 }
 
 std::wstring quote_argument(std::wstring_view argument) {

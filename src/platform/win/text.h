@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "result/result.h"
 
 namespace parlune::platform::win {
 
@@ -15,7 +15,7 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
 // "<what> failed: <the system's text for code> (<code>)".
-PlatformError system_error(std::string_view what, unsigned long code);
+Error system_error(std::string_view what, unsigned long code);
 
 // Quotes one argument so that the C runtime's command-line parsing gives it back unchanged.
 std::wstring quote_argument(std::wstring_view argument);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "services/command_values.h"
 #include "services/global_shortcut/release_watch.h"
 #include "shell/bridge/command_router.h"
 #include "shell/bridge/ipc_endpoint.h"
@@ -15,7 +16,6 @@ namespace parlune::services {
 namespace {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::Respond;
 
 // The texts of the `shortcuts` list, or none when it is not a list of texts.
@@ -30,12 +30,7 @@ std::optional<std::vector<std::string>> shortcut_texts(const QJsonObject& args) 
   return out;
 }
 
-void respond_with(Respond& respond, const std::optional<std::string>& error) {
-  if (error) return respond(CommandError{QString::fromStdString(*error)});
-  respond(QJsonValue());
-}
-
-const CommandError kNotAList{"invalid arguments: \"shortcuts\" must be a list of texts"};
+const Error kNotAList{"invalid arguments: \"shortcuts\" must be a list of texts"};
 
 }  // namespace
 
@@ -58,13 +53,13 @@ void GlobalShortcutService::install(shell::CommandRouter& router) {
     const QJsonObject args = call.args.toObject();
     const auto texts = shortcut_texts(args);
     if (!texts) return respond(kNotAList);
-    if (!args.value("handler").isDouble()) return respond(CommandError{"invalid arguments: \"handler\" must be a channel id"});
-    respond_with(respond, registry_.add(*texts, args.value("handler").toDouble()));
+    if (!args.value("handler").isDouble()) return respond(Error{"invalid arguments: \"handler\" must be a channel id"});
+    respond(done_answer(registry_.add(*texts, args.value("handler").toDouble())));
   });
   router.add("plugin:global-shortcut|unregister", [this](const CommandCall& call, Respond respond) {
     const auto texts = shortcut_texts(call.args.toObject());
     if (!texts) return respond(kNotAList);
-    respond_with(respond, registry_.remove(*texts));
+    respond(done_answer(registry_.remove(*texts)));
   });
   router.add("plugin:global-shortcut|unregister_all", [this](const CommandCall&, Respond respond) {
     registry_.remove_all();
@@ -72,10 +67,10 @@ void GlobalShortcutService::install(shell::CommandRouter& router) {
   });
   router.add("plugin:global-shortcut|is_registered", [this](const CommandCall& call, Respond respond) {
     const QJsonValue shortcut = call.args.toObject().value("shortcut");
-    if (!shortcut.isString()) return respond(CommandError{"invalid arguments: \"shortcut\" must be a text"});
+    if (!shortcut.isString()) return respond(Error{"invalid arguments: \"shortcut\" must be a text"});
     auto found = registry_.contains(shortcut.toString().toStdString());
-    if (auto* error = std::get_if<std::string>(&found)) return respond(CommandError{QString::fromStdString(*error)});
-    respond(QJsonValue(std::get<bool>(found)));
+    if (!found.ok()) return respond(std::move(found).error());
+    respond(QJsonValue(found.value()));
   });
 }
 

@@ -84,7 +84,7 @@ std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 }  // namespace
 
-std::variant<Shortcut, ShortcutError> parse_shortcut(std::string_view text) {
+Result<Shortcut> parse_shortcut(std::string_view text) {
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const std::size_t plus = text.find('+', start);
@@ -93,16 +93,16 @@ std::variant<Shortcut, ShortcutError> parse_shortcut(std::string_view text) {
     start = plus + 1;
   }
   if (std::any_of(parts.begin(), parts.end(), [](std::string_view p) { return p.empty(); })) {
-    return ShortcutError{trimmed(text).empty() ? "empty shortcut" : "shortcut " + quoted(text) + " has an empty part"};
+    return Error{trimmed(text).empty() ? "empty shortcut" : "shortcut " + quoted(text) + " has an empty part"};
   }
   Shortcut shortcut{};
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (!add_modifier(shortcut.modifiers, parts[i])) {
-      return ShortcutError{"shortcut " + quoted(text) + ": " + quoted(parts[i]) + " is not a modifier"};
+      return Error{"shortcut " + quoted(text) + ": " + quoted(parts[i]) + " is not a modifier"};
     }
   }
   const auto key = key_named(parts.back());
-  if (!key) return ShortcutError{"shortcut " + quoted(text) + ": unknown key " + quoted(parts.back())};
+  if (!key) return Error{"shortcut " + quoted(text) + ": unknown key " + quoted(parts.back())};
   shortcut.key = *key;
   return shortcut;
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "platform/keys.h"
+#include "result/result.h"
 
 namespace parlune::services {
 
@@ -15,12 +15,8 @@ using platform::Modifiers;
 using platform::NamedKey;
 using platform::Shortcut;
 
-struct ShortcutError {
-  std::string message;
-};
-
 // "F8", "Control+Shift+A", "alt + Space": modifiers (Shift, Control or Ctrl, Alt, Super), each
 // followed by "+", then one key. Names are case-insensitive; a modifier's name alone is that key.
-std::variant<Shortcut, ShortcutError> parse_shortcut(std::string_view text);
+Result<Shortcut> parse_shortcut(std::string_view text);
 
 }  // namespace parlune::services

@@ -9,12 +9,12 @@ namespace {
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The parsed shortcuts, or the first parse error.
-std::variant<std::vector<Shortcut>, std::string> parse_all(const std::vector<std::string>& texts) {
+Result<std::vector<Shortcut>> parse_all(const std::vector<std::string>& texts) {
   std::vector<Shortcut> out;
   for (const auto& text : texts) {
     auto parsed = parse_shortcut(text);
-    if (auto* error = std::get_if<ShortcutError>(&parsed)) return std::move(error->message);
-    out.push_back(std::get<Shortcut>(parsed));
+    if (!parsed.ok()) return std::move(parsed).error();
+    out.push_back(parsed.value());
   }
   return out;
 }
@@ -27,7 +27,7 @@ ShortcutRegistry::ShortcutRegistry(OpenKeys open_keys, WatchRelease watch_releas
       notify_(std::move(notify)),
       now_(std::move(now)) {}
 
-std::optional<std::string> ShortcutRegistry::check_rate(const std::vector<Shortcut>& shortcuts) {
+Result<> ShortcutRegistry::check_rate(const std::vector<Shortcut>& shortcuts) {
   const auto now = now_();
   while (!recent_.empty() && now - recent_.front().at >= kShortcutWindow) recent_.pop_front();
   const auto is_recent = [this](const Shortcut& shortcut) {
@@ -38,9 +38,9 @@ std::optional<std::string> ShortcutRegistry::check_rate(const std::vector<Shortc
   };
   std::size_t fresh = 0;
   for (const auto& shortcut : shortcuts) fresh += is_recent(shortcut) ? 0 : 1;
-  if (fresh == 0 || recent_.size() + fresh <= kMaxNewShortcutsPerWindow) return std::nullopt;
-  return "shortcuts change too fast: at most " + std::to_string(kMaxNewShortcutsPerWindow) +
-         " new shortcuts can be registered in " + std::to_string(kShortcutWindow.count()) + " seconds";
+  if (fresh == 0 || recent_.size() + fresh <= kMaxNewShortcutsPerWindow) return {};
+  return Error{"shortcuts change too fast: at most " + std::to_string(kMaxNewShortcutsPerWindow) +
+               " new shortcuts can be registered in " + std::to_string(kShortcutWindow.count()) + " seconds"};
 }
 
 void ShortcutRegistry::note_registered(const std::vector<Shortcut>& shortcuts) {
@@ -51,21 +51,21 @@ void ShortcutRegistry::note_registered(const std::vector<Shortcut>& shortcuts) {
   }
 }
 
-std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>& texts, double channel) {
+Result<> ShortcutRegistry::add(const std::vector<std::string>& texts, double channel) {
   auto parsed = parse_all(texts);
-  if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
-  const auto& shortcuts = std::get<std::vector<Shortcut>>(parsed);
+  if (!parsed.ok()) return std::move(parsed).error();
+  const auto& shortcuts = parsed.value();
   for (std::size_t i = 0; i < shortcuts.size(); ++i) {
     bool twice = find(shortcuts[i]) != entries_.end();
     for (std::size_t j = 0; j < i && !twice; ++j) twice = shortcuts[j] == shortcuts[i];
-    if (twice) return "shortcut " + quoted(texts[i]) + " is already registered";
+    if (twice) return Error{"shortcut " + quoted(texts[i]) + " is already registered"};
   }
   if (entries_.size() + shortcuts.size() > kMaxShortcuts)
-    return "too many shortcuts: at most " + std::to_string(kMaxShortcuts) + " can be registered at a time";
-  if (auto error = check_rate(shortcuts)) return error;
+    return Error{"too many shortcuts: at most " + std::to_string(kMaxShortcuts) + " can be registered at a time"};
+  if (auto allowed = check_rate(shortcuts); !allowed.ok()) return allowed;
   if (!keys_) {
     auto opened = open_keys_([this](platform::GrabId id) { activated(id); });
-    if (!opened.ok()) return opened.error().message;
+    if (!opened.ok()) return std::move(opened).error();
     keys_ = std::move(opened).value();
   }
   std::vector<platform::GrabId> grabbed;
@@ -77,25 +77,25 @@ std::optional<std::string> ShortcutRegistry::add(const std::vector<std::string>&
         keys_->ungrab(done);
         entries_.erase(done);
       }
-      return "cannot register shortcut " + quoted(texts[i]) + ": " + probe.error().message;
+      return Error{"cannot register shortcut " + quoted(texts[i]) + ": " + probe.error().message};
     }
     entries_.emplace(id, Entry{shortcuts[i], texts[i], channel, std::move(probe.value()), nullptr});
     grabbed.push_back(id);
   }
   note_registered(shortcuts);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> ShortcutRegistry::remove(const std::vector<std::string>& texts) {
+Result<> ShortcutRegistry::remove(const std::vector<std::string>& texts) {
   auto parsed = parse_all(texts);
-  if (auto* error = std::get_if<std::string>(&parsed)) return std::move(*error);
-  for (const auto& shortcut : std::get<std::vector<Shortcut>>(parsed)) {
+  if (!parsed.ok()) return std::move(parsed).error();
+  for (const auto& shortcut : parsed.value()) {
     const auto it = find(shortcut);
     if (it == entries_.end()) continue;
     keys_->ungrab(it->first);
     entries_.erase(it);
   }
-  return std::nullopt;
+  return {};
 }
 
 void ShortcutRegistry::remove_all() {
@@ -103,10 +103,10 @@ void ShortcutRegistry::remove_all() {
   entries_.clear();
 }
 
-std::variant<bool, std::string> ShortcutRegistry::contains(const std::string& text) const {
+Result<bool> ShortcutRegistry::contains(const std::string& text) const {
   auto parsed = parse_shortcut(text);
-  if (auto* error = std::get_if<ShortcutError>(&parsed)) return std::move(error->message);
-  return find(std::get<Shortcut>(parsed)) != entries_.end();
+  if (!parsed.ok()) return std::move(parsed).error();
+  return find(parsed.value()) != entries_.end();
 }
 
 void ShortcutRegistry::activated(platform::GrabId id) {

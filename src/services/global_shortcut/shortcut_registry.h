@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "platform/global_keys.h"
@@ -36,7 +35,7 @@ inline constexpr std::chrono::seconds kShortcutWindow{60};
 class ShortcutRegistry {
  public:
   // Opens the OS seam at the first registration; presses go to the KeyActivated it is given.
-  using OpenKeys = std::function<platform::Result<std::unique_ptr<platform::GlobalKeys>>(platform::KeyActivated)>;
+  using OpenKeys = std::function<Result<std::unique_ptr<platform::GlobalKeys>>(platform::KeyActivated)>;
   // Starts watching one press (a ReleaseWatch); the watch calls `on_up` on the owner's thread,
   // and dropping the handle ends it.
   using WatchRelease = std::function<std::shared_ptr<void>(platform::KeyProbe, std::function<void()> on_up)>;
@@ -50,11 +49,11 @@ class ShortcutRegistry {
 
   // All or nothing: on an error (a malformed or doubled shortcut, one past kMaxShortcuts or past
   // kMaxNewShortcutsPerWindow, a grab the system refuses) none of `shortcuts` is registered.
-  std::optional<std::string> add(const std::vector<std::string>& shortcuts, double channel);
+  Result<> add(const std::vector<std::string>& shortcuts, double channel);
   // Shortcuts that are not registered are skipped; only a malformed one is an error.
-  std::optional<std::string> remove(const std::vector<std::string>& shortcuts);
+  Result<> remove(const std::vector<std::string>& shortcuts);
   void remove_all();
-  std::variant<bool, std::string> contains(const std::string& shortcut) const;
+  Result<bool> contains(const std::string& shortcut) const;
 
  private:
   struct Entry {
@@ -74,7 +73,7 @@ class ShortcutRegistry {
     Shortcut shortcut;
     std::chrono::steady_clock::time_point at;
   };
-  std::optional<std::string> check_rate(const std::vector<Shortcut>& shortcuts);
+  Result<> check_rate(const std::vector<Shortcut>& shortcuts);
   void note_registered(const std::vector<Shortcut>& shortcuts);
 
   OpenKeys open_keys_;

@@ -30,10 +30,10 @@ void fetch_manifest(QNetworkAccessManager& network, const QUrl& url, int timeout
   QObject::connect(reply, &QNetworkReply::finished, reply, [request, done = std::move(done)] {
     QNetworkReply* r = request.reply;
     r->deleteLater();
-    if (r->error() != QNetworkReply::NoError) return done(failure_text(request).toStdString());
+    if (r->error() != QNetworkReply::NoError) return done(Error{failure_text(request).toStdString()});
     const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 204) return done(std::optional<QByteArray>());
-    if (status != 200) return done("the update server answered HTTP " + std::to_string(status));
+    if (status != 200) return done(Error{"the update server answered HTTP " + std::to_string(status)});
     done(std::optional<QByteArray>(r->readAll()));
   });
 }

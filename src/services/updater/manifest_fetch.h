@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "services/updater/result.h"
+#include "result/result.h"
 
 class QNetworkAccessManager;
 

@@ -82,15 +82,15 @@ std::string key_id_text(const KeyId& id) {
 Result<MinisignKey> parse_public_key(std::string_view base64_file) {
   std::string text;
   const auto decoded = decoded_lines(base64_file, text);
-  if (!decoded) return std::string("the update key is not base64 text");
+  if (!decoded) return Error{"the update key is not base64 text"};
   const auto& lines = *decoded;
   if (lines.size() != 2 || !lines[0].starts_with(kUntrusted)) {
-    return std::string("the update key is not a minisign public key file");
+    return Error{"the update key is not a minisign public key file"};
   }
   const auto key = decode_line(lines[1], 42);
-  if (!key) return std::string("the update key's key line is malformed");
+  if (!key) return Error{"the update key's key line is malformed"};
   if (!std::equal(kKeyAlgorithm.begin(), kKeyAlgorithm.end(), key->begin())) {
-    return std::string("the update key is not an Ed25519 minisign key");
+    return Error{"the update key is not an Ed25519 minisign key"};
   }
   MinisignKey out;
   take(out.key_id, key->data() + 2);
@@ -101,14 +101,14 @@ Result<MinisignKey> parse_public_key(std::string_view base64_file) {
 Result<MinisignSignature> parse_signature(std::string_view base64_file) {
   std::string text;
   const auto decoded = decoded_lines(base64_file, text);
-  if (!decoded) return std::string("the update signature is not base64 text");
+  if (!decoded) return Error{"the update signature is not base64 text"};
   const auto& lines = *decoded;
   if (lines.size() != 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) {
-    return std::string("the update signature is not a complete minisign signature file");
+    return Error{"the update signature is not a complete minisign signature file"};
   }
   const auto signature = decode_line(lines[1], 74);
   const auto global = decode_line(lines[3], 64);
-  if (!signature || !global) return std::string("the update signature's signature lines are malformed");
+  if (!signature || !global) return Error{"the update signature's signature lines are malformed"};
   MinisignSignature out;
   take(out.algorithm, signature->data());
   take(out.key_id, signature->data() + 2);
@@ -118,30 +118,30 @@ Result<MinisignSignature> parse_signature(std::string_view base64_file) {
   return out;
 }
 
-std::optional<std::string> check_signer(const MinisignKey& key, const MinisignSignature& signature) {
+Result<> check_signer(const MinisignKey& key, const MinisignSignature& signature) {
   // Legacy signatures cover the whole file, not its hash: refused, packages are signed prehashed.
-  if (signature.algorithm != kPrehashed) return "the update signature is not a prehashed (ED) minisign signature";
+  if (signature.algorithm != kPrehashed) return Error{"the update signature is not a prehashed (ED) minisign signature"};
   if (signature.key_id != key.key_id) {
-    return "the update is signed with key " + key_id_text(signature.key_id) + ", not with the configured key " +
-           key_id_text(key.key_id);
+    return Error{"the update is signed with key " + key_id_text(signature.key_id) + ", not with the configured key " +
+                 key_id_text(key.key_id)};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> verify(const MinisignKey& key, const MinisignSignature& signature, const FileHash& file_hash) {
-  if (auto refused = check_signer(key, signature)) return refused;
-  if (!sodium_ready()) return "the signature check could not start";
+Result<> verify(const MinisignKey& key, const MinisignSignature& signature, const FileHash& file_hash) {
+  if (auto signer = check_signer(key, signature); !signer.ok()) return signer;
+  if (!sodium_ready()) return Error{"the signature check could not start"};
   if (crypto_sign_verify_detached(signature.signature.data(), file_hash.data(), file_hash.size(),
                                   key.public_key.data()) != 0) {
-    return std::string("the update package does not match its signature");
+    return Error{"the update package does not match its signature"};
   }
   std::vector<unsigned char> global_message(signature.signature.begin(), signature.signature.end());
   global_message.insert(global_message.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
   if (crypto_sign_verify_detached(signature.global_signature.data(), global_message.data(), global_message.size(),
                                   key.public_key.data()) != 0) {
-    return std::string("the update signature's trusted comment does not match its signature");
+    return Error{"the update signature's trusted comment does not match its signature"};
   }
-  return std::nullopt;
+  return {};
 }
 
 FileHasher::FileHasher() {

@@ -8,7 +8,7 @@
 
 #include <sodium.h>
 
-#include "services/updater/result.h"
+#include "result/result.h"
 
 namespace parlune::services::updater {
 
@@ -33,11 +33,11 @@ Result<MinisignKey> parse_public_key(std::string_view base64_file);
 Result<MinisignSignature> parse_signature(std::string_view base64_file);
 
 // Whether `signature` can be checked against `key` at all: the prehashed algorithm and the key's id.
-std::optional<std::string> check_signer(const MinisignKey& key, const MinisignSignature& signature);
+Result<> check_signer(const MinisignKey& key, const MinisignSignature& signature);
 
 // Nothing when `signature` is by `key` over a file with the given hash and its trusted comment
 // is the signed one; else why not.
-std::optional<std::string> verify(const MinisignKey& key, const MinisignSignature& signature, const FileHash& file_hash);
+Result<> verify(const MinisignKey& key, const MinisignSignature& signature, const FileHash& file_hash);
 
 // The key id as minisign prints it.
 std::string key_id_text(const KeyId& id);

@@ -67,11 +67,11 @@ struct Transfer {
   Result<DownloadedPackage> finish() {
     const bool flushed = file->flush();
     file->close();
-    if (request.reply->error() != QNetworkReply::NoError) return failure_text(request).toStdString();
-    if (!start()) return failure_text(request).toStdString();
-    if (!flushed) return "cannot write the update package: " + file->errorString().toStdString();
+    if (request.reply->error() != QNetworkReply::NoError) return Error{failure_text(request).toStdString()};
+    if (!start()) return Error{failure_text(request).toStdString()};
+    if (!flushed) return Error{"cannot write the update package: " + file->errorString().toStdString()};
     if (declared && received != *declared) {
-      return "the download ended after " + std::to_string(received) + " of " + std::to_string(*declared) + " bytes";
+      return Error{"the download ended after " + std::to_string(received) + " of " + std::to_string(*declared) + " bytes"};
     }
     return DownloadedPackage{std::move(*staged), hasher.finish()};
   }
@@ -85,7 +85,7 @@ void download_package(QNetworkAccessManager& network, const QUrl& url, const std
   auto file = std::make_unique<QTemporaryFile>(QString::fromStdString((folder / name).string()));
   file->setAutoRemove(false);
   if (!file->open()) {
-    return events.done("cannot write the update next to the program: " + file->errorString().toStdString());
+    return events.done(Error{"cannot write the update next to the program: " + file->errorString().toStdString()});
   }
   auto transfer = std::make_shared<Transfer>();
   transfer->staged.emplace(file->fileName().toStdString());

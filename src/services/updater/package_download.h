@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "services/updater/minisign.h"
-#include "services/updater/result.h"
+#include "result/result.h"
 #include "services/updater/staged_file.h"
 
 class QNetworkAccessManager;

@@ -14,7 +14,7 @@ std::string text(const QString& s) { return s.toStdString(); }
 Result<std::optional<QString>> optional_text(const QJsonObject& object, const char* name) {
   const QJsonValue value = object.value(QLatin1String(name));
   if (value.isUndefined() || value.isNull()) return std::optional<QString>();
-  if (!value.isString()) return "the update manifest's " + std::string(name) + " is not text";
+  if (!value.isString()) return Error{"the update manifest's " + std::string(name) + " is not text"};
   return std::optional<QString>(value.toString());
 }
 
@@ -24,40 +24,40 @@ Result<UpdateRelease> read_manifest(const QByteArray& body, const QString& platf
   QJsonParseError parse_error{};
   const QJsonDocument doc = QJsonDocument::fromJson(body, &parse_error);
   if (parse_error.error != QJsonParseError::NoError || !doc.isObject()) {
-    return std::string("the update manifest is not a JSON object");
+    return Error{"the update manifest is not a JSON object"};
   }
   UpdateRelease out;
   out.raw = doc.object();
 
   out.version_text = out.raw.value("version").toString();
   const auto version = config::parse_semver(out.version_text.toStdString());
-  if (!version) return "the update manifest's version '" + text(out.version_text) + "' is not a semantic version";
+  if (!version) return Error{"the update manifest's version '" + text(out.version_text) + "' is not a semantic version"};
   out.version = *version;
 
   auto notes = optional_text(out.raw, "notes");
-  if (const auto* e = error_of(notes)) return *e;
-  out.notes = std::get<0>(notes);
+  if (!notes.ok()) return std::move(notes).error();
+  out.notes = std::move(notes).value();
   auto date = optional_text(out.raw, "pub_date");
-  if (const auto* e = error_of(date)) return *e;
-  out.pub_date = std::get<0>(date);
+  if (!date.ok()) return std::move(date).error();
+  out.pub_date = std::move(date).value();
 
   QJsonObject entry = out.raw;
   if (out.raw.contains("platforms")) {
     const QJsonValue platform = out.raw.value("platforms").toObject().value(platform_key);
-    if (!platform.isObject()) return "the update manifest has no package for " + text(platform_key);
+    if (!platform.isObject()) return Error{"the update manifest has no package for " + text(platform_key)};
     entry = platform.toObject();
   }
   const QJsonValue url = entry.value("url");
   const QJsonValue signature = entry.value("signature");
-  if (!url.isString()) return "the update manifest names no package address for " + text(platform_key);
-  if (!signature.isString()) return "the update manifest has no signature for " + text(platform_key);
+  if (!url.isString()) return Error{"the update manifest names no package address for " + text(platform_key)};
+  if (!signature.isString()) return Error{"the update manifest has no signature for " + text(platform_key)};
 
   out.url = QUrl(url.toString(), QUrl::StrictMode);
-  if (const auto refused = refuse_url(out.url)) return text(*refused);
+  if (auto allowed = admit_url(out.url); !allowed.ok()) return std::move(allowed).error();
   auto parsed = parse_signature(signature.toString().toStdString());
-  if (const auto* e = error_of(parsed)) return *e;
-  out.signature = std::get<0>(std::move(parsed));
-  if (const auto refused = check_signer(key, out.signature)) return *refused;
+  if (!parsed.ok()) return std::move(parsed).error();
+  out.signature = std::move(parsed).value();
+  if (auto signer = check_signer(key, out.signature); !signer.ok()) return std::move(signer).error();
   return out;
 }
 

@@ -8,7 +8,7 @@
 
 #include "config/semver.h"
 #include "services/updater/minisign.h"
-#include "services/updater/result.h"
+#include "result/result.h"
 
 namespace parlune::services::updater {
 

@@ -17,8 +17,8 @@ UpdateRequest start_update_get(QNetworkAccessManager& network, const QUrl& url, 
   UpdateRequest out{network.get(request), std::make_shared<QString>()};
   QObject::connect(out.reply, &QNetworkReply::redirected, out.reply,
                    [reply = out.reply, reason = out.reason](const QUrl& target) {
-                     if (auto refused = refuse_url(reply->url().resolved(target))) {
-                       *reason = QStringLiteral("redirect refused: %1").arg(*refused);
+                     if (const auto allowed = admit_url(reply->url().resolved(target)); !allowed.ok()) {
+                       *reason = QStringLiteral("redirect refused: %1").arg(QString::fromStdString(allowed.error().message));
                        reply->abort();
                        return;
                      }

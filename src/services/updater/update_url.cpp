@@ -4,12 +4,14 @@
 
 namespace parlune::services::updater {
 
-std::optional<QString> refuse_url(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("the update address %1 is not valid").arg(url.toString());
-  if (url.scheme() == QLatin1String("https")) return std::nullopt;
+Result<> admit_url(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) {
+    return Error{QStringLiteral("the update address %1 is not valid").arg(url.toString()).toStdString()};
+  }
+  if (url.scheme() == QLatin1String("https")) return {};
   // Only an address literal: a name could resolve anywhere.
-  if (url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback()) return std::nullopt;
-  return QStringLiteral("the update address %1 is neither https nor on this machine").arg(url.toString());
+  if (url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback()) return {};
+  return Error{QStringLiteral("the update address %1 is neither https nor on this machine").arg(url.toString()).toStdString()};
 }
 
 QUrl endpoint_url(std::string_view endpoint, std::string_view target, std::string_view arch) {

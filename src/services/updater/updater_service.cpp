@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "platform/updates.h"
+#include "services/command_values.h"
 #include "services/updater/manifest_fetch.h"
 #include "services/updater/package_download.h"
 #include "services/updater/update_url.h"
@@ -12,7 +13,6 @@
 namespace parlune::services::updater {
 
 using shell::CommandCall;
-using shell::CommandError;
 using shell::Respond;
 
 namespace {
@@ -20,8 +20,6 @@ namespace {
 // Used when the page names no time-out, so that a check always ends.
 constexpr int kDefaultTimeoutMs = 30'000;
 constexpr double kMaxTimeoutMs = 3'600'000;
-
-CommandError error(const std::string& text) { return CommandError{QString::fromStdString(text)}; }
 
 QJsonValue text_or_null(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
 
@@ -40,10 +38,10 @@ QString platform_key() {
 
 Result<UpdaterSettings> updater_settings(const config::AppConfig& config, std::filesystem::path program) {
   auto key = parse_public_key(config.updater.pubkey);
-  if (const auto* e = error_of(key)) return "updater: " + *e;
-  if (config.updater.endpoints.empty()) return std::string("updater: no update endpoint is configured");
+  if (!key.ok()) return Error{"updater: " + key.error().message};
+  if (config.updater.endpoints.empty()) return Error{"updater: no update endpoint is configured"};
   return UpdaterSettings{.endpoints = config.updater.endpoints,
-                         .key = std::get<MinisignKey>(key),
+                         .key = key.value(),
                          .current_version = config.product.version,
                          .current_version_text = QString::fromStdString(config.product.version_text),
                          .install_mode = config.updater.windows_install_mode,
@@ -64,7 +62,7 @@ void UpdaterService::add_commands(shell::CommandRouter& router) {
              [this](const CommandCall& call, Respond respond) { download(call.args.toObject(), respond, true); });
   router.add("plugin:updater|install", [this](const CommandCall& call, Respond respond) {
     const QJsonValue rid = call.args.toObject().value("rid");
-    if (!rid.isDouble()) return respond(error("install needs the rid of a checked update"));
+    if (!rid.isDouble()) return respond(Error{"install needs the rid of a checked update"});
     install(rid.toDouble(), respond);
   });
 }
@@ -74,7 +72,7 @@ void UpdaterService::check(const QJsonObject& args, const Respond& respond) {
   int timeout_ms = kDefaultTimeoutMs;
   if (!timeout.isUndefined() && !timeout.isNull()) {
     if (!timeout.isDouble() || !(timeout.toDouble() >= 1 && timeout.toDouble() <= kMaxTimeoutMs)) {
-      return respond(error("the check's timeout must be a number of milliseconds up to an hour"));
+      return respond(Error{"the check's timeout must be a number of milliseconds up to an hour"});
     }
     timeout_ms = static_cast<int>(timeout.toDouble());
   }
@@ -86,16 +84,16 @@ void UpdaterService::check_endpoint(std::size_t index, int timeout_ms, const Res
   const QUrl url = endpoint_url(settings_.endpoints[index], platform::update_target(), platform::update_arch());
   const auto next_or_fail = [this, index, timeout_ms, respond](const std::string& why) {
     if (index + 1 < settings_.endpoints.size()) return check_endpoint(index + 1, timeout_ms, respond);
-    respond(error(why));
+    respond(Error{why});
   };
-  if (const auto refused = refuse_url(url)) return next_or_fail(refused->toStdString());
+  if (const auto allowed = admit_url(url); !allowed.ok()) return next_or_fail(allowed.error().message);
   fetch_manifest(network_, url, timeout_ms, [this, respond, next_or_fail](ManifestReply reply) {
-    if (const auto* e = error_of(reply)) return next_or_fail(*e);
-    const auto& body = std::get<std::optional<QByteArray>>(reply);
+    if (!reply.ok()) return next_or_fail(reply.error().message);
+    const auto& body = reply.value();
     if (!body) return respond(QJsonValue());
     auto release = read_manifest(*body, platform_key(), settings_.key);
-    if (const auto* e = error_of(release)) return respond(error(*e));
-    auto& offered = std::get<UpdateRelease>(release);
+    if (!release.ok()) return respond(std::move(release).error());
+    auto& offered = release.value();
     if (!(offered.version > settings_.current_version)) return respond(QJsonValue());
     const double rid = next_rid_++;
     const QJsonObject update = describe(rid, offered);
@@ -118,11 +116,11 @@ QJsonObject UpdaterService::describe(double rid, const UpdateRelease& release) c
 void UpdaterService::download(const QJsonObject& args, const Respond& respond, bool then_install) {
   const double rid = args.value("rid").toDouble(-1);
   const auto found = updates_.find(rid);
-  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
+  if (found == updates_.end()) return respond(Error{"no checked update has the rid " + QString::number(rid).toStdString()});
   const QJsonValue channel = args.value("onEvent");
-  if (!channel.isDouble()) return respond(error("onEvent must be a callback channel"));
+  if (!channel.isDouble()) return respond(Error{"onEvent must be a callback channel"});
   Pending& pending = found->second;
-  if (pending.downloading) return respond(error("this update is already being downloaded"));
+  if (pending.downloading) return respond(Error{"this update is already being downloaded"});
   pending.downloading = true;
   pending.verified.reset();
 
@@ -137,11 +135,13 @@ void UpdaterService::download(const QJsonObject& args, const Respond& respond, b
   events.done = [this, rid, ch, respond, then_install](Result<DownloadedPackage> result) {
     Pending& p = updates_.at(rid);
     p.downloading = false;
-    if (const auto* e = error_of(result)) return respond(error(*e));
+    if (!result.ok()) return respond(std::move(result).error());
     send_(ch, channel_message("Finished", {}));
-    auto& package = std::get<DownloadedPackage>(result);
+    auto& package = result.value();
     // Dropping the package on refusal deletes it: nothing unverified stays on disk.
-    if (const auto refused = verify(settings_.key, p.release.signature, package.hash)) return respond(error(*refused));
+    if (auto verified = verify(settings_.key, p.release.signature, package.hash); !verified.ok()) {
+      return respond(std::move(verified).error());
+    }
     p.verified = std::make_shared<StagedFile>(std::move(package.file));
     if (!then_install) return respond(QJsonValue());
     install(rid, respond);
@@ -152,16 +152,15 @@ void UpdaterService::download(const QJsonObject& args, const Respond& respond, b
 
 void UpdaterService::install(double rid, const Respond& respond) {
   const auto found = updates_.find(rid);
-  if (found == updates_.end()) return respond(error("no checked update has the rid " + QString::number(rid).toStdString()));
-  if (!found->second.verified) return respond(error("this update has not been downloaded and verified"));
+  if (found == updates_.end()) return respond(Error{"no checked update has the rid " + QString::number(rid).toStdString()});
+  if (!found->second.verified) return respond(Error{"this update has not been downloaded and verified"});
   // The update stays known: a failed installation may be tried again with the same rid.
   std::shared_ptr<StagedFile> package = std::move(found->second.verified);
   // Syncing and renaming files blocks: off the event loop, answered back on it.
   installer_.start([this, package, respond, program = settings_.program, mode = settings_.install_mode] {
-    const auto failed = platform::install_package(package->path(), program, mode);
-    if (!failed) package->release();
-    QMetaObject::invokeMethod(
-        this, [respond, failed] { failed ? respond(error(*failed)) : respond(QJsonValue()); }, Qt::QueuedConnection);
+    const auto installed = platform::install_package(package->path(), program, mode);
+    if (installed.ok()) package->release();
+    QMetaObject::invokeMethod(this, [respond, installed] { respond(done_answer(installed)); }, Qt::QueuedConnection);
   });
 }
 
@@ -169,10 +168,10 @@ Result<std::unique_ptr<UpdaterService>> register_updater(shell::CommandRouter& r
                                                          ChannelSend send) {
   // Read now, while the program file still has its name: after an update it is another file.
   auto settings = updater_settings(config, QCoreApplication::applicationFilePath().toStdString());
-  if (const auto* e = error_of(settings)) return *e;
+  if (!settings.ok()) return std::move(settings).error();
   // A run killed while it downloaded left its partial package behind; no download runs yet.
-  platform::remove_partial_packages(platform::package_staging_folder(std::get<UpdaterSettings>(settings).program));
-  auto service = std::make_unique<UpdaterService>(std::get<UpdaterSettings>(std::move(settings)), std::move(send));
+  platform::remove_partial_packages(platform::package_staging_folder(settings.value().program));
+  auto service = std::make_unique<UpdaterService>(std::move(settings).value(), std::move(send));
   service->add_commands(router);
   return service;
 }

@@ -13,7 +13,7 @@
 
 #include "config/app_config.h"
 #include "services/updater/minisign.h"
-#include "services/updater/result.h"
+#include "result/result.h"
 #include "services/updater/staged_file.h"
 #include "services/updater/update_manifest.h"
 #include "shell/bridge/command_router.h"

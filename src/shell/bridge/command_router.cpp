@@ -15,12 +15,12 @@ void CommandRouter::add(const QString& cmd, CommandHandler handler) { handlers_[
 
 QString encode_reply(double id, const CommandResult& result) {
   QJsonObject out{{"id", id}};
-  if (const auto* value = std::get_if<QJsonValue>(&result)) {
+  if (result.ok()) {
     out.insert("ok", true);
-    out.insert("value", *value);
+    out.insert("value", result.value());
   } else {
     out.insert("ok", false);
-    out.insert("error", std::get<CommandError>(result).message);
+    out.insert("error", QString::fromStdString(result.error().message));
   }
   return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
 }
@@ -31,7 +31,7 @@ void CommandRouter::dispatch(const QString& raw, const QString& origin, const QS
   const QJsonObject msg = doc.object();
   if (!doc.isObject() || !msg.value("id").isDouble()) return;
   const double id = msg.value("id").toDouble();
-  const auto fail = [&](const QString& text) { reply(encode_reply(id, CommandError{text})); };
+  const auto fail = [&](const QString& text) { reply(encode_reply(id, Error{text.toStdString()})); };
 
   // Only the app's own pages may talk to the shell at all; remote pages get nothing.
   if (origin != app_origin_) return fail(QStringLiteral("IPC call refused: origin %1 is not the app").arg(origin));
@@ -39,8 +39,8 @@ void CommandRouter::dispatch(const QString& raw, const QString& origin, const QS
     return fail(QStringLiteral("IPC call refused: invalid invoke key"));
   }
   const QString cmd = msg.value("cmd").toString();
-  if (auto refusal = acl_(cmd.toStdString(), window_label.toStdString(), origin.toStdString())) {
-    return fail(QString::fromStdString(*refusal));
+  if (const auto allowed = acl_(cmd.toStdString(), window_label.toStdString(), origin.toStdString()); !allowed.ok()) {
+    return reply(encode_reply(id, allowed.error()));
   }
   const auto handler = handlers_.find(cmd);
   if (handler == handlers_.end()) return fail(QStringLiteral("Command %1 not found").arg(cmd));

@@ -4,11 +4,11 @@
 #include <QJsonValue>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
+
+#include "result/result.h"
 
 namespace parlune::shell {
 
@@ -21,19 +21,15 @@ struct CommandCall {
   QString window_label;
 };
 
-struct CommandError {
-  QString message;
-};
-
-using CommandResult = std::variant<QJsonValue, CommandError>;
+// A command's answer: its value, or the error the page gets as its text.
+using CommandResult = Result<QJsonValue>;
 // Called exactly once, possibly later and from the event loop (async commands).
 using Respond = std::function<void(CommandResult)>;
 using CommandHandler = std::function<void(const CommandCall&, Respond)>;
 
-// Returns the refusal text when a command may not run for this window and origin; asked for
-// every command, it passes those that need no grant.
-using AclCheck =
-    std::function<std::optional<std::string>(std::string_view key, std::string_view window_label, std::string_view origin)>;
+// Fails with the refusal when a command may not run for this window and origin; asked for every
+// command, it passes those that need no grant.
+using AclCheck = std::function<Result<>(std::string_view key, std::string_view window_label, std::string_view origin)>;
 
 // Checks each bridge request (origin, per-run key, permission set) and hands it to its handler.
 class CommandRouter {

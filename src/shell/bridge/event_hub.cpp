@@ -15,7 +15,7 @@ void EventHub::install(CommandRouter& router) {
     const QJsonObject args = call.args.toObject();
     const QString event = args.value("event").toString();
     if (event.isEmpty() || !args.value("handler").isDouble()) {
-      return respond(CommandError{"listen needs an event name and a handler"});
+      return respond(Error{"listen needs an event name and a handler"});
     }
     const double id = next_id_++;
     listeners_.push_back({id, event, args.value("handler").toDouble()});
@@ -31,7 +31,7 @@ void EventHub::install(CommandRouter& router) {
   const auto emit_from_page = [this](const CommandCall& call, Respond respond) {
     const QJsonObject args = call.args.toObject();
     const QString event = args.value("event").toString();
-    if (event.isEmpty()) return respond(CommandError{"emit needs an event name"});
+    if (event.isEmpty()) return respond(Error{"emit needs an event name"});
     emit_event(event, args.value("payload"));
     respond(QJsonValue());
   };
