@@ -39,12 +39,13 @@ export async function signedUpPerson(api: string, name: string, tag: string): Pr
 }
 
 /**
- * Signs the person in with "remember me" through the interface's own account wiring, on `page`
- * at the interface's origin `web`; returns the session and account key it stored, which a reload
- * of the interface (or another profile given them) starts signed in with.
+ * Signs the person in with "remember me" through the interface's own account wiring, on a page of
+ * the interface's origin `web` that does not run the interface; returns the session and account
+ * key it stored, which a reload of the interface (or another profile given them) starts signed in
+ * with.
  */
 export async function signInOnPage(page: Page, web: string, who: Person): Promise<Record<string, string>> {
-  await openWithWebModules(page, web, ACCOUNT_ENTRY, 'accountPage');
+  await openWithWebModules(page, web, ACCOUNT_ENTRY, 'accountPage', { alone: true });
   const failed = await page.evaluate(([e, p]) => (window as any).accountPage.login(e, p, true), [who.email, PEOPLE_PASSWORD] as const);
   if (failed) throw new Error(`sign-in of ${who.email}: ${JSON.stringify(failed)}`);
   return page.evaluate(() => ({ 'tw.session': localStorage.getItem('tw.session')!, 'tw.synckey': localStorage.getItem('tw.synckey')! }));

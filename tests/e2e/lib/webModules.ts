@@ -36,14 +36,17 @@ const bundles = new Map<string, Promise<string>>();
 /**
  * Opens the interface's own page (or reloads it, when the page shows it already) and adds the
  * bundled entry as a script of its origin, so the modules run with the interface's storage.
+ * `alone` opens the interface's icon instead: a document of the same origin and storage that runs
+ * no script of its own, so the interface neither loads nor runs beside the modules.
  */
-export async function openWithWebModules(page: Page, web: string, entry: string, globalName: string): Promise<void> {
+export async function openWithWebModules(page: Page, web: string, entry: string, globalName: string, { alone = false } = {}): Promise<void> {
   const key = `${entry}#${globalName}`;
   if (!bundles.has(key)) bundles.set(key, bundleWebModules(entry, globalName));
   const script = await bundles.get(key)!;
   const url = new URL(`/__e2e/${globalName}.js`, web).href;
   await page.route(url, (route) => route.fulfill({ contentType: 'text/javascript', body: script }));
-  if (page.url() === web) await page.reload();
-  else await page.goto(web);
+  const at = alone ? new URL('/favicon.png', web).href : web;
+  if (page.url() === at) await page.reload();
+  else await page.goto(at);
   await page.addScriptTag({ url });
 }
