@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
@@ -27,8 +27,11 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     dev = await startDevserver();
     mkdirSync(ARTIFACTS, { recursive: true });
   });
+  // Each case has people of its own; those of the cases before would go on running beside it.
+  afterEach(async () => {
+    await Promise.all(browsers.splice(0).map((b) => b.dispose()));
+  });
   after(async () => {
-    await Promise.all(browsers.map((b) => b.dispose()));
     await dev?.stop();
   });
 

@@ -1,6 +1,6 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before } from 'node:test';
+import { after, afterEach, before } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
@@ -55,7 +55,11 @@ export async function welcomePage(web: string, lang: Lang): Promise<{ browser: B
   return { browser, page, t: TEXTS[lang] };
 }
 
-/** The devserver and the people's browsers for the cases of the calling file; filled in before they run. */
+/**
+ * The devserver and the people's browsers for the cases of the calling file; filled in before they
+ * run. The people of a case leave after it: on two cores those of the cases before, their pages
+ * still running, slowed every later case.
+ */
 export function useJourney(prefix: string): Journey {
   const browsers = new Map<Page, Browser>();
   const shots = join(ARTIFACTS, 'journeys');
@@ -78,8 +82,11 @@ export function useJourney(prefix: string): Journey {
     mkdirSync(shots, { recursive: true });
     journey.dev = await startDevserver();
   });
-  after(async () => {
+  afterEach(async () => {
     for (const b of browsers.values()) await b.dispose();
+    browsers.clear();
+  });
+  after(async () => {
     await journey.dev?.stop();
   });
   return journey;
