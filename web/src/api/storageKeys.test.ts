@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { COPIED_PREFIX } from '../desktop/storageCopy';
-import * as keys from './storageKeys';
+import * as storageKeys from './storageKeys';
+
+const { KEY_PREFIX, ...keys } = storageKeys;
 
 describe('the storage keys', () => {
   const all = Object.values(keys);
 
-  it('are all copied to disk by the desktop window', () => {
-    expect(COPIED_PREFIX).toBe('tw.');
-    expect(all.filter((key) => !key.startsWith(COPIED_PREFIX))).toEqual([]);
+  it('all start with the prefix the desktop window copies to disk', () => {
+    expect(KEY_PREFIX).toBe('tw.');
+    expect(all.filter((key) => !key.startsWith(KEY_PREFIX))).toEqual([]);
   });
 
   it('never start one another, so that no key falls into a family of keys under a prefix', () => {

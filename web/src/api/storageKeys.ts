@@ -1,5 +1,8 @@
 // Every key the page keeps in local or session storage. What users have stored is found by these
-// names, so a key never changes. All start with `tw.`: the desktop window copies those to disk.
+// names, so a key never changes.
+
+/** The start of every key: the desktop window copies the keys under it to disk. */
+export const KEY_PREFIX = 'tw.';
 
 /** The signed-in session (local storage when remembered, else this tab's session storage). */
 export const SESSION_KEY = 'tw.session';

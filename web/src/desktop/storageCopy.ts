@@ -1,4 +1,3 @@
-import { COPY_SEQ_KEY } from '../api/storageKeys';
 // The engine of the desktop window writes local storage to disk long after a change (51 s was
 // seen), and only its clean exit writes the rest: a killed or crashed program lost what the
 // interface had stored in that time. IndexedDB is on disk once its transaction completes. So
@@ -9,7 +8,7 @@ import { COPY_SEQ_KEY } from '../api/storageKeys';
 // breath as the change, and the copy stores the count it holds. Local storage reaches the disk
 // in whole batches, so its count always belongs to its contents.
 
-export const COPIED_PREFIX = 'tw.';
+import { COPY_SEQ_KEY, KEY_PREFIX } from '../api/storageKeys';
 
 /** The state of the copied keys: key to value. */
 export type Items = Map<string, string>;
@@ -23,7 +22,7 @@ export interface CopyStore {
   apply(seq: number, changes: Map<string, string | null>): Promise<void>;
 }
 
-const isCopied = (key: string) => key.startsWith(COPIED_PREFIX) && key !== COPY_SEQ_KEY;
+const isCopied = (key: string) => key.startsWith(KEY_PREFIX) && key !== COPY_SEQ_KEY;
 
 function copiedItems(local: Storage): Items {
   const items: Items = new Map();
