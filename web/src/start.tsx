@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { installPageErrorReporter, reporter } from './api/reporter';
+import { installPageErrorReporter, reporter } from './page/reporter';
 import { browserStorage } from './api/storage';
 import { readLang, textsFor } from './i18n';
 import { TitleBar } from './ui/frame/TitleBar';
@@ -8,7 +8,7 @@ import { applyBackground, applyTheme } from './ui/look/appearance';
 import { startHeroRotation } from './ui/look/heroRotation';
 import { AppShell } from './ui/shell/AppShell';
 import { ScreenBoundary } from './ui/shell/ScreenBoundary';
-import { pageServices } from './ui/shell/services';
+import { pageServices } from './page/shellServices';
 import { loadSfxManifest } from './voice/soundEffects';
 import './ui/styles.css';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { ApiClient } from './apiClient';
 import { createRoomApi } from './roomApi';
-import { storedSessionToken } from './sessionToken';
+import { storedSessionToken } from '../account/sessionToken';
 import { fakeFetch } from './testFetch';
 import { memoryStore } from './testStores';
 

@@ -2,7 +2,7 @@
 // the running devserver, with the page's real storage.
 import type { RegisterFields } from '../../../../web/src/account/accountService';
 import type { SavedRoom } from '../../../../web/src/account/roomList';
-import { account, savedRooms, sessionStore } from '../../../../web/src/account/service';
+import { account, savedRooms, sessionStore } from '../../../../web/src/page/account';
 import { failureOf } from './failureOf';
 
 export { account, savedRooms };

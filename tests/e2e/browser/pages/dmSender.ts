@@ -1,8 +1,8 @@
 // Runs in Chromium, bundled by lib/webModules.ts beside the interface of a signed-in person:
 // sends one direct message through the interface's own wiring, for texts nobody can type.
-import { account } from '../../../../web/src/account/service';
-import { directMessages } from '../../../../web/src/social/dmService';
-import { friendsService } from '../../../../web/src/social/service';
+import { account } from '../../../../web/src/page/account';
+import { directMessages } from '../../../../web/src/page/directMessages';
+import { friendsService } from '../../../../web/src/page/friends';
 
 export async function send(peerId: string, text: string): Promise<void> {
   await friendsService.actions.refresh();

@@ -1,8 +1,8 @@
 // Runs in Chromium, bundled by lib/webModules.ts: the account and friends wiring of the
 // interface against the running devserver, with the page's real storage and Web Crypto.
-import { account, keyHolder } from '../../../../web/src/account/service';
+import { account, keyHolder } from '../../../../web/src/page/account';
 import type { OpenRoom } from '../../../../web/src/social/friendLists';
-import { friendsService, openForUser } from '../../../../web/src/social/service';
+import { friendsService, openForUser } from '../../../../web/src/page/friends';
 import { failureOf } from './failureOf';
 
 export { account };

@@ -4,7 +4,7 @@ import { ApiClient } from '../../../../web/src/api/apiClient';
 import { createErrorReporter } from '../../../../web/src/api/errorReporter';
 import { createRoomApi } from '../../../../web/src/api/roomApi';
 import { API_ORIGIN, APP_VERSION } from '../../../../web/src/config';
-import { liveRoomDeps } from '../../../../web/src/room/liveRoom';
+import { liveRoomDeps } from '../../../../web/src/page/liveRoom';
 import { RoomController, type RoomSounds } from '../../../../web/src/room/roomController';
 
 /** Pages of one browser share their storage, so each page names its own client id (`?as=`). */

@@ -1,6 +1,6 @@
 // Runs in Chromium, bundled by lib/webModules.ts: the service client and the room crypto
 // against the running devserver, exactly as the interface will use them.
-import { clientId, roomApi } from '../../../../web/src/api/service';
+import { clientId, roomApi } from '../../../../web/src/page/api';
 import { deriveChatKey } from '../../../../web/src/crypto/chatKey';
 import { openFileFrame, sealFileFrame } from '../../../../web/src/crypto/fileFrame';
 import { newSecret } from '../../../../web/src/crypto/inviteCode';

@@ -4,7 +4,7 @@ import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
 
 const sent = vi.hoisted(() => ({ fields: [] as unknown[], reply: (): Promise<unknown> => Promise.resolve({}) }));
-vi.mock('../../api/service', () => ({
+vi.mock('../../page/api', () => ({
   roomApi: {
     feedback: (fields: unknown) => {
       sent.fields.push(fields);

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { ApiError } from '../../api/apiError';
 import { isDesktop } from '../../api/isDesktop';
 import { reportPlatform } from '../../api/reportPlatform';
-import { roomApi } from '../../api/service';
+import { roomApi } from '../../page/api';
 import { APP_VERSION } from '../../config';
 import type { TextKey } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';

@@ -1,22 +1,12 @@
 import type { AccountService } from '../../account/accountService';
 import type { SavedRooms } from '../../account/savedRooms';
-import { account, savedRooms, sessionStore } from '../../account/service';
 import type { ErrorReporter } from '../../api/errorReporter';
-import { isDesktop } from '../../api/isDesktop';
-import { startPing } from '../../api/ping';
-import { reporter } from '../../api/reporter';
-import { clientId } from '../../api/service';
-import { browserStorage, type KeyValueStore } from '../../api/storage';
-import { API_ORIGIN, APP_VERSION } from '../../config';
-import { pageRoomDeps } from '../../room/pageRoom';
+import type { KeyValueStore } from '../../api/storage';
 import type { RoomHostDeps } from '../../room/roomHost';
 import type { DirectMessages } from '../../social/directMessages';
-import { directMessages, dmShare } from '../../social/dmService';
 import type { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { FriendsService } from '../../social/friendsService';
-import { friendsService, openForUser } from '../../social/service';
-import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../voice/soundEffects';
 
 /** Everything the shell drives: the page's real services, or fakes in tests. */
 export interface ShellServices {
@@ -40,33 +30,4 @@ export interface ShellServices {
   isDesktop: boolean;
   document: Document;
   window: Window;
-}
-
-export function pageServices(): ShellServices {
-  return {
-    account,
-    savedRooms,
-    roomDeps: () => pageRoomDeps({ report: reporter.report, sounds: { setRoomClips, playJoinLeave, beep, findClip, playClip } }),
-    friends: friendsService,
-    directMessages,
-    dmShare,
-    report: reporter.report,
-    openForUser,
-    // Async, so that a page without a clipboard fails as a rejection, not a throw.
-    copyText: async (text) => navigator.clipboard.writeText(text),
-    ping: () =>
-      startPing({
-        fetch: (input, init) => fetch(input, init),
-        origin: API_ORIGIN,
-        clientId,
-        version: APP_VERSION,
-        sessionToken: () => sessionStore.sessionToken(),
-        webview: navigator,
-      }),
-    storage: browserStorage('localStorage'),
-    systemLanguage: navigator.language,
-    isDesktop,
-    document,
-    window,
-  };
 }

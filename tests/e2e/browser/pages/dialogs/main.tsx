@@ -12,7 +12,7 @@ import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appe
 import { useAccent, useBackground, useTheme } from '../../../../../web/src/ui/look/useAppearance';
 import { SettingsDialog } from '../../../../../web/src/ui/settings/SettingsDialog';
 import type { AccountMode } from '../../../../../web/src/ui/shell/panelProps';
-import { pageServices } from '../../../../../web/src/ui/shell/services';
+import { pageServices } from '../../../../../web/src/page/shellServices';
 import { useSavedRooms } from '../../../../../web/src/ui/shell/useSavedRooms';
 import '../../../../../web/src/ui/styles.css';
 

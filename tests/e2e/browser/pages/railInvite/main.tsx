@@ -8,9 +8,9 @@ import { formatInviteCode } from '../../../../../web/src/crypto/inviteCode';
 import { textsFor } from '../../../../../web/src/i18n';
 import { useRoomController } from '../../../../../web/src/room/useRoomController';
 import type { Friend, RoomInvite } from '../../../../../web/src/social/friendLists';
-import { openForUser } from '../../../../../web/src/social/service';
+import { openForUser } from '../../../../../web/src/page/friends';
 import { useFriendsService } from '../../../../../web/src/social/useFriendsService';
-import { pageServices } from '../../../../../web/src/ui/shell/services';
+import { pageServices } from '../../../../../web/src/page/shellServices';
 import { isInRoom } from '../../../../../web/src/ui/shell/viewRules';
 import { FriendsRail } from '../../../../../web/src/ui/social/FriendsRail';
 

@@ -1,14 +1,14 @@
 // The real application shell with the page's real services and its stylesheet, for the room
 // screen; with `?fixture=stats` the statistics table alone over fixed rows, one per tone.
 import { createRoot } from 'react-dom/client';
-import { installPageErrorReporter } from '../../../../../web/src/api/reporter';
+import { installPageErrorReporter } from '../../../../../web/src/page/reporter';
 import { textsFor } from '../../../../../web/src/i18n';
 import type { PeerRow } from '../../../../../web/src/room/peers/peerRows';
 import type { RoomSurface } from '../../../../../web/src/room/useRoomController';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';
 import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
-import { pageServices } from '../../../../../web/src/ui/shell/services';
+import { pageServices } from '../../../../../web/src/page/shellServices';
 import '../../../../../web/src/ui/styles.css';
 
 const row = (identity: string, name: string, change: Partial<PeerRow>): PeerRow => ({

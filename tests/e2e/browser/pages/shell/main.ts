@@ -2,9 +2,9 @@
 // probePanels.ts, which hand the shell's inputs to the tests through window.panels.
 import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
-import { installPageErrorReporter } from '../../../../../web/src/api/reporter';
+import { installPageErrorReporter } from '../../../../../web/src/page/reporter';
 import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
-import { pageServices } from '../../../../../web/src/ui/shell/services';
+import { pageServices } from '../../../../../web/src/page/shellServices';
 
 installPageErrorReporter();
 createRoot(document.getElementById('root')!).render(createElement(AppShell, { services: pageServices() }));

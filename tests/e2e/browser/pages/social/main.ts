@@ -3,11 +3,11 @@
 // tests. Each page signs in without being remembered, so its session stays in its own tab.
 // The bare LiveKit helpers (window.lk) come along for a participant that is no friend.
 import '../../../rooms/page/main';
-import { account } from '../../../../../web/src/account/service';
+import { account } from '../../../../../web/src/page/account';
 import type { DecodedMessage } from '../../../../../web/src/social/dmMessages';
-import { directMessages, dmShare } from '../../../../../web/src/social/dmService';
+import { directMessages, dmShare } from '../../../../../web/src/page/directMessages';
 import type { Friend } from '../../../../../web/src/social/friendLists';
-import { ensureKeyPair, friendsService } from '../../../../../web/src/social/service';
+import { ensureKeyPair, friendsService } from '../../../../../web/src/page/friends';
 import { isFriendSharing } from '../../../../../web/src/social/shareMarkers';
 import { remoteTileFrame } from '../../../rooms/page/videoFrame';
 

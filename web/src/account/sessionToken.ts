@@ -1,5 +1,5 @@
-import { readStoredSession } from '../account/sessionRecord';
-import type { KeyValueStore } from './storage';
+import { readStoredSession } from './sessionRecord';
+import type { KeyValueStore } from '../api/storage';
 
 /** The stored session's token: a remembered session (local storage) first, then this tab's. */
 export function storedSessionToken(local: KeyValueStore, session: KeyValueStore): string | null {

@@ -1,16 +1,16 @@
 import { ExternalE2EEKeyProvider, isE2EESupported, Room } from 'livekit-client';
 // A module worker from the built asset (the build's worker format is "es"): LiveKit's, taking relayed frames.
-import E2EEWorker from './e2ee/e2eeWorker?worker';
-import { roomApi } from '../api/service';
+import E2EEWorker from '../room/e2ee/e2eeWorker?worker';
+import { roomApi } from './api';
 import { browserStorage } from '../api/storage';
 import { deriveChatKey } from '../crypto/chatKey';
 import { newSecret } from '../crypto/inviteCode';
 import { roomProof } from '../crypto/roomProof';
 import { bindPushToTalk } from '../voice/pushToTalk';
 import { createVoiceProcessor, setNoiseSuppression, sharedAudioContext } from '../voice/voiceProcessor';
-import { openTrackAnalyser } from './media/levelMeter';
-import { relayReceiverStreams } from './e2ee/receiverRelay';
-import type { MediaEncryption, RoomControllerDeps } from './roomController';
+import { openTrackAnalyser } from '../room/media/levelMeter';
+import { relayReceiverStreams } from '../room/e2ee/receiverRelay';
+import type { MediaEncryption, RoomControllerDeps } from '../room/roomController';
 
 export const liveEncryption: MediaEncryption = {
   supported: isE2EESupported,

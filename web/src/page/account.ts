@@ -1,10 +1,10 @@
-import { apiClient, clientId } from '../api/service';
+import { apiClient, clientId } from './api';
 import { browserStorage } from '../api/storage';
-import { createAccountService, SESSION_LOST_EVENT } from './accountService';
-import { browserAvatarImages } from './avatarImage';
-import { createKeyHolder } from './keyHolder';
-import { createSavedRooms } from './savedRooms';
-import { createSessionStore } from './sessionStore';
+import { createAccountService, SESSION_LOST_EVENT } from '../account/accountService';
+import { browserAvatarImages } from '../account/avatarImage';
+import { createKeyHolder } from '../account/keyHolder';
+import { createSavedRooms } from '../account/savedRooms';
+import { createSessionStore } from '../account/sessionStore';
 import { readLang } from '../i18n';
 
 // The page's one wiring of the account to the real storage, window and service client.

@@ -1,11 +1,11 @@
-import { apiClient } from '../api/service';
-import { loadRoomChunk } from '../room/pageRoom';
-import { DirectMessages } from './directMessages';
-import { createDmApi } from './dmApi';
-import { DmShare } from './dmShare';
-import type { Friend } from './friendLists';
-import { pairKey, pairSecret } from './keyPair';
-import { friendsService, ownPrivateKey } from './service';
+import { apiClient } from './api';
+import { loadRoomChunk } from './room';
+import { DirectMessages } from '../social/directMessages';
+import { createDmApi } from '../social/dmApi';
+import { DmShare } from '../social/dmShare';
+import type { Friend } from '../social/friendLists';
+import { pairKey, pairSecret } from '../social/keyPair';
+import { friendsService, ownPrivateKey } from './friends';
 
 // The page's one wiring of direct messages and the friend screen share to the real service,
 // key pair, clock and the room chunk, loaded with the first share.

@@ -1,10 +1,10 @@
 import { API_ORIGIN } from '../config';
-import { ApiClient } from './apiClient';
-import { loadClientId } from './clientId';
-import { createRoomApi } from './roomApi';
+import { ApiClient } from '../api/apiClient';
+import { loadClientId } from '../api/clientId';
+import { createRoomApi } from '../api/roomApi';
 import { readStoredSession } from '../account/sessionRecord';
-import { storedSessionToken } from './sessionToken';
-import { browserStorage } from './storage';
+import { storedSessionToken } from '../account/sessionToken';
+import { browserStorage } from '../api/storage';
 
 // The page's one wiring of the service client to the real fetch, storage and clock.
 const local = browserStorage('localStorage');

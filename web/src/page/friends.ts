@@ -1,7 +1,7 @@
-import { keyHolder, sessionStore } from '../account/service';
-import { apiClient } from '../api/service';
-import { createFriendsService } from './friendsService';
-import { createKeyPair, sealForUser } from './keyPair';
+import { keyHolder, sessionStore } from './account';
+import { apiClient } from './api';
+import { createFriendsService } from '../social/friendsService';
+import { createKeyPair, sealForUser } from '../social/keyPair';
 
 // The page's one wiring of the key pair and the friends service to the real service client,
 // account key and key holder.

@@ -6,6 +6,6 @@ import { liveEncryption } from './liveRoom';
 // The room chunk, loaded with the first join or share (or once the page is idle): LiveKit, the
 // controller, the encryption worker and the voice processing.
 export { liveRoomDeps } from './liveRoom';
-export { RoomController } from './roomController';
+export { RoomController } from '../room/roomController';
 
 export const shareKit: ShareKit = { ...liveKitShareParts, createRoom: (options) => new Room(options), e2ee: liveEncryption };

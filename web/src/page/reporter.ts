@@ -1,9 +1,9 @@
 import { API_ORIGIN, APP_VERSION } from '../config';
 import { shellBridge } from '../desktop/bridge';
-import { createErrorReporter } from './errorReporter';
-import { installErrorReporter } from './installErrorReporter';
-import { isDesktop } from './isDesktop';
-import { clientId } from './service';
+import { createErrorReporter } from '../api/errorReporter';
+import { installErrorReporter } from '../api/installErrorReporter';
+import { isDesktop } from '../api/isDesktop';
+import { clientId } from './api';
 
 /** The page's one reporter: its de-duplication and cap hold for the whole page load. */
 export const reporter = createErrorReporter({

@@ -1,6 +1,6 @@
 import { browserStorage } from '../api/storage';
-import type { RoomControllerDeps } from './roomDeps';
-import type { RoomHostDeps } from './roomHost';
+import type { RoomControllerDeps } from '../room/roomDeps';
+import type { RoomHostDeps } from '../room/roomHost';
 
 /** The room chunk: the code of rooms, a chunk of its own so that the first paint does not wait for LiveKit. */
 export const loadRoomChunk = () => import('./roomChunk');
