@@ -58,6 +58,9 @@ export async function startRoomHarness(options: RoomHarnessOptions = {}): Promis
     browser,
     async page(name) {
       const page = await browser.newPage();
+      // Playwright's own deadline is 30 s: a page loading on two busy cores may take longer.
+      page.setDefaultTimeout(PATIENCE_MS);
+      page.setDefaultNavigationTimeout(PATIENCE_MS);
       page.on('pageerror', (e) => console.log(`[${name}] page error: ${e.message}`));
       page.on('console', (m) => {
         // Refused tokens and a page holding the wrong key log errors on purpose.
