@@ -99,6 +99,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
       const other = who === desk ? browserNow! : desk;
       const sent = async () => other.evaluate('window.room.audioSent()');
       const first = await sent();
+      // Only for the report of a failure: what the sender counted two seconds apart.
       await new Promise((r) => setTimeout(r, 2000));
       throw new Error(`${(e as Error).message}\n${other.name} sends: ${JSON.stringify(first)} then ${JSON.stringify(await sent())}`);
     }
@@ -143,6 +144,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     // Through the program's own close path, as the user closes it: the window only hides.
     await desk.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
     await until(desk, () => document.visibilityState, (v) => v === 'hidden', 'the window is hidden');
+    // The 120 s hidden are the case itself; the room is looked at every 5 s through them.
     const end = Date.now() + 120_000;
     while (Date.now() < end) {
       for (const [who, others] of [[desk, 1], [browser, 1]] as const) {
