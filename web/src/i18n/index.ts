@@ -2,4 +2,3 @@ export { textsFor, textOrKey, type TextKey, type TextTable } from './texts';
 export { fill, type Placeholder, type PlaceholderValues } from './fill';
 export { dmFromText, previewMessage } from './dmFrom';
 export { firstStartLang, isLang, readLang, writeLang, type Lang } from './language';
-export { LANG_KEY } from '../api/storageKeys';

@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { SESSION_LOST_EVENT } from '../../account/accountService';
 import { useAccountService } from '../../account/useAccountService';
-import { fill, firstStartLang, isLang, LANG_KEY, textsFor, type Lang } from '../../i18n';
+import { fill, firstStartLang, isLang, textsFor, type Lang } from '../../i18n';
+import { LANG_KEY } from '../../api/storageKeys';
+import { SMALL_ROOM_MAX } from '../../room/constants';
 import { useRoomController } from '../../room/useRoomController';
 import type { IncomingMessage } from '../../social/directMessages';
 import { useDmTabs, useTabNames } from '../../social/dmTabs';
@@ -39,9 +41,6 @@ import { useToast } from './useToast';
 import { ScreenBoundary } from './ScreenBoundary';
 import { contentScreen, isInRoom, topBarView, type View } from './viewRules';
 import { inSentence } from '../common/peerText';
-
-/** The room size the room view shows when the room names none. */
-export const ROOM_SIZE = 6;
 
 const GUEST_KEY = 'tw.guest';
 const GUEST_NAME_KEY = 'tw.guestName';
@@ -310,7 +309,7 @@ export function AppShell({ services }: { services: ShellServices }) {
                   <RoomView
                     t={t}
                     room={room}
-                    max={ROOM_SIZE}
+                    max={SMALL_ROOM_MAX}
                     onToast={showToast}
                     onRoomChanged={() => void s.account.refresh()}
                     friends={friendsOrNull}
