@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { pingPlatform, startPing, type PingDeps } from './ping';
-import { recordingFetch } from './testFetch';
+import { fakeFetch } from './testFetch';
 
 const WIN10_UA = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/102.0 Safari/537.36';
 
 function ping(overrides: Partial<PingDeps> = {}) {
-  const net = recordingFetch();
+  const net = fakeFetch();
   startPing({
-    fetch: net.fetch,
+    fetch: net.fetchFn,
     origin: 'https://api.test',
     clientId: () => 'c-0123456789ab',
     version: '0.1.63',
@@ -20,22 +20,22 @@ function ping(overrides: Partial<PingDeps> = {}) {
 
 describe('startPing', () => {
   it('posts one ping without authorization and a null session for a guest', () => {
-    const { sent, nth } = ping();
-    expect(sent()).toHaveLength(1);
-    expect(nth(0).url).toBe('https://api.test/api/ping');
-    expect(nth(0).init).toMatchObject({ method: 'POST', headers: { 'content-type': 'application/json' } });
-    expect(nth(0).init.headers).not.toHaveProperty('authorization');
-    expect(nth(0).body).toEqual({ cid: 'c-0123456789ab', version: '0.1.63', platform: 'Win32 · 10.0', session: null });
+    const { sent, sentJson } = ping();
+    expect(sent).toHaveLength(1);
+    expect(sent[0]!.url).toBe('https://api.test/api/ping');
+    expect(sent[0]).toMatchObject({ method: 'POST', headers: { 'content-type': 'application/json' } });
+    expect(sent[0]!.headers).not.toHaveProperty('authorization');
+    expect(sentJson(0)).toEqual({ cid: 'c-0123456789ab', version: '0.1.63', platform: 'Win32 · 10.0', session: null });
   });
 
   it('carries the session token in the body', () => {
-    expect(ping({ sessionToken: () => 'tok-1' }).nth(0).body.session).toBe('tok-1');
+    expect(ping({ sessionToken: () => 'tok-1' }).sentJson(0).session).toBe('tok-1');
   });
 
   it('never surfaces a failure', async () => {
-    const failing = recordingFetch(async () => { throw new TypeError('Failed to fetch'); });
-    expect(() => ping({ fetch: failing.fetch, sessionToken: () => { throw new Error('storage'); } })).not.toThrow();
-    expect(() => ping({ fetch: failing.fetch })).not.toThrow();
+    const failing = fakeFetch(async () => { throw new TypeError('Failed to fetch'); });
+    expect(() => ping({ fetch: failing.fetchFn, sessionToken: () => { throw new Error('storage'); } })).not.toThrow();
+    expect(() => ping({ fetch: failing.fetchFn })).not.toThrow();
     await new Promise((resolve) => setTimeout(resolve, 0));
   });
 });

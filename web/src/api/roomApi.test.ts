@@ -1,17 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { ApiClient } from './apiClient';
 import { createRoomApi } from './roomApi';
-import { storedSessionToken } from '../account/sessionToken';
 import { fakeFetch } from './testFetch';
-import { memoryStore } from './testStores';
 
-const SESSION = JSON.stringify({ token: 'sess-9', user: { id: 'u1' }, syncVer: 1 });
-
-function setup(stores: { local?: Record<string, string>; session?: Record<string, string> } = {}, reply = () => new Response('{}')) {
-  const local = memoryStore(stores.local);
-  const session = memoryStore(stores.session);
+function setup(session: string | null = null, reply = () => new Response('{}')) {
   const { fetchFn, sent } = fakeFetch(reply);
-  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => storedSessionToken(local, session) });
+  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => session });
   let clock = 0;
   const room = createRoomApi({ client, clientId: () => 'c-abcdefghijkl', now: () => (clock += 12.6) });
   const body = (i = 0) => JSON.parse(sent[i]!.body as string);
@@ -20,12 +14,10 @@ function setup(stores: { local?: Record<string, string>; session?: Record<string
 
 describe('roomApi creation and tokens', () => {
   it.each([
-    ['a guest', {}, null],
-    ['a remembered session', { local: { 'tw.session': SESSION } }, 'sess-9'],
-    ['a session of this tab only', { session: { 'tw.session': SESSION } }, 'sess-9'],
-    ['a broken stored session', { local: { 'tw.session': '{oops' } }, null],
-  ])('%s sends session %s', async (_name, stores, session) => {
-    const { room, sent, body } = setup(stores);
+    ['a guest', null],
+    ['a signed-in user', 'sess-9'],
+  ])('%s sends session %s', async (_name, session) => {
+    const { room, sent, body } = setup(session);
     await room.createRoom('Game room', 'p'.repeat(64));
     await room.token('ABC123', 'p'.repeat(64), 'Ada', 'Game room');
     expect(body(0)).toEqual({ title: 'Game room', proof: 'p'.repeat(64), cid: 'c-abcdefghijkl', session });
@@ -35,13 +27,6 @@ describe('roomApi creation and tokens', () => {
       ['POST', 'https://api.test/api/rooms', undefined],
       ['POST', 'https://api.test/api/token', undefined],
     ]);
-  });
-
-  it('a remembered session wins over the tab session', async () => {
-    const other = JSON.stringify({ token: 'tab-only' });
-    const { room, body } = setup({ local: { 'tw.session': SESSION }, session: { 'tw.session': other } });
-    await room.createRoom('x', 'p');
-    expect(body().session).toBe('sess-9');
   });
 
   it('leaves the title out of a token request that has none', async () => {
@@ -77,7 +62,7 @@ describe('roomApi room-token calls', () => {
   });
 
   it('fetches the room clips without a bearer', async () => {
-    const { room, sent } = setup({ local: { 'tw.session': SESSION } });
+    const { room, sent } = setup('sess-9');
     await room.roomSfx('R1');
     expect(sent[0]).toMatchObject({ method: 'GET', url: 'https://api.test/api/rooms/R1/sfx', headers: { 'content-type': 'application/json' } });
     expect(sent[0]!.headers.authorization).toBeUndefined();
@@ -86,11 +71,10 @@ describe('roomApi room-token calls', () => {
 
 describe('roomApi feedback and ping', () => {
   it.each([
-    ['with a remembered session', { local: { 'tw.session': SESSION } }, 'Bearer sess-9'],
-    ['with a tab session', { session: { 'tw.session': SESSION } }, 'Bearer sess-9'],
-    ['without a session', {}, undefined],
-  ])('feedback %s', async (_name, stores, authorization) => {
-    const { room, sent, body } = setup(stores);
+    ['with a session', 'sess-9', 'Bearer sess-9'],
+    ['without a session', null, undefined],
+  ])('feedback %s', async (_name, session, authorization) => {
+    const { room, sent, body } = setup(session);
     const fields = { message: 'm', version: '0.1.63', platform: 'web Linux en-US', context: 'home' };
     await room.feedback(fields);
     expect(body()).toEqual(fields);
@@ -98,13 +82,13 @@ describe('roomApi feedback and ping', () => {
   });
 
   it('ping gives the round trip in whole milliseconds, also without a JSON body', async () => {
-    const { room, sent } = setup({}, () => new Response(''));
+    const { room, sent } = setup(null, () => new Response(''));
     expect(await room.ping()).toBe(13);
     expect(sent[0]).toMatchObject({ method: 'GET', url: 'https://api.test/health' });
   });
 
   it('a failed ping raises', async () => {
-    const { room } = setup({}, () => new Response('{"error":"down"}', { status: 503 }));
+    const { room } = setup(null, () => new Response('{"error":"down"}', { status: 503 }));
     await expect(room.ping()).rejects.toMatchObject({ code: 'down', status: 503 });
   });
 });
