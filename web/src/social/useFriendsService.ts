@@ -1,8 +1,11 @@
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import type { User } from '../account/sessionRecord';
 import type { OpenRoom } from './friendLists';
-import type { FriendsService } from './friendsService';
+import type { FriendsService, FriendsState } from './friendsService';
 import type { StoreKeys } from './keyPair';
+
+/** The friends state and every friend action, as the friends service hook gives them. */
+export type Friends = FriendsState & FriendsService['actions'];
 
 /**
  * The shell's one call: the friends state of `user` and every friend action. `room` is the

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
-import type { Account, AccountMode } from '../shell/panelProps';
+import type { Account } from '../../account/useAccountService';
+import type { AccountMode } from './AccountDialog';
 import { AccountDialog } from './AccountDialog';
 
 afterEach(cleanup);

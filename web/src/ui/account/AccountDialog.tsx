@@ -1,9 +1,10 @@
 import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { ApiError } from '../../api/apiError';
-import { fill, type TextKey } from '../../i18n';
+import type { SavedRoom } from '../../account/roomList';
+import type { Account } from '../../account/useAccountService';
+import { fill, type TextKey, type TextTable } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { ModalFrame } from '../common/ModalFrame';
-import type { AccountDialogProps, AccountMode } from '../shell/panelProps';
 import {
   CodeField,
   CurrentPasswordField,
@@ -22,6 +23,18 @@ class Refusal extends Error {
   constructor(readonly key: TextKey) {
     super(key);
   }
+}
+
+export type AccountMode =
+  | 'login' | 'register' | 'verify' | 'forgot' | 'reset' | 'password' | 'passwordCode' | 'email' | 'emailCode' | 'delete' | 'profile';
+
+export interface AccountDialogProps {
+  t: TextTable;
+  account: Account;
+  mode: AccountMode;
+  rooms: readonly SavedRoom[];
+  onClose: () => void;
+  onDone: (mode: string) => void;
 }
 
 /** Sign-in, registration, codes, password and e-mail changes, deletion and the profile: one dialog, eleven modes. */

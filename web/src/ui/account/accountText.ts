@@ -1,6 +1,6 @@
 import { ApiError } from '../../api/apiError';
 import type { TextKey } from '../../i18n';
-import type { AccountMode } from '../shell/panelProps';
+import type { AccountMode } from './AccountDialog';
 
 const ERROR_KEYS: Record<string, TextKey> = {
   handle_taken: 'errHandleTaken',

@@ -4,13 +4,19 @@ import { isDesktop } from '../../api/isDesktop';
 import { reportPlatform } from '../../api/reportPlatform';
 import { roomApi } from '../../page/api';
 import { APP_VERSION } from '../../config';
-import type { TextKey } from '../../i18n';
+import type { TextKey, TextTable } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { ModalFrame } from '../common/ModalFrame';
-import type { BugReportDialogProps } from '../shell/panelProps';
 
 /** The longest report, in UTF-16 code units as the webview's input counts them. */
 export const REPORT_MAX = 4000;
+
+export interface BugReportDialogProps {
+  t: TextTable;
+  context: string;
+  onClose: () => void;
+  onToast: (text: string) => void;
+}
 
 /** A free-text bug report with the version, the platform and the screen it was written on. */
 export function BugReportDialog({ t, context, onClose, onToast }: BugReportDialogProps) {

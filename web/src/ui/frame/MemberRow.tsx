@@ -2,7 +2,7 @@ import { memo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'rea
 import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import { Icon } from '../look/Icon';
-import type { MenuAnchor } from '../shell/panelProps';
+import type { MenuSource } from '../common';
 import { memberInitials } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 
@@ -10,7 +10,7 @@ export interface MemberRowProps {
   t: TextTable;
   p: PeerRow;
   onVolume: (identity: string, volume: number) => void;
-  onMenu: (anchor: MenuAnchor, peer: PeerRow) => void;
+  onMenu: (anchor: MenuSource, peer: PeerRow) => void;
   onDm: (peer: PeerRow) => void;
 }
 

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { SavedRoom } from '../../account/roomList';
 import { textsFor } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
-import type { SidebarProps } from '../shell/panelProps';
+import type { SidebarProps } from './Sidebar';
 import { Sidebar } from './Sidebar';
 
 afterEach(cleanup);

@@ -2,9 +2,29 @@ import type { KeyboardEvent, MouseEvent } from 'react';
 import type { SavedRoom } from '../../account/roomList';
 import { APP_VERSION } from '../../config';
 import { Icon } from '../look/Icon';
-import type { SidebarProps } from '../shell/panelProps';
+import type { TextTable } from '../../i18n';
+import type { PeerRow } from '../../room/peers/peerRows';
+import type { MenuSource } from '../common';
 import { MemberRow } from './MemberRow';
 import { shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
+
+export interface SidebarProps {
+  t: TextTable;
+  rooms: readonly SavedRoom[];
+  activeCode: string | null;
+  inRoom: boolean;
+  busy: boolean;
+  onSelect: (room: SavedRoom) => void;
+  onRemove: (code: string) => void;
+  onAdd: () => void;
+  peers: readonly PeerRow[];
+  onVolume: (identity: string, volume: number) => void;
+  onPeerMenu: (anchor: MenuSource, peer: PeerRow) => void;
+  onPeerDm: (peer: PeerRow) => void;
+  onRoomMenu: (anchor: MenuSource, room: SavedRoom) => void;
+  onSectionMenu: (anchor: MenuSource, section: string) => void;
+  onReport: () => void;
+}
 
 /** The left column: the saved rooms, the open room's members under it, and the foot. */
 export function Sidebar(props: SidebarProps) {

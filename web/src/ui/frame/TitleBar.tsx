@@ -3,7 +3,12 @@ import { shellBridge, type ShellBridge } from '../../desktop/bridge';
 import * as win from '../../desktop/window';
 import { Icon } from '../look/Icon';
 import { MASCOT_PICTURE } from '../look/pictures';
-import type { TitleBarProps } from '../shell/panelProps';
+
+export interface TitleBarProps {
+  close: string;
+  minimize: string;
+  maximize: string;
+}
 
 const TITLEBAR_CLASS = 'has-titlebar';
 

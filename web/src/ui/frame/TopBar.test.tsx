@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { MenuItem } from '../common';
-import type { TopBarProps } from '../shell/panelProps';
+import type { TopBarProps } from './TopBar';
 import { TopBar } from './TopBar';
 
 afterEach(cleanup);

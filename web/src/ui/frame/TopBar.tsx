@@ -1,10 +1,46 @@
 import { useRef, type ReactElement } from 'react';
-import type { MenuItem } from '../common';
+import type { Lang, TextTable } from '../../i18n';
+import type { AccountMode } from '../account/AccountDialog';
+import type { MenuItem, MenuSource } from '../common';
 import { windowRect } from '../common';
 import { Icon } from '../look/Icon';
-import type { TopBarProps } from '../shell/panelProps';
+import type { View } from '../shell/viewRules';
 import { chipInitials, roomStatusLook } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+
+export interface DmTab {
+  id: string;
+  name: string;
+  unread: number;
+}
+
+export interface TopBarProps {
+  t: TextTable;
+  lang: Lang;
+  setLang: (lang: Lang) => void;
+  title: string;
+  status: string;
+  name: string;
+  signedIn: boolean;
+  avatar: string | null;
+  onSettings: () => void;
+  pending: number | null;
+  onBell: () => void;
+  onAccount: (mode: AccountMode) => void;
+  onSignOut: () => void;
+  onMenu: (anchor: MenuSource, items: readonly MenuItem[], title?: string) => void;
+  /** The items of the menu open now, if any: the user chip shows itself open while they are its own. */
+  openMenuItems?: readonly MenuItem[] | null;
+  view: View;
+  inRoom: boolean;
+  dmTabs: readonly DmTab[];
+  dmWith: string | null;
+  onOpenDm: (friendId: string) => void;
+  onCloseDm: (friendId: string) => void;
+  onView: (view: View) => void;
+  onFriends: () => void;
+  onProfile: () => void;
+}
 
 /** The bar across the top: navigation between lobby, room and conversations, and the account controls. */
 export function TopBar(props: TopBarProps) {

@@ -1,7 +1,8 @@
 import { cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
-import type { Account, HomeScreenProps } from '../shell/panelProps';
+import type { Account } from '../../account/useAccountService';
+import type { HomeScreenProps } from './HomeScreen';
 import { HomeScreen } from './HomeScreen';
 
 const en = textsFor('en');

@@ -1,9 +1,11 @@
 import { useEffect, useRef, useState, type ClipboardEvent, type FormEvent } from 'react';
+import type { User } from '../../account/sessionRecord';
+import type { Account } from '../../account/useAccountService';
 import { parseInviteLink } from '../../crypto/deepLinks';
 import { formatCodeInput, formatInviteCode, parseInviteCode } from '../../crypto/inviteCode';
 import { fill, textOrKey, type TextKey, type TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
-import type { HomeScreenProps } from '../shell/panelProps';
+import type { AccountMode } from '../account/AccountDialog';
 import { meterBars } from './micLevel';
 import { ProfileCard } from './ProfileCard';
 import './home.css';
@@ -26,6 +28,20 @@ export function cardError(card: Card, local: LocalError | null, error: string | 
 }
 
 const MIC_TEXT: Record<Exclude<MicResult, null>, TextKey> = { ok: 'micOk', silent: 'micSilent', sayThis: 'micSayThis' };
+
+export interface HomeScreenProps {
+  t: TextTable;
+  name: string;
+  setName: (name: string) => void;
+  account: Account;
+  onToast: (text: string) => void;
+  busy: boolean;
+  error: string | null;
+  onJoin: (code: string | null, micOn: boolean, title?: string) => void;
+  user: User | null;
+  onAccount: (mode: AccountMode) => void;
+  presetCode: string | null;
+}
 
 export function HomeScreen(props: HomeScreenProps) {
   const { t, name, busy, error, onJoin, user, presetCode } = props;

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../account/sessionRecord';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
-import type { Account } from '../shell/panelProps';
+import type { Account } from '../../account/useAccountService';
 import { ProfileCard } from './ProfileCard';
 
 const en = textsFor('en');

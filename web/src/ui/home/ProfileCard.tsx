@@ -1,9 +1,10 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { User } from '../../account/sessionRecord';
+import type { Account } from '../../account/useAccountService';
 import type { TextKey, TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
 import { PhotoActions, profileErrorKey, usePhotoFlow } from '../photo';
-import type { Account, AccountMode } from '../shell/panelProps';
+import type { AccountMode } from '../account/AccountDialog';
 import { initials } from './initials';
 
 export const NAME_MAX = 24;

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ACCENTS } from '../look/tints';
-import type { SettingsDialogProps } from '../shell/panelProps';
+import type { SettingsDialogProps } from './SettingsDialog';
 import { SettingsDialog } from './SettingsDialog';
 
 afterEach(cleanup);

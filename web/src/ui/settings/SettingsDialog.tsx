@@ -1,14 +1,17 @@
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { APP_VERSION } from '../../config';
 import type { AutostartSurface } from '../../desktop/useAutostartSetting';
+import type { User } from '../../account/sessionRecord';
 import type { TextTable } from '../../i18n';
+import type { RoomSurface } from '../../room/useRoomController';
+import type { AccountMode } from '../account/AccountDialog';
 import { SelectMenu } from '../common';
 import { useFocusHold } from '../common/focusHold';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
+import type { Theme } from '../look/appearance';
 import { ACCENTS, BACKGROUNDS, type Accent, type Background } from '../look/tints';
-import type { SettingsDialogProps } from '../shell/panelProps';
 import { NoiseGateRow } from './NoiseGateRow';
 import { cardInitials, deviceOptions } from './settingsRules';
 
@@ -77,6 +80,23 @@ function AutostartSwitch({ autostart }: { autostart: AutostartSurface }) {
       <i />
     </span>
   );
+}
+
+export interface SettingsDialogProps {
+  t: TextTable;
+  room: RoomSurface;
+  autostart: AutostartSurface;
+  accent: string;
+  setAccent: (id: string) => void;
+  theme: Theme;
+  setTheme: (theme: Theme) => void;
+  bg: string;
+  setBg: (id: string) => void;
+  onClose: () => void;
+  user: User | null;
+  onAccount: (mode: AccountMode) => void;
+  onSignOut: () => void;
+  onReport: () => void;
 }
 
 /** Account, audio devices and the noise gate, appearance, and the application; every choice takes effect at once. */

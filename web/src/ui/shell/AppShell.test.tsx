@@ -10,7 +10,12 @@ import { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import { fakeFriendsWorld } from '../../social/testFriends';
 import { AppShell } from './AppShell';
-import type * as Panels from './panelProps';
+import type { AccountDialogProps } from '../account/AccountDialog';
+import type { SidebarProps } from '../frame/Sidebar';
+import type { TopBarProps } from '../frame/TopBar';
+import type { HomeScreenProps } from '../home/HomeScreen';
+import type { RoomViewProps } from '../room/RoomView';
+import type { WelcomeScreenProps } from '../welcome/WelcomeScreen';
 import type { ShellServices } from './services';
 
 // The panels are built on their own; here each one only hands the shell's inputs to the test.
@@ -39,12 +44,12 @@ vi.mock('../account/AccountDialog', () => ({
   },
 }));
 interface Captured {
-  WelcomeScreen: Panels.WelcomeScreenProps;
-  TopBar: Panels.TopBarProps;
-  Sidebar: Panels.SidebarProps;
-  HomeScreen: Panels.HomeScreenProps;
-  RoomView: Panels.RoomViewProps;
-  AccountDialog: Panels.AccountDialogProps;
+  WelcomeScreen: WelcomeScreenProps;
+  TopBar: TopBarProps;
+  Sidebar: SidebarProps;
+  HomeScreen: HomeScreenProps;
+  RoomView: RoomViewProps;
+  AccountDialog: AccountDialogProps;
 }
 /** The inputs a panel was last drawn with. */
 const props = <K extends keyof Captured>(name: K) => seen.props[name] as Captured[K];

@@ -7,7 +7,8 @@ import type { DmShare } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { FriendsService } from '../../social/friendsService';
 import type { Confirmation, MenuItem, MenuSource } from '../common';
-import type { AccountMode, RailFocus } from './panelProps';
+import type { AccountMode } from '../account/AccountDialog';
+import type { RailFocus } from '../social/FriendsRail';
 import type { View } from './viewRules';
 
 /**

@@ -9,7 +9,8 @@ import type { RoomSurface } from '../../room/useRoomController';
 import type { ShareSession } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { Confirmation, MenuItem } from '../common';
-import type { AccountMode, RailFocus } from './panelProps';
+import type { AccountMode } from '../account/AccountDialog';
+import type { RailFocus } from '../social/FriendsRail';
 import type { ShellHandle } from './shellHandle';
 import type { View } from './viewRules';
 

@@ -6,7 +6,7 @@ import type { DecodedMessage } from '../../social/dmMessages';
 import type { DmShareView } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
 import type { ShareTile } from '../../room/peers/peerRows';
-import type { DirectMessageViewProps } from '../shell/panelProps';
+import type { DirectMessageViewProps } from './DirectMessageView';
 import { DirectMessageView } from './DirectMessageView';
 import { timeText } from './dmLog';
 

@@ -1,7 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { fill } from '../../i18n';
+import { fill, type TextTable } from '../../i18n';
+import type { DecodedMessage } from '../../social/dmMessages';
+import type { DmShareView } from '../../social/dmShare';
+import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
-import type { DirectMessageViewProps } from '../shell/panelProps';
 import { withDayLines, timeText } from './dmLog';
 import { Face } from './Face';
 import { statusLine } from './friendText';
@@ -10,6 +12,20 @@ import { NAME_SHOWN, shortText } from '../common/peerText';
 
 /** Longest text the composer takes. */
 export const DM_MAX_LENGTH = 2000;
+
+export interface DirectMessageViewProps {
+  t: TextTable;
+  me: string;
+  friend: Friend;
+  messages: readonly DecodedMessage[];
+  onSend: (text: string) => Promise<unknown>;
+  onInvite: (() => void) | null;
+  share: DmShareView;
+  friendSharing: boolean;
+  onShareStart: (friend: Friend) => void;
+  onShareWatch: (friend: Friend) => void;
+  onShareStop: (friend: Friend) => void;
+}
 
 /** The conversation with one friend: its log, the composer, the room invitation and the screen share. */
 export function DirectMessageView(props: DirectMessageViewProps) {

@@ -4,7 +4,8 @@ import type { User } from '../../account/sessionRecord';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
 import type { Friend, FriendRequest, RoomInvite, UserCard } from '../../social/friendLists';
-import type { Friends, FriendsRailProps, RailFocus } from '../shell/panelProps';
+import type { Friends } from '../../social/useFriendsService';
+import type { FriendsRailProps, RailFocus } from './FriendsRail';
 import { FriendsRail } from './FriendsRail';
 
 afterEach(cleanup);

@@ -1,12 +1,35 @@
 import { useEffect, useRef, useState } from 'react';
-import type { RoomInvite, UserCard } from '../../social/friendLists';
+import type { User } from '../../account/sessionRecord';
+import type { TextTable } from '../../i18n';
+import type { Friend, RoomInvite, UserCard } from '../../social/friendLists';
+import type { Friends } from '../../social/useFriendsService';
+import type { MenuSource } from '../common';
 import { Icon } from '../look/Icon';
-import type { FriendsRailProps } from '../shell/panelProps';
 import { AddFriendForm } from './AddFriendForm';
 import { FriendCard } from './FriendCard';
 import { FriendRow } from './FriendRow';
 import { friendErrorKey, sortFriends } from './friendText';
 import { RequestsTab } from './RequestsTab';
+
+export type RailFocus = 'add' | 'requests';
+
+export interface FriendsRailProps {
+  t: TextTable;
+  user: User | null;
+  fr: Friends | null;
+  focus: RailFocus | null;
+  onFocusDone: () => void;
+  onInviteFriend: ((friend: Friend) => void) | null;
+  onRemoveFriend: (friend: Friend) => void;
+  onOpen: (friend: Friend) => void;
+  unread: ReadonlyMap<string, number>;
+  onFriendMenu: (anchor: MenuSource, friend: Friend) => void;
+  onSectionMenu: (anchor: MenuSource, section: string) => void;
+  onJoinInvite: (invite: RoomInvite) => void;
+  onToast: (text: string) => void;
+  onProfile: () => void;
+  onSignIn: () => void;
+}
 
 export type RailTab = 'all' | 'requests' | 'blocked';
 

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
-import type { Account } from '../shell/panelProps';
+import type { Account } from '../../account/useAccountService';
 import { WelcomeScreen } from './WelcomeScreen';
 
 const en = textsFor('en');

@@ -2,11 +2,12 @@ import { useState, type FormEvent } from 'react';
 import { ApiError } from '../../api/apiError';
 import { browserStorage, readItem, type KeyValueStore } from '../../api/storage';
 import { APP_VERSION } from '../../config';
-import type { TextKey } from '../../i18n';
+import type { Account } from '../../account/useAccountService';
+import type { Lang, TextKey, TextTable } from '../../i18n';
+import type { AccountMode } from '../account/AccountDialog';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
 import { LOGO_PICTURE } from '../look/pictures';
-import type { WelcomeScreenProps } from '../shell/panelProps';
 import './welcome.css';
 import { LAST_EMAIL_KEY, REMEMBER_KEY } from '../../api/storageKeys';
 
@@ -38,6 +39,16 @@ const FEATURES: readonly [IconRole, TextKey][] = [
   ['security', 'heroF5'],
   ['chat', 'heroF6'],
 ];
+
+export interface WelcomeScreenProps {
+  t: TextTable;
+  lang: Lang;
+  setLang: (lang: Lang) => void;
+  account: Account;
+  onGuest: () => void;
+  onAccount: (mode: AccountMode) => void;
+  onSignedIn: () => void;
+}
 
 export function WelcomeScreen({ t, lang, setLang, account, onGuest, onAccount, onSignedIn }: WelcomeScreenProps) {
   const [stored] = useState(() => rememberedSignIn(browserStorage('localStorage')));
