@@ -11,7 +11,7 @@ import { BugReportDialog } from '../../../../../web/src/ui/feedback/BugReportDia
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { useAccent, useBackground, useTheme } from '../../../../../web/src/ui/look/useAppearance';
 import { SettingsDialog } from '../../../../../web/src/ui/settings/SettingsDialog';
-import type { AccountMode } from '../../../../../web/src/ui/shell/panelProps';
+import type { AccountMode } from '../../../../../web/src/ui/account/AccountDialog';
 import { pageServices } from '../../../../../web/src/page/shellServices';
 import { useSavedRooms } from '../../../../../web/src/ui/shell/useSavedRooms';
 import '../../../../../web/src/ui/styles.css';

@@ -10,7 +10,7 @@ import { ContextMenu, useContextMenuState } from '../../../../../web/src/ui/comm
 import { Sidebar, TitleBar, TopBar } from '../../../../../web/src/ui/frame';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { useUiZoom } from '../../../../../web/src/ui/look/useUiZoom';
-import type { DmTab } from '../../../../../web/src/ui/shell/panelProps';
+import type { DmTab } from '../../../../../web/src/ui/frame/TopBar';
 import '../../../../../web/src/ui/styles.css';
 
 applyTheme();
