@@ -11,7 +11,10 @@ describe('the storage keys', () => {
     expect(all.filter((key) => !key.startsWith(KEY_PREFIX))).toEqual([]);
   });
 
-  it('never start one another, so that no key falls into a family of keys under a prefix', () => {
-    expect(all.filter((key, i) => all.some((other, j) => i !== j && other.startsWith(key)))).toEqual([]);
+  // A family is the keys under a prefix ending in a dot, or under a key and a dot (tw.rooms.<user>);
+  // tw.guest and tw.guestName are two keys, not a family.
+  it('never fall into a family of keys under a prefix', () => {
+    const family = (key: string) => (key.endsWith('.') ? key : `${key}.`);
+    expect(all.filter((key, i) => all.some((other, j) => i !== j && key.startsWith(family(other))))).toEqual([]);
   });
 });

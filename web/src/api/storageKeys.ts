@@ -23,6 +23,9 @@ export const COPY_SEQ_KEY = 'tw.copySeq';
 export const AUTOSTART_KEY = 'tw.autostart';
 
 export const LANG_KEY = 'tw.lang';
+/** Whether the person at the screen went on as a guest, and the name the guest gave. */
+export const GUEST_KEY = 'tw.guest';
+export const GUEST_NAME_KEY = 'tw.guestName';
 export const THEME_KEY = 'tw.theme';
 export const ACCENT_KEY = 'tw.accent';
 export const BACKGROUND_KEY = 'tw.bg';
@@ -36,5 +39,8 @@ export const SPEAKER_ID_KEY = 'tw.speakerId';
 export const MIC_LABEL_KEY = 'tw.micLabel';
 export const SPEAKER_LABEL_KEY = 'tw.speakerLabel';
 export const VOLUME_KEY_PREFIX = 'tw.vol.';
+/** The push-to-talk key and whether noise suppression is on, as the next room starts with them. */
+export const PUSH_TO_TALK_KEY = 'tw.pttKey';
+export const NOISE_SUPPRESSION_KEY = 'tw.noise';
 /** The noise gate's threshold in dB. */
 export const NOISE_GATE_KEY = 'tw.gateDb';

@@ -1,0 +1,38 @@
+import { useCallback, useEffect, useState } from 'react';
+import type { KeyValueStore } from '../../api/storage';
+import { GUEST_KEY, GUEST_NAME_KEY, LANG_KEY, NOISE_SUPPRESSION_KEY, PUSH_TO_TALK_KEY } from '../../api/storageKeys';
+import { readStoredJson, writeStoredJson } from '../../api/storedJson';
+import { firstStartLang, isLang, type Lang } from '../../i18n';
+
+/** What a room starts with: the push-to-talk key and whether noise suppression is on. */
+export interface MediaChoices {
+  pttKey: string;
+  noise: boolean;
+}
+
+/**
+ * The choices the shell keeps in local storage: the language, whether a guest went on, the guest's
+ * name and what the room starts with. Each is read once at mount, as JSON, its default where it is
+ * missing or unreadable; the language and the guest flag are written whenever they change.
+ */
+export function useStoredChoices(store: KeyValueStore, systemLanguage: string) {
+  const [lang, setLang] = useState<Lang>(() => {
+    const first = firstStartLang(systemLanguage);
+    const stored = readStoredJson<string>(LANG_KEY, first, store);
+    return isLang(stored) ? stored : first;
+  });
+  const [guest, setGuest] = useState(() => readStoredJson(GUEST_KEY, false, store));
+  const [media] = useState<MediaChoices>(() => ({ pttKey: readStoredJson(PUSH_TO_TALK_KEY, 'F8', store), noise: readStoredJson(NOISE_SUPPRESSION_KEY, true, store) }));
+  useEffect(() => writeStoredJson(LANG_KEY, lang, store), [store, lang]);
+  useEffect(() => writeStoredJson(GUEST_KEY, guest, store), [store, guest]);
+  // The guest name is written only when the guest types it, never from an account's name.
+  const storedGuestName = useCallback(() => readStoredJson<string>(GUEST_NAME_KEY, '', store), [store]);
+  const storeGuestName = useCallback((name: string) => writeStoredJson(GUEST_NAME_KEY, name, store), [store]);
+  return { lang, setLang, guest, setGuest, media, storedGuestName, storeGuestName };
+}
+
+/** Keeps the room's media choices, as they change in it, for the next start. */
+export function useStoredMediaChoices(store: KeyValueStore, { pttKey, noise }: MediaChoices): void {
+  useEffect(() => writeStoredJson(PUSH_TO_TALK_KEY, pttKey, store), [store, pttKey]);
+  useEffect(() => writeStoredJson(NOISE_SUPPRESSION_KEY, noise, store), [store, noise]);
+}
