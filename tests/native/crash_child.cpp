@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-#include "crash/check.h"
+#include "check.h"
 #include "crash/crash_hook.h"
 
 namespace {
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   if (mode == "worker-thread") {
     std::thread([] { throw std::logic_error("boom on a worker thread"); }).join();
   }
-  if (mode == "check") parlune::crash::check(argc == 3, "ledger out of balance");
+  if (mode == "check") parlune::test::check(argc == 3, "ledger out of balance");
   if (mode == "signal") touch_unmapped_memory();
   return 3;
 }

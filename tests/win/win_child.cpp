@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crash/check.h"
+#include "check.h"
 #include "crash/crash_hook.h"
 #include "platform/registry_tool.h"
 #include "platform/single_instance.h"
@@ -43,7 +43,7 @@ int crash(const std::wstring& mode) {
     *nowhere = 1;
   }
   if (mode == L"exception") throw std::runtime_error("boom from the child");
-  if (mode == L"check") parlune::crash::check(mode.empty(), "ledger out of balance");
+  if (mode == L"check") parlune::test::check(mode.empty(), "ledger out of balance");
   return 3;
 }
 

@@ -5,13 +5,13 @@
 
 #include "crash/crash_hook.h"
 
-namespace parlune::crash {
+namespace parlune::test {
 
-// An invariant of our own code: when it does not hold, the process crashes at the caller's line.
+// An invariant the crashing children assert: when it does not hold, the process crashes at the caller's line.
 inline void check(bool holds, std::string_view message,
                   std::source_location where = std::source_location::current()) noexcept {
   if (!holds) [[unlikely]]
-    crash(message, where);
+    crash::crash(message, where);
 }
 
-}  // namespace parlune::crash
+}  // namespace parlune::test
