@@ -1,13 +1,13 @@
 #include "cleanup/legacy_install.h"
 
-#include <QString>
 #include <array>
 #include <string_view>
 #include <system_error>
 
 #include "crash/crash_dir.h"
-#include "crash/os_crash.h"
 #include "platform/executable_path.h"
+#include "platform/file_tree.h"
+#include "platform/paths.h"
 #include "platform/registry_tool.h"
 
 namespace parlune::cleanup {
@@ -30,46 +30,28 @@ std::optional<fs::path> folder_variable(const System& system, const char* name) 
   return value;
 }
 
-// Native path text: UTF-8 bytes here, UTF-16 on Windows; only one of the two is used per system.
-[[maybe_unused]] QString text_of(const std::string& native) {
-  return QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size()));
-}
-[[maybe_unused]] QString text_of(const std::wstring& native) { return QString::fromStdWString(native); }
-
-QString name_text(const fs::path& name) { return text_of(name.native()); }
-
-// Component by component, ignoring letter case as the Windows file system does.
-bool leads(const fs::path& folder, const fs::path& file) {
-  auto f = folder.begin();
-  auto e = file.begin();
-  for (; f != folder.end(); ++f, ++e) {
-    if (e == file.end() || name_text(*f).compare(name_text(*e), Qt::CaseInsensitive) != 0) return false;
-  }
-  return true;
-}
-
 // Also through links: deleting the folder the program runs from would break the next start.
 bool program_inside(const fs::path& folder, const std::optional<fs::path>& executable) {
   if (!executable) return false;
-  if (leads(folder.lexically_normal(), executable->lexically_normal())) return true;
+  if (platform::has_leading_components(executable->lexically_normal(), folder.lexically_normal())) return true;
   std::error_code a, b;
   const fs::path real_folder = fs::weakly_canonical(folder, a);
   const fs::path real_executable = fs::weakly_canonical(*executable, b);
-  return !a && !b && leads(real_folder, real_executable);
+  return !a && !b && platform::has_leading_components(real_executable, real_folder);
 }
 
 bool is_crash_folder(const fs::directory_entry& entry, const fs::path& crash_folder) {
   std::error_code error;
-  return !entry.is_symlink(error) && entry.is_directory(error) && fs::equivalent(entry.path(), crash_folder, error);
+  return !platform::is_link(entry.path()) && entry.is_directory(error) && fs::equivalent(entry.path(), crash_folder, error);
 }
 
 // Entry by entry, so that a crash folder made meanwhile by a crashing thread is not swept away with
-// the rest; remove_all removes links, never what they point at.
+// the rest.
 void remove_former_folder(const fs::path& folder, const fs::path& crash_folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) return;
-  if (fs::is_symlink(folder, error)) {
-    fs::remove(folder, error);
+  if (platform::is_link(folder)) {
+    (void)platform::remove_tree(folder);
     return;
   }
   std::vector<fs::path> doomed;
@@ -78,7 +60,7 @@ void remove_former_folder(const fs::path& folder, const fs::path& crash_folder) 
   }
   if (error) return;
   for (const fs::path& path : doomed) {
-    if (fs::remove_all(path, error); error) return;
+    if (!platform::remove_tree(path).ok()) return;
   }
   fs::remove(folder, error);  // only once it is empty
 }
@@ -94,7 +76,7 @@ void remove_shortcut(const fs::path& folder) {
 
 System real_system() {
   return {
-      .environment = crash::os::environment_path,
+      .environment = [](const char* name) { return platform::environment_folder(name); },
       .executable_path = platform::executable_path,
       .run_reg = [](const std::vector<std::string>& args) { platform::run_reg(args); },
       .crash_folder = crash::crash_dir(),

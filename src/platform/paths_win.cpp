@@ -21,21 +21,12 @@ std::optional<std::filesystem::path> environment_folder(std::string_view name) {
   }
 }
 
-bool has_leading_components(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  if (folder.empty()) return false;
-  auto it = path.begin();
-  for (const auto& component : folder) {
-    if (component.empty()) continue;  // a trailing separator
-    if (it == path.end()) return false;
-    const std::wstring& a = it->native();
-    const std::wstring& b = component.native();
-    // The ordinal, case-ignoring compare is the one NTFS uses for names.
-    if (CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) !=
-        CSTR_EQUAL)
-      return false;
-    ++it;
-  }
-  return true;
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  // The ordinal, case-ignoring compare is the one NTFS uses for names.
+  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
 }
 
 }  // namespace parlune::platform

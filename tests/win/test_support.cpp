@@ -82,6 +82,47 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+namespace {
+
+// Wine's own export, which no Windows has: the Unix path of a Windows one.
+std::optional<std::wstring> unix_path(const fs::path& path) {
+  using Convert = char* (*)(const wchar_t*);
+  const auto convert =
+      reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return std::nullopt;
+  char* converted = convert(path.c_str());
+  if (converted == nullptr) return std::nullopt;
+  const std::wstring text = parlune::platform::win::widen(converted);
+  HeapFree(GetProcessHeap(), 0, converted);
+  return text;
+}
+
+}  // namespace
+
+bool make_link(const fs::path& target, const fs::path& link) {
+  const auto unix_target = unix_path(target);
+  const auto unix_link = unix_path(link);
+  if (!unix_target || !unix_link) return false;
+  using parlune::platform::win::quote_argument;
+  // Wine starts a Unix program as it starts a Windows one.
+  std::wstring command = L"Z:\\bin\\ln -s " + quote_argument(*unix_target) + L" " + quote_argument(*unix_link);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine's handle of a Unix process tells neither its end nor its exit code: the link is awaited.
+  const ULONGLONG deadline = GetTickCount64() + 60'000;
+  for (;;) {
+    if (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetTickCount64() > deadline) return false;
+    Sleep(10);
+  }
+}
+
 std::vector<fs::path> files_in(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ignored;

@@ -43,6 +43,11 @@ class ScopedEnvironment {
 };
 
 std::string read_file(const std::filesystem::path& path);
+
+// Makes link a symbolic link to target the one way wine 8 has: a Unix link, which it shows as a
+// reparse point when it leads to a folder (its CreateSymbolicLinkW makes nothing, and it cannot make
+// junctions). False if not made.
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link);
 std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder);
 
 // A value of the current user's registry; none when the key or value is missing or not REG_SZ.
