@@ -2,15 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "platform/confined_files.h"
-#include "platform/random.h"
+#include "platform/confined_names.h"
 
 namespace parlune::platform {
 namespace {
@@ -43,14 +41,6 @@ Error error_from(int err, const std::string& what) {
   return {what + ": " + std::generic_category().message(err)};
 }
 
-bool plain_names(const fs::path& relative) {
-  if (relative.has_root_path()) return false;
-  for (const auto& part : relative) {
-    if (part.empty() || part == "." || part == "..") return false;
-  }
-  return true;
-}
-
 struct OpenFolder {
   Fd fd;
   int error = 0;  // errno of the step that failed
@@ -74,18 +64,6 @@ OpenFolder open_folder_below(const fs::path& root, const fs::path& folders) {
   return {std::move(dir), 0};
 }
 
-std::optional<std::string> temp_name() {
-  std::array<std::byte, 8> random{};
-  if (!fill_random(random)) return std::nullopt;
-  std::string name = ".parlune-";
-  for (std::byte b : random) {
-    constexpr char kHex[] = "0123456789abcdef";
-    name += kHex[std::to_integer<unsigned>(b) >> 4];
-    name += kHex[std::to_integer<unsigned>(b) & 15];
-  }
-  return name + ".part";
-}
-
 int write_all(int fd, std::span<const std::byte> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -105,18 +83,18 @@ Result<> write_file_below(const fs::path& root, const fs::path& relative, std::s
   const OpenFolder dir = open_folder_below(root, relative.parent_path());
   if (!dir.fd.valid()) return error_from(dir.error, "cannot open the folder of " + relative.string());
   const auto temp = temp_name();
-  if (!temp) return Error{"no random source for a temporary name"};
+  if (!temp.ok()) return temp.error();
 
   // The content goes to a fresh file beside the target and replaces it by a rename, which
   // replaces a link by the file instead of writing through it.
-  Fd file(::openat(dir.fd.get(), temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  Fd file(::openat(dir.fd.get(), temp.value().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return error_from(errno, "cannot create " + relative.string());
   int err = write_all(file.get(), bytes);
   if (err == 0 && ::fsync(file.get()) != 0) err = errno;
   if (err == 0 && ::close(file.release()) != 0) err = errno;
-  if (err == 0 && ::renameat(dir.fd.get(), temp->c_str(), dir.fd.get(), relative.filename().c_str()) != 0) err = errno;
+  if (err == 0 && ::renameat(dir.fd.get(), temp.value().c_str(), dir.fd.get(), relative.filename().c_str()) != 0) err = errno;
   if (err != 0) {
-    ::unlinkat(dir.fd.get(), temp->c_str(), 0);
+    ::unlinkat(dir.fd.get(), temp.value().c_str(), 0);
     return error_from(err, "cannot write " + relative.string());
   }
   return {};

@@ -3,28 +3,14 @@
 #include <string>
 
 #include "platform/registry_tool.h"
+#include "platform/win/handle.h"
 #include "platform/win/text.h"
 
 namespace parlune::platform {
 
 namespace {
 
-class Handle {
- public:
-  Handle() = default;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { close(); }
-  HANDLE* out() { return &handle_; }
-  HANDLE get() const { return handle_; }
-  void close() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
+using win::Handle;
 
 std::wstring system_folder() {
   wchar_t folder[MAX_PATH];
