@@ -72,8 +72,6 @@ void remove_shortcut(const fs::path& folder) {
   fs::remove(file, error);
 }
 
-}  // namespace
-
 System real_system() {
   return {
       .environment = [](const char* name) { return platform::environment_folder(name); },
@@ -82,6 +80,8 @@ System real_system() {
       .crash_folder = crash::crash_dir(),
   };
 }
+
+}  // namespace
 
 void cleanup_legacy_install(const System& system) {
   const auto local = folder_variable(system, "LOCALAPPDATA");

@@ -19,11 +19,10 @@ struct System {
   std::filesystem::path crash_folder;
 };
 
-System real_system();
-
 // Removes what the former per-user installation left behind: its folder, its two shortcuts and its
 // registry entries. Ignores every failure; runs on the calling thread.
 void cleanup_legacy_install(const System& system);
+// The same on this system, for this user.
 void cleanup_legacy_install();
 
 }  // namespace parlune::cleanup

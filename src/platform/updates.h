@@ -33,7 +33,6 @@ std::filesystem::path package_staging_folder(const std::filesystem::path& progra
 // A package being downloaded is named ".update-" and six letters or digits (QTemporaryFile's
 // "XXXXXX"); nothing else the program writes, and nothing a person names, looks like it.
 inline constexpr std::string_view kPartialPackagePrefix = ".update-";
-bool is_partial_package_name(std::string_view name);
 
 // Removes the partial downloads a killed or crashed run left in the staging folder: only plain
 // files with the program's own temporary names; anything else, links included, stays.

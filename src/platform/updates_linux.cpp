@@ -13,13 +13,6 @@ namespace {
 
 Error system_error(const char* what) { return {std::string(what) + ": " + std::strerror(errno)}; }
 
-}  // namespace
-
-std::string_view update_target() { return "linux"; }
-
-// The package is the program file itself; staged beside it, it replaces it by one rename.
-std::filesystem::path package_staging_folder(const std::filesystem::path& program) { return program.parent_path(); }
-
 bool is_partial_package_name(std::string_view name) {
   if (!name.starts_with(kPartialPackagePrefix)) return false;
   const std::string_view rest = name.substr(kPartialPackagePrefix.size());
@@ -27,6 +20,13 @@ bool is_partial_package_name(std::string_view name) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
          });
 }
+
+}  // namespace
+
+std::string_view update_target() { return "linux"; }
+
+// The package is the program file itself; staged beside it, it replaces it by one rename.
+std::filesystem::path package_staging_folder(const std::filesystem::path& program) { return program.parent_path(); }
 
 void remove_partial_packages(const std::filesystem::path& staging_folder) {
   std::error_code error;
