@@ -1,3 +1,4 @@
+import './ui/styles.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installPageErrorReporter, reporter } from './page/reporter';
@@ -10,7 +11,6 @@ import { AppShell } from './ui/shell/AppShell';
 import { ScreenBoundary } from './ui/shell/ScreenBoundary';
 import { pageServices } from './page/shellServices';
 import { loadSfxManifest } from './voice/soundEffects';
-import './ui/styles.css';
 
 // Before anything is drawn, in this order: the stored theme and background (so neither flashes),
 // the background picture, the error reporter, the sound manifest; then the shell.

@@ -15,6 +15,7 @@ import {
   NewPasswordPair,
   TextField,
 } from './AccountFields';
+import './account.css';
 import { accountErrorKey, CODE_MODES, HEADINGS, normalEmail, profileInitials, SUBMIT_LABELS } from './accountText';
 import { PhotoActions, usePhotoFlow } from '../photo';
 

@@ -5,6 +5,7 @@ import { MOTD_SHOWN, NAME_SHOWN, shortText, shownIdentifier } from '../common/pe
 import { Icon } from '../look/Icon';
 import { saveToDownloads } from '../media/saveToDownloads';
 import { fetchesByItself, isShownImage } from './autoFetch';
+import './chat.css';
 import { messageTime, sizeText } from './format';
 import { systemText } from './systemText';
 

@@ -8,6 +8,7 @@ import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ChatLine } from './ChatLine';
 import { EmojiPicker } from './EmojiPicker';
+import './chat.css';
 import { LineParts } from './lineParts';
 
 const CHAT_INPUT_MAX = 1_000;

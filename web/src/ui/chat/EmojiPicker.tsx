@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { browserStorage, type KeyValueStore } from '../../api/storage';
+import './chat.css';
 import { EMOJI_SETS, emojiItems } from './emojiData';
 import { readRecent, storeRecent, withPick } from './recentEmoji';
 

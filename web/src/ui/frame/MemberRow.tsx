@@ -3,6 +3,7 @@ import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import { Icon } from '../look/Icon';
 import type { MenuSource } from '../common';
+import './frame.css';
 import { memberInitials } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 

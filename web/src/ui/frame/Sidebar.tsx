@@ -7,6 +7,7 @@ import type { PeerRow } from '../../room/peers/peerRows';
 import type { MenuSource } from '../common';
 import { MemberRow } from './MemberRow';
 import { shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
+import './frame.css';
 
 export interface SidebarProps {
   t: TextTable;

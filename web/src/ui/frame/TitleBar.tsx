@@ -3,6 +3,7 @@ import { shellBridge, type ShellBridge } from '../../desktop/bridge';
 import * as win from '../../desktop/window';
 import { Icon } from '../look/Icon';
 import { MASCOT_PICTURE } from '../look/pictures';
+import './frame.css';
 
 export interface TitleBarProps {
   close: string;

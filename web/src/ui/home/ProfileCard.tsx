@@ -5,6 +5,7 @@ import type { TextKey, TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
 import { PhotoActions, profileErrorKey, usePhotoFlow } from '../photo';
 import type { AccountMode } from '../account/AccountDialog';
+import './home.css';
 import { initials } from './initials';
 
 export const NAME_MAX = 24;

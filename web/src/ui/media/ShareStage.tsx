@@ -5,6 +5,7 @@ import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ShareVideo, type AttachableTrack } from './ShareVideo';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import './media.css';
 
 /** One screen share as the stage draws it. */
 export interface StageShare {

@@ -8,6 +8,7 @@ import { useKeepInside, type Edges } from '../common/keepInside';
 import { windowRect } from '../common/windowRect';
 import { Icon } from '../look/Icon';
 import { CLIP_UPLOAD_MAX, clipLabel, uploadResultText } from './clipUpload';
+import './media.css';
 
 export type EffectsRoom = Pick<RoomSurface, 'myRole' | 'playEffect' | 'uploadSfx' | 'deleteSfx'>;
 

@@ -18,6 +18,7 @@ import {
   type Offset,
   type Size,
 } from './cropGeometry';
+import './photo.css';
 
 export interface PhotoCropDialogProps {
   t: TextTable;

@@ -4,6 +4,7 @@ import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { DeviceMenu, type DeviceMenuProps } from './DeviceMenu';
 import { SoundEffectsMenu } from '../media';
+import './room.css';
 import { usePttKeyCapture } from './usePttKeyCapture';
 import { useWindowClick } from './useWindowClick';
 

@@ -2,6 +2,7 @@ import { useCallback, useState } from 'react';
 import type { TextTable } from '../../i18n';
 import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
+import './room.css';
 import { initials } from './roomValues';
 import { useWindowClick } from './useWindowClick';
 import { NAME_SHOWN, shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';

@@ -4,6 +4,7 @@ import { useFocusHold } from '../common/focusHold';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
 import { Icon } from '../look/Icon';
+import './room.css';
 import { adminErrorKey, persistentDate } from './roomValues';
 import { shownIdentifier } from '../common/peerText';
 

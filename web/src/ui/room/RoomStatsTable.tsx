@@ -5,6 +5,7 @@ import type { RoomSurface } from '../../room/useRoomController';
 import { windowRect, type MenuSource } from '../common';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
+import './room.css';
 import { initials, toneOf, type TONE_BOUNDS } from './roomValues';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 

@@ -3,6 +3,7 @@ import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { shortText, TITLE_SHOWN } from '../common/peerText';
+import './room.css';
 
 export const TITLE_MAX = 40;
 

@@ -6,6 +6,7 @@ import type { Friend } from '../../social/friendLists';
 import type { MenuSource } from '../common';
 import { Icon } from '../look/Icon';
 import { watchMainWidth } from '../look/mainWidth';
+import './room.css';
 import { ShareStage } from '../media';
 import { ChatPanel } from '../chat';
 import { ControlBar } from './ControlBar';

@@ -3,6 +3,7 @@ import type { TextTable } from '../../i18n';
 import { DEFAULT_GATE_DB, GATE_OFF_DB } from '../../voice/gateLevels';
 import { getGateDb, levelToDb, onGateLevel, setGateDb } from '../../voice/noiseGate';
 import { Icon } from '../look/Icon';
+import './settings.css';
 import { GATE_MAX_DB, GATE_MIN_DB, gatePercent } from './settingsRules';
 
 /** The noise-gate threshold on a slider, against the level the running gates report. */

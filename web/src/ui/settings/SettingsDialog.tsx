@@ -13,6 +13,7 @@ import type { IconRole } from '../look/iconRoles';
 import type { Theme } from '../look/appearance';
 import { ACCENTS, BACKGROUNDS, type Accent, type Background } from '../look/tints';
 import { NoiseGateRow } from './NoiseGateRow';
+import './settings.css';
 import { cardInitials, deviceOptions } from './settingsRules';
 
 function Row({ icon, label, hint, children }: { icon?: IconRole; label: string; hint?: string; children: ReactNode }) {

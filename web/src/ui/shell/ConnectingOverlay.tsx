@@ -1,4 +1,5 @@
 import type { TextTable } from '../../i18n';
+import './shell.css';
 
 /** Covers the window while a room is being joined. */
 export function ConnectingOverlay({ t }: { t: TextTable }) {

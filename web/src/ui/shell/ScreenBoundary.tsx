@@ -2,6 +2,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 import type { ReportLevel } from '../../api/errorReporter';
 import { errorText } from '../../api/errorText';
 import type { TextTable } from '../../i18n';
+import './shell.css';
 
 export interface ScreenBoundaryProps {
   t: TextTable;

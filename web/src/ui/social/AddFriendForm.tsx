@@ -1,6 +1,7 @@
 import type { TextTable } from '../../i18n';
 import type { UserCard } from '../../social/friendLists';
 import { FriendCard } from './FriendCard';
+import './social.css';
 
 export interface AddFriendFormProps {
   t: TextTable;

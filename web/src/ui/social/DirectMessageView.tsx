@@ -9,6 +9,7 @@ import { Face } from './Face';
 import { statusLine } from './friendText';
 import { ShareStage } from '../media';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import './social.css';
 
 /** Longest text the composer takes. */
 export const DM_MAX_LENGTH = 2000;

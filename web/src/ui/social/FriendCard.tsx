@@ -1,6 +1,7 @@
 import type { UserCard } from '../../social/friendLists';
 import { Face } from './Face';
 import { NAME_SHOWN, shortText, shownIdentifier } from '../common/peerText';
+import './social.css';
 
 export interface FriendCardProps {
   c: UserCard;

@@ -5,6 +5,7 @@ import { Icon } from '../look/Icon';
 import { Face } from './Face';
 import { statusLine } from './friendText';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import './social.css';
 
 export interface FriendRowProps {
   t: TextTable;

@@ -10,6 +10,7 @@ import { FriendCard } from './FriendCard';
 import { FriendRow } from './FriendRow';
 import { friendErrorKey, sortFriends } from './friendText';
 import { RequestsTab } from './RequestsTab';
+import './social.css';
 
 export type RailFocus = 'add' | 'requests';
 

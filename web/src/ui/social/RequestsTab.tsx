@@ -2,6 +2,7 @@ import type { TextTable } from '../../i18n';
 import type { FriendRequest, RoomInvite } from '../../social/friendLists';
 import { FriendCard } from './FriendCard';
 import { shownIdentifier, withIsolated } from '../common/peerText';
+import './social.css';
 
 export interface RequestsTabProps {
   t: TextTable;

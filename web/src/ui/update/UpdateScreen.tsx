@@ -1,5 +1,6 @@
 import type { UpdateState } from '../../desktop/updateService';
 import { fill, type TextTable } from '../../i18n';
+import './update.css';
 
 export interface UpdateScreenProps {
   t: TextTable;

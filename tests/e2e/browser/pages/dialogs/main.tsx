@@ -1,5 +1,7 @@
 // The account, settings and bug-report dialogs over the page's real services, opened the way the
 // application shell opens them; driven through window.dialogs by the browser and desktop tests.
+import '../../../../../web/src/ui/styles.css';
+import '../../../../../web/src/ui/shell/shell.css';
 import { useEffect, useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { useAccountService } from '../../../../../web/src/account/useAccountService';
@@ -14,7 +16,6 @@ import { SettingsDialog } from '../../../../../web/src/ui/settings/SettingsDialo
 import type { AccountMode } from '../../../../../web/src/ui/account/AccountDialog';
 import { pageServices } from '../../../../../web/src/page/shellServices';
 import { useSavedRooms } from '../../../../../web/src/ui/shell/useSavedRooms';
-import '../../../../../web/src/ui/styles.css';
 
 type Open = { kind: 'settings' } | { kind: 'account'; mode: AccountMode } | { kind: 'report' } | null;
 

@@ -1,6 +1,9 @@
 // The frame panels (title bar, top bar, sidebar) over sample state, for the browser and window
 // tests: `window.frame.set` changes their inputs, `window.frame.log` records what they asked for.
 // The theme comes from storage, as in the interface.
+import '../../../../../web/src/ui/styles.css';
+import '../../../../../web/src/ui/shell/shell.css';
+import '../../../../../web/src/ui/social/social.css';
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import type { SavedRoom } from '../../../../../web/src/account/roomList';
@@ -11,7 +14,6 @@ import { Sidebar, TitleBar, TopBar } from '../../../../../web/src/ui/frame';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { useUiZoom } from '../../../../../web/src/ui/look/useUiZoom';
 import type { DmTab } from '../../../../../web/src/ui/frame/TopBar';
-import '../../../../../web/src/ui/styles.css';
 
 applyTheme();
 applyBackground();

@@ -1,13 +1,15 @@
 // The chat, effects and share panels over the real room controller, as the room screen holds
 // them, driven through window.panels by the browser and window tests. `?as=` names the page's
 // client, `?lang=tr` picks the Turkish texts.
+import '../../../../../web/src/ui/look/look.css';
+import '../../../../../web/src/ui/shell/shell.css';
+import '../../../../../web/src/ui/room/room.css';
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';
 import { textsFor } from '../../../../../web/src/i18n';
 import type { JoinOptions } from '../../../../../web/src/room/roomController';
 import { roomSurface } from '../../../../../web/src/room/useRoomController';
 import { ChatPanel } from '../../../../../web/src/ui/chat';
-import '../../../../../web/src/ui/look/look.css';
 import { ShareStage, SoundEffectsMenu, type StageShare } from '../../../../../web/src/ui/media';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../../../../web/src/voice/soundEffects';
 import { callOperation, pageClientId as cid, pageController, plainView } from '../roomPage';

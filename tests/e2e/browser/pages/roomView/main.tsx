@@ -1,5 +1,6 @@
 // The real application shell with the page's real services and its stylesheet, for the room
 // screen; with `?fixture=stats` the statistics table alone over fixed rows, one per tone.
+import '../../../../../web/src/ui/styles.css';
 import { createRoot } from 'react-dom/client';
 import { installPageErrorReporter } from '../../../../../web/src/page/reporter';
 import { textsFor } from '../../../../../web/src/i18n';
@@ -9,7 +10,6 @@ import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appe
 import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';
 import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
 import { pageServices } from '../../../../../web/src/page/shellServices';
-import '../../../../../web/src/ui/styles.css';
 
 const row = (identity: string, name: string, change: Partial<PeerRow>): PeerRow => ({
   identity, name, isLocal: false, micOn: true, speaking: false, quality: 'good', encrypted: true, canSpeak: true, canChat: true,
