@@ -42,6 +42,9 @@ describe('the share stage in the desktop window with several shares', () => {
     for (const { width, height } of CROWD_SIZES) {
       await desktop.display.x('xdotool', ['windowsize', '--sync', desktop.windowId, String(width), String(height)]);
       await settledAt(win, { width, height });
+      // A sharer whose connection blipped on a busy machine is back before the stage is measured;
+      // one that never comes back fails here.
+      await showing(n);
       await settledScreenshot(desktop.display, desktop.windowId, join(shots, `stage-${n}-${width}x${height}-window.png`));
       faults.push(...(await stageFaults(win, n, `${n} shares at ${width}×${height}`)));
     }
