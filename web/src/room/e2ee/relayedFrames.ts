@@ -13,22 +13,25 @@ const CANCEL = 'cancel';
 const isControl = (data: unknown): data is Control =>
   typeof data === 'object' && data !== null && 'relay' in data && typeof (data as { relay: unknown }).relay === 'string';
 
-/** The page's end: posts every frame `readable` gives on `port` until it ends, fails or the worker cancels. */
+/**
+ * The page's end: posts every frame `readable` gives on `port` until it ends, fails or the worker
+ * cancels. The engine's own pipe pulls the frames: no script runs per frame but the post.
+ */
 export function postFrames(readable: ReadableStream, port: MessagePort): void {
-  const reader = readable.getReader();
+  const cancelled = new AbortController();
   port.onmessage = (e: MessageEvent) => {
     if (e.data !== CANCEL) return;
-    reader.cancel().catch(() => {});
+    cancelled.abort();
     port.close();
   };
-  const pump = async () => {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) return port.postMessage({ relay: 'end' } satisfies Control);
-      port.postMessage(value);
-    }
-  };
-  pump().catch((e: unknown) => port.postMessage({ relay: 'error', message: e instanceof Error ? e.message : String(e) } satisfies Control));
+  const posting = new WritableStream({ write: (frame) => port.postMessage(frame) });
+  readable.pipeTo(posting, { signal: cancelled.signal }).then(
+    () => port.postMessage({ relay: 'end' } satisfies Control),
+    (e: unknown) => {
+      // Cancelled by the worker: the port is closed and nobody listens.
+      if (!cancelled.signal.aborted) port.postMessage({ relay: 'error', message: e instanceof Error ? e.message : String(e) } satisfies Control);
+    },
+  );
 }
 
 /** The worker's end: the frames posted on `port` as a readable stream; cancelling it tells the page. */
