@@ -1,4 +1,5 @@
 import type { IconProps } from '@phosphor-icons/react';
+import { memo } from 'react';
 import { ICON_ROLES, type IconRole } from './iconRoles';
 
 export interface RoleIconProps extends Omit<IconProps, 'weight'> {
@@ -9,11 +10,13 @@ export interface RoleIconProps extends Omit<IconProps, 'weight'> {
 
 /**
  * Every icon of the interface: bold, with the class `icon` (16 px, the text colour) and any class
- * the caller adds. A `size` is applied inline so it wins over the stylesheet's 16 px.
+ * the caller adds. A `size` is applied inline so it wins over the stylesheet's 16 px. Drawn again
+ * only when its own properties change: a room's screen renders for every level and statistic, and
+ * each of its icons is several components of the icon set.
  */
-export function Icon({ name, off = false, className, size, style, ...rest }: RoleIconProps) {
+export const Icon = memo(function Icon({ name, off = false, className, size, style, ...rest }: RoleIconProps) {
   const entry = ICON_ROLES[name];
   const Drawn = Array.isArray(entry) ? entry[off ? 1 : 0] : entry;
   const sized = size === undefined ? style : { width: size, height: size, ...style };
   return <Drawn weight="bold" className={className ? `icon ${className}` : 'icon'} style={sized} aria-hidden {...rest} />;
-}
+});
