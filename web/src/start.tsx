@@ -8,6 +8,7 @@ import { TitleBar } from './ui/frame/TitleBar';
 import { applyBackground, applyTheme } from './ui/look/appearance';
 import { startHeroRotation } from './ui/look/heroRotation';
 import { AppShell } from './ui/shell/AppShell';
+import { TextContext } from './ui/common/textContext';
 import { ScreenBoundary } from './ui/shell/ScreenBoundary';
 import { pageServices } from './page/shellServices';
 import { loadSfxManifest } from './voice/soundEffects';
@@ -22,15 +23,18 @@ installPageErrorReporter();
 void loadSfxManifest();
 
 const root = document.getElementById('root');
-// The last resort for a fault outside every screen: the window keeps its title bar and a way back.
+// The last resort for a fault outside every screen: the window keeps its title bar and a way back,
+// in the stored language (the shell gives its own table, which follows a change of language).
 const t = textsFor(readLang(browserStorage('localStorage'), navigator.language));
 const top = <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />;
 if (root) {
   createRoot(root).render(
     <StrictMode>
-      <ScreenBoundary t={t} report={reporter.report} context="app" onHome={() => window.location.reload()} top={top}>
-        <AppShell services={pageServices()} />
-      </ScreenBoundary>
+      <TextContext value={t}>
+        <ScreenBoundary report={reporter.report} context="app" onHome={() => window.location.reload()} top={top}>
+          <AppShell services={pageServices()} />
+        </ScreenBoundary>
+      </TextContext>
     </StrictMode>,
   );
 }

@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
@@ -21,7 +22,7 @@ function mount(mode: AccountMode, ops: Ops = {}, user: typeof USER | null = null
   const account = { user, ...Object.fromEntries(names.map((n) => [n, ops[n] ?? vi.fn(async () => undefined)])) } as unknown as Account;
   const onClose = vi.fn();
   const onDone = vi.fn();
-  render(<AccountDialog t={t} account={account} mode={mode} rooms={ROOMS} onClose={onClose} onDone={onDone} />);
+  render(<AccountDialog account={account} mode={mode} rooms={ROOMS} onClose={onClose} onDone={onDone} />);
   return { account: account as unknown as Ops, onClose, onDone };
 }
 

@@ -2,7 +2,7 @@ import { useRef, useState, type FormEvent, type ReactNode } from 'react';
 import { ApiError } from '../../api/apiError';
 import type { SavedRoom } from '../../account/roomList';
 import type { Account } from '../../account/useAccountService';
-import { fill, type TextKey, type TextTable } from '../../i18n';
+import { fill, type TextKey } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { ModalFrame } from '../common/ModalFrame';
 import {
@@ -18,6 +18,7 @@ import {
 import './account.css';
 import { accountErrorKey, CODE_MODES, HEADINGS, normalEmail, profileInitials, SUBMIT_LABELS } from './accountText';
 import { PhotoActions, usePhotoFlow } from '../photo';
+import { useText } from '../common/textContext';
 
 /** A step that stops before any call, with the error it shows. */
 class Refusal extends Error {
@@ -30,7 +31,6 @@ export type AccountMode =
   | 'login' | 'register' | 'verify' | 'forgot' | 'reset' | 'password' | 'passwordCode' | 'email' | 'emailCode' | 'delete' | 'profile';
 
 export interface AccountDialogProps {
-  t: TextTable;
   account: Account;
   mode: AccountMode;
   rooms: readonly SavedRoom[];
@@ -39,7 +39,8 @@ export interface AccountDialogProps {
 }
 
 /** Sign-in, registration, codes, password and e-mail changes, deletion and the profile: one dialog, eleven modes. */
-export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onDone }: AccountDialogProps) {
+export function AccountDialog({ account, mode: startMode, rooms, onClose, onDone }: AccountDialogProps) {
+  const t = useText();
   const user = account.user;
   const profileStart = startMode === 'profile' && user;
   const [mode, setMode] = useState<AccountMode>(startMode);
@@ -61,7 +62,6 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
 
   // The photo's last outcome is the one line shown: a failure puts away an earlier "Photo saved.".
   const photo = usePhotoFlow({
-    t,
     account,
     onToast: setInfo,
     onError: (key) => {
@@ -217,7 +217,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
   const codeStep = (leadText: string | null) => (
     <>
       {lead(leadText)}
-      <CodeField t={t} value={code} onChange={setCode} />
+      <CodeField value={code} onChange={setCode} />
       <button type="button" className="link" disabled={busy} onClick={() => void resend()}>
         {t.resendCode}
       </button>
@@ -229,13 +229,13 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
     </button>
   );
   const newPasswords = (label: string) => (
-    <NewPasswordPair t={t} label={label} password={password} confirmation={confirmation} onPassword={setPassword} onConfirmation={setConfirmation} />
+    <NewPasswordPair label={label} password={password} confirmation={confirmation} onPassword={setPassword} onConfirmation={setConfirmation} />
   );
   const displayNameField = (focus: boolean) => (
     <TextField label={t.displayName} value={displayName} onChange={setDisplayName} maxLength={DISPLAY_NAME_MAX} placeholder={t.namePlaceholder} focus={focus} />
   );
   const nameRow = (focus: boolean) => (
-    <NameRow t={t} first={firstName} last={lastName} onFirst={setFirstName} onLast={setLastName} focus={focus} />
+    <NameRow first={firstName} last={lastName} onFirst={setFirstName} onLast={setLastName} focus={focus} />
   );
 
   const fields: Record<AccountMode, () => ReactNode> = {
@@ -250,7 +250,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
       <>
         {nameRow(true)}
         {displayNameField(false)}
-        <HandleField t={t} value={handle} onChange={setHandle} />
+        <HandleField value={handle} onChange={setHandle} />
         <EmailField label={t.email} value={email} onChange={setEmail} />
         {newPasswords(t.password)}
       </>
@@ -266,7 +266,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
     reset: () => (
       <>
         {lead(sentLead)}
-        <CodeField t={t} value={code} onChange={setCode} />
+        <CodeField value={code} onChange={setCode} />
         {newPasswords(t.passwordNew)}
         <p className="hint">{t.resetLosesSync}</p>
       </>
@@ -302,11 +302,11 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
               <b>{t.profilePhoto}</b>
               <span>{t.photoHint}</span>
             </div>
-            <PhotoActions t={t} photo={photo} hasPhoto={!!user.avatarUrl} />
+            <PhotoActions photo={photo} hasPhoto={!!user.avatarUrl} />
           </div>
         )}
         {displayNameField(true)}
-        <HandleField t={t} value={handle} onChange={setHandle} />
+        <HandleField value={handle} onChange={setHandle} />
         {nameRow(false)}
         {user && (
           <div className="field acc-inline">
@@ -321,7 +321,7 @@ export function AccountDialog({ t, account, mode: startMode, rooms, onClose, onD
   };
 
   return (
-    <ModalFrame t={t} className="account-modal" onClose={onClose}>
+    <ModalFrame className="account-modal" onClose={onClose}>
       {(mode === 'login' || mode === 'register') && (
         <div className="tabs">
           <button type="button" className={mode === 'login' ? 'on' : undefined} onClick={() => go('login')}>

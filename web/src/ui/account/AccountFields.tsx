@@ -1,6 +1,6 @@
 import { useId, type ReactNode } from 'react';
-import type { TextTable } from '../../i18n';
 import { codeInput, handleInput } from './accountText';
+import { useText } from '../common/textContext';
 
 // The inputs of the account dialog, with the limits and the password-manager names they carry.
 
@@ -52,14 +52,13 @@ export function CurrentPasswordField({ label, value, onChange, focus }: { label:
 }
 
 export function NewPasswordPair(props: {
-  t: TextTable;
   label: string;
   password: string;
   confirmation: string;
   onPassword: (v: string) => void;
   onConfirmation: (v: string) => void;
 }) {
-  const { t } = props;
+  const t = useText();
   return (
     <>
       <TextField label={props.label} type="password" value={props.password} onChange={props.onPassword} maxLength={PASSWORD_MAX} autoComplete="new-password">
@@ -70,7 +69,8 @@ export function NewPasswordPair(props: {
   );
 }
 
-export function CodeField({ t, value, onChange }: { t: TextTable; value: string; onChange: (v: string) => void }) {
+export function CodeField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
+  const t = useText();
   const id = useId();
   return (
     <div className="field">
@@ -90,7 +90,8 @@ export function CodeField({ t, value, onChange }: { t: TextTable; value: string;
   );
 }
 
-export function HandleField({ t, value, onChange }: { t: TextTable; value: string; onChange: (v: string) => void }) {
+export function HandleField({ value, onChange }: { value: string; onChange: (v: string) => void }) {
+  const t = useText();
   const id = useId();
   return (
     <div className="field">
@@ -113,8 +114,8 @@ export function HandleField({ t, value, onChange }: { t: TextTable; value: strin
   );
 }
 
-export function NameRow(props: { t: TextTable; first: string; last: string; onFirst: (v: string) => void; onLast: (v: string) => void; focus?: boolean }) {
-  const { t } = props;
+export function NameRow(props: { first: string; last: string; onFirst: (v: string) => void; onLast: (v: string) => void; focus?: boolean }) {
+  const t = useText();
   return (
     <div className="field-row">
       <TextField label={t.firstName} value={props.first} onChange={props.onFirst} maxLength={NAME_PART_MAX} autoComplete="given-name" focus={props.focus} />

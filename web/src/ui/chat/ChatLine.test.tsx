@@ -1,17 +1,16 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { textsFor } from '../../i18n';
 import type { ChatMessage } from '../../room/chat/messages';
 import { ChatLine } from './ChatLine';
 
 afterEach(cleanup);
-const t = textsFor('en');
 const base: ChatMessage = { id: 'm1', key: 'line-m1', name: 'ada', text: '', ts: new Date(2026, 0, 2, 9, 30).getTime(), own: false, system: false };
 
 function mount(m: ChatMessage, save = vi.fn(async () => 'saved')) {
   const seen = { toasts: [] as string[], opened: [] as string[], loads: [] as string[] };
   const view = render(
-    <ChatLine t={t} m={m} save={save} onToast={(x) => seen.toasts.push(x)} onOpen={(u) => seen.opened.push(u)} onLoad={(id) => seen.loads.push(id)} />,
+    <ChatLine m={m} save={save} onToast={(x) => seen.toasts.push(x)} onOpen={(u) => seen.opened.push(u)} onLoad={(id) => seen.loads.push(id)} />,
   );
   return { ...seen, view, line: view.container.firstElementChild as HTMLElement, save };
 }
@@ -42,7 +41,7 @@ describe('a chat line', () => {
   it('fetches a small stored picture once by itself, and a large one only on a click', () => {
     const small = { ...base, file: { name: 'a.png', mime: 'image/png', size: 3_145_728 } };
     const first = mount(small);
-    first.view.rerender(<ChatLine t={t} m={{ ...small }} onToast={() => {}} onOpen={() => {}} onLoad={(id) => first.loads.push(id)} />);
+    first.view.rerender(<ChatLine m={{ ...small }} onToast={() => {}} onOpen={() => {}} onLoad={(id) => first.loads.push(id)} />);
     expect(first.loads).toEqual(['line-m1']);
     cleanup();
     const large = mount({ ...base, file: { name: 'b.png', mime: 'image/png', size: 3_145_729 } });

@@ -1,5 +1,4 @@
 import { memo, useEffect, useRef } from 'react';
-import type { TextTable } from '../../i18n';
 import type { ChatMessage } from '../../room/chat/messages';
 import { MOTD_SHOWN, NAME_SHOWN, shortText, shownIdentifier } from '../common/peerText';
 import { Icon } from '../look/Icon';
@@ -8,9 +7,9 @@ import { fetchesByItself, isShownImage } from './autoFetch';
 import './chat.css';
 import { messageTime, sizeText } from './format';
 import { systemText } from './systemText';
+import { useText } from '../common/textContext';
 
 export interface ChatLineProps {
-  t: TextTable;
   m: ChatMessage;
   onToast: (text: string) => void;
   /** Shows a picture's address in the lightbox. */
@@ -27,7 +26,8 @@ const percent = (progress: number) => `${Math.round(progress * 100)}%`;
  * One line of the room chat. Every text of it comes from peers and is shown as text. A line is
  * drawn again only when its message or a handler changes, not for each line added to the log.
  */
-export const ChatLine = memo(function ChatLine({ t, m, onToast, onOpen, onLoad, save = saveToDownloads }: ChatLineProps) {
+export const ChatLine = memo(function ChatLine({ m, onToast, onOpen, onLoad, save = saveToDownloads }: ChatLineProps) {
+  const t = useText();
   const file = m.file;
   const fetched = useRef(false);
   const autoFetch = !!file && fetchesByItself(file);

@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { ChatMessage } from '../../room/chat/messages';
@@ -27,7 +28,7 @@ function mount(room: ChatRoom) {
   const toasts: string[] = [];
   const view = render(
     <div className="shell">
-      <ChatPanel t={t} room={room} onToast={(x) => toasts.push(x)} />
+      <ChatPanel room={room} onToast={(x) => toasts.push(x)} />
     </div>,
   );
   const input = view.getByPlaceholderText(/./) as HTMLInputElement;
@@ -135,7 +136,7 @@ describe('the chat panel', () => {
     const old = lines(500);
     // The room screen hands on the shell's one toast function.
     const onToast = () => {};
-    const panel = (messages: ChatMessage[], peers = room.peers) => <ChatPanel t={t} room={{ ...room, messages, peers }} onToast={onToast} />;
+    const panel = (messages: ChatMessage[], peers = room.peers) => <ChatPanel room={{ ...room, messages, peers }} onToast={onToast} />;
     const view = render(panel(old));
     // Writing a line's time, either way it may be made (the formatter's format is a getter).
     const formats = vi.spyOn(Intl.DateTimeFormat.prototype as unknown as { format: unknown }, 'format', 'get');

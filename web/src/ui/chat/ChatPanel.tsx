@@ -1,5 +1,4 @@
 import { memo, useCallback, useEffect, useRef, useState, type DragEvent, type FormEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { ChatMessage } from '../../room/chat/messages';
 import type { OutgoingFile } from '../../room/chat/roomChat';
 import type { RoomSurface } from '../../room/useRoomController';
@@ -10,13 +9,13 @@ import { ChatLine } from './ChatLine';
 import { EmojiPicker } from './EmojiPicker';
 import './chat.css';
 import { LineParts } from './lineParts';
+import { useText } from '../common/textContext';
 
 const CHAT_INPUT_MAX = 1_000;
 
 export type ChatRoom = Pick<RoomSurface, 'messages' | 'encrypted' | 'peers' | 'sendChat' | 'sendFile' | 'loadFile'>;
 
 export interface ChatPanelProps {
-  t: TextTable;
   room: ChatRoom;
   onToast: (text: string) => void;
 }
@@ -29,7 +28,6 @@ export function insertAt(text: string, emoji: string, start: number | null, end:
 }
 
 interface LogLinesProps {
-  t: TextTable;
   messages: readonly ChatMessage[];
   onToast: (text: string) => void;
   onOpen: (url: string) => void;
@@ -45,16 +43,16 @@ const sameLines = (a: readonly ChatMessage[], b: readonly ChatMessage[]) => a.le
  * lines come), so a long log costs a new line no more than a short one.
  */
 const LogPartView = memo(
-  function LogPartView({ t, lines, onToast, onOpen, onLoad }: PartProps) {
+  function LogPartView({ lines, onToast, onOpen, onLoad }: PartProps) {
     return (
       <div className="log-part">
         {lines.map((m) => (
-          <ChatLine key={m.key} t={t} m={m} onToast={onToast} onOpen={onOpen} onLoad={onLoad} />
+          <ChatLine key={m.key} m={m} onToast={onToast} onOpen={onOpen} onLoad={onLoad} />
         ))}
       </div>
     );
   },
-  (a, b) => a.t === b.t && a.onToast === b.onToast && a.onOpen === b.onOpen && a.onLoad === b.onLoad && sameLines(a.lines, b.lines),
+  (a, b) => a.onToast === b.onToast && a.onOpen === b.onOpen && a.onLoad === b.onLoad && sameLines(a.lines, b.lines),
 );
 
 /** The lines of the log; the room screen draws itself for every level and statistic, this only for new messages. */
@@ -67,7 +65,8 @@ const LogLines = memo(function LogLines({ messages, ...props }: LogLinesProps) {
 const BOTTOM_SLACK = 24;
 
 /** The room chat: its log, files by drop, paste or the chooser, emoji and the input row. */
-export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
+export function ChatPanel({ room, onToast }: ChatPanelProps) {
+  const t = useText();
   const [text, setText] = useState('');
   const [drag, setDrag] = useState(false);
   const [lightbox, setLightbox] = useState<string | null>(null);
@@ -192,7 +191,7 @@ export function ChatPanel({ t, room, onToast }: ChatPanelProps) {
         ) : null}
       </h3>
       <div className="log" ref={log}>
-        <LogLines t={t} messages={messages} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
+        <LogLines messages={messages} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
       </div>
       {drag ? <div className="dropzone">{t.dropHere}</div> : null}
       <form onSubmit={submit}>

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { KeyValueStore } from '../../api/storage';
 import { RECENT_EMOJI_KEY } from '../../api/storageKeys';

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, screen } from '@testing-library/react';
+import { render } from '../testRender';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
@@ -13,9 +14,9 @@ function mount(danger?: boolean) {
   const state: Confirmation = { text: 'Leave the room?', yes: 'Leave', danger, onYes: () => log.push('yes') };
   function Owner() {
     const [held, setHeld] = useState<Confirmation | null>(state);
-    return held ? <ConfirmDialog t={textsFor('tr')} state={held} onClose={() => (log.push('close'), setHeld(null))} /> : null;
+    return held ? <ConfirmDialog state={held} onClose={() => (log.push('close'), setHeld(null))} /> : null;
   }
-  render(<Owner />);
+  render(<Owner />, { texts: textsFor('tr') });
   return { log, shown: () => document.querySelector('.modal.confirm') !== null };
 }
 
@@ -56,7 +57,7 @@ describe('the confirmation dialog', () => {
     const log: string[] = [];
     const state: Confirmation = { text: 'Delete?', yes: 'Delete', onYes: () => log.push('yes') };
     // An owner slow to drop the dialog: the key listener and the button both still see it.
-    render(<ConfirmDialog t={textsFor('en')} state={state} onClose={() => log.push('close')} />);
+    render(<ConfirmDialog state={state} onClose={() => log.push('close')} />);
     fireEvent.keyDown(window, { key: 'Enter' });
     fireEvent.click(screen.getByText('Delete'));
     fireEvent.keyDown(window, { key: 'Enter' });

@@ -1,15 +1,15 @@
 import { useEffect, useRef } from 'react';
-import type { TextTable } from '../../i18n';
 import { useFocusHold } from './focusHold';
 import type { Confirmation } from './types';
+import { useText } from './textContext';
 
 export interface ConfirmDialogProps {
-  t: TextTable;
   state: Confirmation;
   onClose: () => void;
 }
 
-export function ConfirmDialog({ t, state, onClose }: ConfirmDialogProps) {
+export function ConfirmDialog({ state, onClose }: ConfirmDialogProps) {
+  const t = useText();
   const yesButton = useRef<HTMLButtonElement>(null);
   const box = useRef<HTMLDivElement>(null);
   useFocusHold(box, yesButton);

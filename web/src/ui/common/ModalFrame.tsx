@@ -1,13 +1,14 @@
 import { useRef, type ReactNode } from 'react';
-import type { TextTable } from '../../i18n';
 import { Icon } from '../look/Icon';
 import { useFocusHold } from './focusHold';
+import { useText } from './textContext';
 
 /**
  * A dialog over the backdrop with its close button: a click on the backdrop itself closes it,
  * a click inside (or inside a dialog opened over it) does not.
  */
-export function ModalFrame({ t, className, onClose, children }: { t: TextTable; className: string; onClose: () => void; children: ReactNode }) {
+export function ModalFrame({ className, onClose, children }: { className: string; onClose: () => void; children: ReactNode }) {
+  const t = useText();
   const box = useRef<HTMLDivElement>(null);
   useFocusHold(box);
   return (

@@ -1,4 +1,5 @@
-import { cleanup, render } from '@testing-library/react';
+import { cleanup } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ShellPortal } from './ShellPortal';
 

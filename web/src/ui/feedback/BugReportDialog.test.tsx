@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
@@ -23,7 +24,7 @@ const t = textsFor('en');
 
 function mount() {
   const calls: string[] = [];
-  render(<BugReportDialog t={t} context="room room QZ7K2M" onClose={() => calls.push('close')} onToast={(x) => calls.push(`toast ${x}`)} />);
+  render(<BugReportDialog context="room room QZ7K2M" onClose={() => calls.push('close')} onToast={(x) => calls.push(`toast ${x}`)} />);
   const area = screen.getByPlaceholderText(t.reportPlaceholder) as HTMLTextAreaElement;
   const send = screen.getByRole('button', { name: t.reportSend }) as HTMLButtonElement;
   return { calls, area, send };

@@ -4,22 +4,23 @@ import { isDesktop } from '../../api/isDesktop';
 import { reportPlatform } from '../../api/reportPlatform';
 import { roomApi } from '../../page/api';
 import { APP_VERSION } from '../../config';
-import type { TextKey, TextTable } from '../../i18n';
+import type { TextKey } from '../../i18n';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { ModalFrame } from '../common/ModalFrame';
+import { useText } from '../common/textContext';
 
 /** The longest report, in UTF-16 code units as the webview's input counts them. */
 export const REPORT_MAX = 4000;
 
 export interface BugReportDialogProps {
-  t: TextTable;
   context: string;
   onClose: () => void;
   onToast: (text: string) => void;
 }
 
 /** A free-text bug report with the version, the platform and the screen it was written on. */
-export function BugReportDialog({ t, context, onClose, onToast }: BugReportDialogProps) {
+export function BugReportDialog({ context, onClose, onToast }: BugReportDialogProps) {
+  const t = useText();
   const [text, setText] = useState('');
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<TextKey | null>(null);
@@ -43,7 +44,7 @@ export function BugReportDialog({ t, context, onClose, onToast }: BugReportDialo
   };
 
   return (
-    <ModalFrame t={t} className="report-modal" onClose={onClose}>
+    <ModalFrame className="report-modal" onClose={onClose}>
       <h2>{t.reportBug}</h2>
       <p className="lead">{t.reportBugLead}</p>
       <form onSubmit={(e) => void send(e)}>

@@ -1,14 +1,13 @@
 import { memo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import { Icon } from '../look/Icon';
 import type { MenuSource } from '../common';
 import './frame.css';
 import { memberInitials } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import { useText } from '../common/textContext';
 
 export interface MemberRowProps {
-  t: TextTable;
   p: PeerRow;
   onVolume: (identity: string, volume: number) => void;
   onMenu: (anchor: MenuSource, peer: PeerRow) => void;
@@ -22,7 +21,8 @@ const percent = (volume: number) => Math.round(volume * 100);
  * double click a conversation. Drawn again only when its own row or a handler changed, so a level
  * change of one member leaves the other rows alone.
  */
-export const MemberRow = memo(function MemberRow({ t, p, onVolume, onMenu, onDm }: MemberRowProps) {
+export const MemberRow = memo(function MemberRow({ p, onVolume, onMenu, onDm }: MemberRowProps) {
+  const t = useText();
   const [open, setOpen] = useState(false);
   // What unmuting for oneself gives back; a member first drawn at 0 comes back at full volume.
   const restore = useRef(p.volume || 1);

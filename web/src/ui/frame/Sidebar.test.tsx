@@ -1,15 +1,14 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { SavedRoom } from '../../account/roomList';
-import { textsFor } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import type { SidebarProps } from './Sidebar';
 import { Sidebar } from './Sidebar';
 
 afterEach(cleanup);
 
-const t = textsFor('en');
 const rooms: SavedRoom[] = [
   { room: 'K7QX92', secret: 's3cr3t', title: 'Lounge' },
   { room: 'P2LM04', secret: 'other', title: 'Board games' },
@@ -31,7 +30,7 @@ function mount(over: Partial<SidebarProps> = {}) {
   function Owner() {
     const [peers, setPeers] = useState<readonly PeerRow[]>(over.peers ?? [me, grace]);
     const props: SidebarProps = {
-      t, rooms, activeCode: 'K7QX92', inRoom: true, busy: false, onSelect: note('select'), onRemove: note('remove'), onAdd: note('add'),
+      rooms, activeCode: 'K7QX92', inRoom: true, busy: false, onSelect: note('select'), onRemove: note('remove'), onAdd: note('add'),
       onVolume: (id, v) => (log.push(['volume', id, v]), setPeers((ps) => ps.map((p) => (p.identity === id ? { ...p, volume: v } : p)))),
       onPeerMenu: note('peerMenu'), onPeerDm: note('dm'), onRoomMenu: note('roomMenu'), onSectionMenu: note('sectionMenu'),
       onReport: note('report'), ...over, peers,
@@ -188,7 +187,7 @@ describe('the member list of a full room', () => {
     function Room() {
       const [peers, set] = useState<readonly PeerRow[]>(six);
       setPeers = set;
-      return <Sidebar t={t} rooms={rooms} activeCode="K7QX92" inRoom busy={false} peers={peers} {...handlers} />;
+      return <Sidebar rooms={rooms} activeCode="K7QX92" inRoom busy={false} peers={peers} {...handlers} />;
     }
     render(<Room />);
     expect(document.querySelectorAll('.members > li').length).toBe(6);

@@ -2,15 +2,14 @@ import type { KeyboardEvent, MouseEvent } from 'react';
 import type { SavedRoom } from '../../account/roomList';
 import { APP_VERSION } from '../../config';
 import { Icon } from '../look/Icon';
-import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import type { MenuSource } from '../common';
 import { MemberRow } from './MemberRow';
 import { shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
 import './frame.css';
+import { useText } from '../common/textContext';
 
 export interface SidebarProps {
-  t: TextTable;
   rooms: readonly SavedRoom[];
   activeCode: string | null;
   inRoom: boolean;
@@ -29,7 +28,8 @@ export interface SidebarProps {
 
 /** The left column: the saved rooms, the open room's members under it, and the foot. */
 export function Sidebar(props: SidebarProps) {
-  const { t, rooms, onAdd, onSectionMenu, onReport } = props;
+  const { rooms, onAdd, onSectionMenu, onReport } = props;
+  const t = useText();
   return (
     <aside className="sidebar">
       <div
@@ -63,7 +63,8 @@ export function Sidebar(props: SidebarProps) {
   );
 }
 
-function SavedRoomEntry({ room, t, activeCode, inRoom, busy, onSelect, onRemove, onRoomMenu, peers, onVolume, onPeerMenu, onPeerDm }: SidebarProps & { room: SavedRoom }) {
+function SavedRoomEntry({ room, activeCode, inRoom, busy, onSelect, onRemove, onRoomMenu, peers, onVolume, onPeerMenu, onPeerDm }: SidebarProps & { room: SavedRoom }) {
+  const t = useText();
   const active = inRoom && room.room === activeCode;
   const select = () => {
     if (!busy) onSelect(room);
@@ -114,7 +115,7 @@ function SavedRoomEntry({ room, t, activeCode, inRoom, busy, onSelect, onRemove,
       {active && peers.length > 0 && (
         <ul className="members">
           {peers.map((p) => (
-            <MemberRow key={p.identity} t={t} p={p} onVolume={onVolume} onMenu={onPeerMenu} onDm={onPeerDm} />
+            <MemberRow key={p.identity} p={p} onVolume={onVolume} onMenu={onPeerMenu} onDm={onPeerDm} />
           ))}
         </ul>
       )}

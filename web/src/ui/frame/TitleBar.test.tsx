@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, waitFor } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import { deferred, fakeBridge, PATIENT } from '../../desktop/testBridge';
 import { RESIZED_EVENT } from '../../desktop/window';

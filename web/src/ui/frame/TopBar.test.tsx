@@ -1,18 +1,17 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
-import { textsFor } from '../../i18n';
 import type { MenuItem } from '../common';
 import type { TopBarProps } from './TopBar';
 import { TopBar } from './TopBar';
 
 afterEach(cleanup);
 
-const t = textsFor('en');
 
 function baseProps(log: unknown[][] = [], onMenu: TopBarProps['onMenu'] = () => {}): TopBarProps {
   const note = (name: string) => (...args: unknown[]) => void log.push([name, ...args]);
   return {
-    t, lang: 'en', setLang: note('lang'), title: 'Lounge', status: 'connected', name: 'ada lovelace', signedIn: true,
+    lang: 'en', setLang: note('lang'), title: 'Lounge', status: 'connected', name: 'ada lovelace', signedIn: true,
     avatar: null, onSettings: note('settings'), pending: 2, onBell: note('bell'), onAccount: note('account'),
     onSignOut: note('signOut'), onMenu, view: 'room',
     inRoom: true, dmTabs: [], dmWith: null, onOpenDm: note('open'), onCloseDm: note('closeDm'), onView: note('view'),

@@ -1,5 +1,5 @@
 import { useRef, type ReactElement } from 'react';
-import type { Lang, TextTable } from '../../i18n';
+import type { Lang } from '../../i18n';
 import type { AccountMode } from '../account/AccountDialog';
 import type { MenuItem, MenuSource } from '../common';
 import { windowRect } from '../common';
@@ -8,6 +8,7 @@ import type { View } from '../shell/viewRules';
 import './frame.css';
 import { chipInitials, roomStatusLook } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import { useText } from '../common/textContext';
 
 export interface DmTab {
   id: string;
@@ -16,7 +17,6 @@ export interface DmTab {
 }
 
 export interface TopBarProps {
-  t: TextTable;
   lang: Lang;
   setLang: (lang: Lang) => void;
   title: string;
@@ -45,7 +45,8 @@ export interface TopBarProps {
 
 /** The bar across the top: navigation between lobby, room and conversations, and the account controls. */
 export function TopBar(props: TopBarProps) {
-  const { t, lang, setLang, title, status, view, inRoom, dmTabs, dmWith, onView, onOpenDm, onCloseDm } = props;
+  const { lang, setLang, title, status, view, inRoom, dmTabs, dmWith, onView, onOpenDm, onCloseDm } = props;
+  const t = useText();
   const look = roomStatusLook(status);
   const statusText = t[look.text];
   const statusDot = <i className={look.dot} />;
@@ -112,8 +113,9 @@ export function TopBar(props: TopBarProps) {
 }
 
 function UserChip({
-  t, name, signedIn, avatar, onMenu, onAccount, onSettings, onSignOut, openMenuItems, statusText, statusDot,
+  name, signedIn, avatar, onMenu, onAccount, onSettings, onSignOut, openMenuItems, statusText, statusDot,
 }: TopBarProps & { statusText: string; statusDot: ReactElement }) {
+  const t = useText();
   const shown = name.trim();
   // The menu this chip opened last: while it is the open one, the chip is open.
   const opened = useRef<readonly MenuItem[] | null>(null);

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { Account } from '../../account/useAccountService';
@@ -11,7 +12,7 @@ afterEach(cleanup);
 function home(over: Partial<HomeScreenProps> = {}) {
   const onJoin = vi.fn();
   const props: HomeScreenProps = {
-    t: en, name: 'Ada', setName: () => {}, account: {} as Account, onToast: () => {}, busy: false, error: null,
+    name: 'Ada', setName: () => {}, account: {} as Account, onToast: () => {}, busy: false, error: null,
     onJoin, user: null, onAccount: () => {}, presetCode: null, ...over,
   };
   const view = render(<HomeScreen {...props} />);

@@ -3,7 +3,7 @@ import type { User } from '../../account/sessionRecord';
 import type { Account } from '../../account/useAccountService';
 import { parseInviteLink } from '../../crypto/deepLinks';
 import { formatCodeInput, formatInviteCode, parseInviteCode } from '../../crypto/inviteCode';
-import { fill, textOrKey, type TextKey, type TextTable } from '../../i18n';
+import { fill, textOrKey, type TextKey } from '../../i18n';
 import { Icon } from '../look/Icon';
 import type { AccountMode } from '../account/AccountDialog';
 import { meterBars } from './micLevel';
@@ -11,6 +11,7 @@ import { ProfileCard } from './ProfileCard';
 import './home.css';
 import { useFitToParent } from './useFitToParent';
 import { useMicTest, type MicResult } from './useMicTest';
+import { useText } from '../common/textContext';
 
 export const ROOM_NAME_MAX = 40;
 export const CODE_INPUT_MAX = 15;
@@ -30,7 +31,6 @@ export function cardError(card: Card, local: LocalError | null, error: string | 
 const MIC_TEXT: Record<Exclude<MicResult, null>, TextKey> = { ok: 'micOk', silent: 'micSilent', sayThis: 'micSayThis' };
 
 export interface HomeScreenProps {
-  t: TextTable;
   name: string;
   setName: (name: string) => void;
   account: Account;
@@ -44,7 +44,8 @@ export interface HomeScreenProps {
 }
 
 export function HomeScreen(props: HomeScreenProps) {
-  const { t, name, busy, error, onJoin, user, presetCode } = props;
+  const { name, busy, error, onJoin, user, presetCode } = props;
+  const t = useText();
   const [roomName, setRoomName] = useState('');
   const [code, setCode] = useState(() => (presetCode ? formatCodeInput(presetCode) : ''));
   // A link or an invitation that arrives while the card is on screen fills it as well.
@@ -154,9 +155,8 @@ export function HomeScreen(props: HomeScreenProps) {
             {submitText(t.joinChannel)}
           </button>
         </form>
-        <MicCheck t={t} mic={mic} micOn={micOn} setMicOn={setMicOn} />
+        <MicCheck mic={mic} micOn={micOn} setMicOn={setMicOn} />
         <ProfileCard
-          t={t}
           user={user}
           account={props.account}
           name={name}
@@ -170,7 +170,8 @@ export function HomeScreen(props: HomeScreenProps) {
   );
 }
 
-function MicCheck({ t, mic, micOn, setMicOn }: { t: TextTable; mic: ReturnType<typeof useMicTest>; micOn: boolean; setMicOn: (on: boolean) => void }) {
+function MicCheck({ mic, micOn, setMicOn }: { mic: ReturnType<typeof useMicTest>; micOn: boolean; setMicOn: (on: boolean) => void }) {
+  const t = useText();
   const result = mic.result;
   return (
     <div className="card action-card">

@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { User } from '../../account/sessionRecord';
@@ -32,7 +33,7 @@ function signedIn(start: User, answers: { handle?: ApiError } = {}) {
   function Owner() {
     const [user, set] = useState(start);
     setUser = set;
-    return <ProfileCard t={en} user={user} account={account as unknown as Account} name="" setName={() => {}} nameMissing={false} onAccount={() => {}} onToast={(s) => toasts.push(s)} />;
+    return <ProfileCard user={user} account={account as unknown as Account} name="" setName={() => {}} nameMissing={false} onAccount={() => {}} onToast={(s) => toasts.push(s)} />;
   }
   const view = render(<Owner />);
   const q = <E extends Element>(s: string) => view.container.querySelector<E>(s);
@@ -88,7 +89,7 @@ describe('the profile card', () => {
     const modes: string[] = [];
     const names: string[] = [];
     const draw = (missing: boolean, name = '') => (
-      <ProfileCard t={en} user={null} account={{} as Account} name={name} setName={(n) => names.push(n)} nameMissing={missing} onAccount={(m) => modes.push(m)} onToast={() => {}} />
+      <ProfileCard user={null} account={{} as Account} name={name} setName={(n) => names.push(n)} nameMissing={missing} onAccount={(m) => modes.push(m)} onToast={() => {}} />
     );
     const view = render(draw(false));
     const input = view.container.querySelector<HTMLInputElement>('.field-row input')!;

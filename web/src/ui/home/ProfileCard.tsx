@@ -1,12 +1,13 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import type { User } from '../../account/sessionRecord';
 import type { Account } from '../../account/useAccountService';
-import type { TextKey, TextTable } from '../../i18n';
+import type { TextKey } from '../../i18n';
 import { Icon } from '../look/Icon';
 import { PhotoActions, profileErrorKey, usePhotoFlow } from '../photo';
 import type { AccountMode } from '../account/AccountDialog';
 import './home.css';
 import { initials } from './initials';
+import { useText } from '../common/textContext';
 
 export const NAME_MAX = 24;
 export const HANDLE_MAX = 20;
@@ -24,7 +25,6 @@ export function profileChanged(user: Pick<User, 'displayName' | 'handle'>, name:
 }
 
 export interface ProfileCardProps {
-  t: TextTable;
   user: User | null;
   account: Account;
   name: string;
@@ -42,7 +42,8 @@ export function ProfileCard(props: ProfileCardProps) {
   return props.user ? <SignedInCard {...props} user={props.user} /> : <GuestCard {...props} />;
 }
 
-function CardHead({ t, lead }: { t: TextTable; lead: string }) {
+function CardHead({ lead }: { lead: string }) {
+  const t = useText();
   return (
     <>
       <span className="ac-icon">
@@ -62,12 +63,13 @@ function useFocusWhen(flag: boolean) {
   return input;
 }
 
-function GuestCard({ t, name, setName, nameMissing, onAccount }: ProfileCardProps) {
+function GuestCard({ name, setName, nameMissing, onAccount }: ProfileCardProps) {
+  const t = useText();
   const input = useFocusWhen(nameMissing);
   const missing = nameMissing && name.trim() === '';
   return (
     <div className="card action-card profile-card locked">
-      <CardHead t={t} lead={t.profileGuestLead} />
+      <CardHead lead={t.profileGuestLead} />
       <div className="photo-row">
         <Avatar name={name} guest />
         <div className="photo-text">
@@ -113,14 +115,15 @@ function GuestCard({ t, name, setName, nameMissing, onAccount }: ProfileCardProp
   );
 }
 
-function SignedInCard({ t, user, account, nameMissing, onAccount, onToast }: ProfileCardProps & { user: User }) {
+function SignedInCard({ user, account, nameMissing, onAccount, onToast }: ProfileCardProps & { user: User }) {
+  const t = useText();
   const [editedName, setEditedName] = useState(user.displayName ?? '');
   const [editedHandle, setEditedHandle] = useState(user.handle ?? '');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<TextKey | null>(null);
   const savingNow = useRef(false);
   const input = useFocusWhen(nameMissing);
-  const photo = usePhotoFlow({ t, account, onToast, onError: setError });
+  const photo = usePhotoFlow({ account, onToast, onError: setError });
 
   // A new record resets the form, but not one that our own save brings in part way: a handle
   // refused after the name was saved must stay as typed. Another person's record always does.
@@ -165,14 +168,14 @@ function SignedInCard({ t, user, account, nameMissing, onAccount, onToast }: Pro
   return (
     <>
     <form className="card action-card profile-card" onSubmit={(e) => void save(e)}>
-      <CardHead t={t} lead={t.profileLead} />
+      <CardHead lead={t.profileLead} />
       <div className="photo-row">
         <Avatar url={user.avatarUrl} name={user.displayName ?? ''} guest={false} />
         <div className="photo-text">
           <b>{user.displayName}</b>
           <span>{t.photoHintShort}</span>
         </div>
-        <PhotoActions t={t} photo={photo} hasPhoto={!!user.avatarUrl} />
+        <PhotoActions photo={photo} hasPhoto={!!user.avatarUrl} />
       </div>
       <div className="field-row">
         <label className="field">

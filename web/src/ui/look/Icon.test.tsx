@@ -1,4 +1,4 @@
-import { render } from '@testing-library/react';
+import { render } from '../testRender';
 import { describe, expect, it } from 'vitest';
 import { Icon } from './Icon';
 import { ICON_ROLES, type IconRole } from './iconRoles';

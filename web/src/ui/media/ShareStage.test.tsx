@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
 import { ShareStage, type StageShare } from './ShareStage';
@@ -16,7 +17,7 @@ const share = (sid: string, name: string, isLocal = false): StageShare & { track
 function mount(shares: StageShare[]) {
   const view = render(<div className="shell" />);
   const shell = view.container.firstElementChild as HTMLElement;
-  const again = (next: StageShare[]) => view.rerender(<div className="shell"><ShareStage t={t} shares={next} /></div>);
+  const again = (next: StageShare[]) => view.rerender(<div className="shell"><ShareStage shares={next} /></div>);
   again(shares);
   return { view, shell, again };
 }

@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
-import type { TextTable } from '../../i18n';
 import { ShellPortal } from '../common';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
 import { ShareVideo, type AttachableTrack } from './ShareVideo';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 import './media.css';
+import { useText } from '../common/textContext';
 
 /** One screen share as the stage draws it. */
 export interface StageShare {
@@ -16,7 +16,6 @@ export interface StageShare {
 }
 
 export interface ShareStageProps {
-  t: TextTable;
   shares: readonly StageShare[];
 }
 
@@ -34,7 +33,8 @@ const rowsOf = (shares: readonly StageShare[]): StageShare[][] => {
   return rows;
 };
 
-function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
+function ShareName({ share }: { share: StageShare }) {
+  const t = useText();
   return (
     <span className="share-name">
       <Icon name="share" /> <bdi>{share.isLocal ? t.you : shortText(share.name, NAME_SHOWN)}</bdi>
@@ -43,7 +43,8 @@ function ShareName({ t, share }: { t: TextTable; share: StageShare }) {
 }
 
 /** The screen shares of a room or a friend, each enlarged on a click. The room plays their sound. */
-export function ShareStage({ t, shares }: ShareStageProps) {
+export function ShareStage({ shares }: ShareStageProps) {
+  const t = useText();
   const [enlarged, setEnlarged] = useState<string | null>(null);
   const big = shares.find((s) => s.sid === enlarged) ?? null;
   const overlay = useRef<HTMLDivElement>(null);
@@ -69,7 +70,7 @@ export function ShareStage({ t, shares }: ShareStageProps) {
             {row.map((share) => (
               <div key={share.sid} className="share-tile" title={t.enlarge} onClick={() => setEnlarged(share.sid)}>
                 <ShareVideo track={share.track} muted />
-                <ShareName t={t} share={share} />
+                <ShareName share={share} />
               </div>
             ))}
           </div>
@@ -80,7 +81,7 @@ export function ShareStage({ t, shares }: ShareStageProps) {
           <div className="share-overlay" ref={overlay} onClick={() => setEnlarged(null)}>
             <ShareVideo track={big.track} muted className="share-big" />
             <div className="share-bar" onClick={(e) => e.stopPropagation()}>
-              <ShareName t={t} share={big} />
+              <ShareName share={big} />
               <button type="button" className="icon-only" title={t.fullscreen} onClick={fullScreen}>
                 <Icon name="fullScreen" />
               </button>

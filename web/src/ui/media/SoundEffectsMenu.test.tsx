@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { SoundEffects } from '../../voice/soundEffectsCore';
@@ -21,7 +22,7 @@ function mount(myRole: EffectsRoom['myRole'], roomClips: Array<{ id: string; lab
     uploadSfx: vi.fn((_file: unknown, label: string) => upload(label)),
     deleteSfx: vi.fn(async () => 'forbidden' as string | null),
   };
-  const view = render(<SoundEffectsMenu t={t} room={room} onToast={(x) => toasts.push(x)} effects={clipLists(roomClips)} />);
+  const view = render(<SoundEffectsMenu room={room} onToast={(x) => toasts.push(x)} effects={clipLists(roomClips)} />);
   const open = () => fireEvent.click(view.getByTitle(t.effects));
   const panel = () => view.container.querySelector('.effects-panel');
   const chooser = () => view.container.querySelector('input[type=file]') as HTMLInputElement | null;

@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { SoundEffects } from '../../voice/soundEffectsCore';
 import { soundEffects } from '../../voice/soundEffects';
@@ -9,11 +8,11 @@ import { windowRect } from '../common/windowRect';
 import { Icon } from '../look/Icon';
 import { CLIP_UPLOAD_MAX, clipLabel, uploadResultText } from './clipUpload';
 import './media.css';
+import { useText } from '../common/textContext';
 
 export type EffectsRoom = Pick<RoomSurface, 'myRole' | 'playEffect' | 'uploadSfx' | 'deleteSfx'>;
 
 export interface SoundEffectsMenuProps {
-  t: TextTable;
   room: EffectsRoom;
   onToast: (text: string) => void;
   /** The clip lists; the page's sound effects by default. */
@@ -27,7 +26,8 @@ function contentArea(el: HTMLElement): Edges {
 }
 
 /** The control bar's effects: built-in clips, the room's own, and for staff their upload and removal. */
-export function SoundEffectsMenu({ t, room, onToast, effects = soundEffects }: SoundEffectsMenuProps) {
+export function SoundEffectsMenu({ room, onToast, effects = soundEffects }: SoundEffectsMenuProps) {
+  const t = useText();
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const chooser = useRef<HTMLInputElement>(null);

@@ -1,8 +1,9 @@
-import type { TextTable } from '../../i18n';
 import type { PhotoFlow } from './usePhotoFlow';
+import { useText } from '../common/textContext';
 
 /** The upload and remove buttons of a photo row, with the flow's hidden file input. */
-export function PhotoActions({ t, photo, hasPhoto }: { t: TextTable; photo: PhotoFlow; hasPhoto: boolean }) {
+export function PhotoActions({ photo, hasPhoto }: { photo: PhotoFlow; hasPhoto: boolean }) {
+  const t = useText();
   return (
     <div className="acc-actions">
       <button type="button" className="btn sm on" disabled={photo.uploading} onClick={photo.choose}>

@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState, type PointerEvent, type WheelEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import { interfaceZoom, ShellPortal } from '../common';
 import { useFocusHold } from '../common/focusHold';
 import { Icon } from '../look/Icon';
@@ -19,9 +18,9 @@ import {
   type Size,
 } from './cropGeometry';
 import './photo.css';
+import { useText } from '../common/textContext';
 
 export interface PhotoCropDialogProps {
-  t: TextTable;
   file: File;
   onCancel: () => void;
   /** The file could not be read as a picture. */
@@ -43,7 +42,8 @@ function encodeSquare(picture: HTMLImageElement, natural: Size, zoom: number, of
   return new Promise((resolve) => canvas.toBlob(resolve, 'image/jpeg', JPEG_QUALITY));
 }
 
-export function PhotoCropDialog({ t, file, onCancel, onUnreadable, onDone }: PhotoCropDialogProps) {
+export function PhotoCropDialog({ file, onCancel, onUnreadable, onDone }: PhotoCropDialogProps) {
+  const t = useText();
   const [url, setUrl] = useState<string | null>(null);
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
   const [zoom, setZoom] = useState(MIN_ZOOM);

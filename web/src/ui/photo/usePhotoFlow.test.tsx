@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor, type TextKey } from '../../i18n';
@@ -15,7 +16,7 @@ function mount(
   const toasts: string[] = [];
   let flow!: ReturnType<typeof usePhotoFlow>;
   function Owner() {
-    flow = usePhotoFlow({ t: en, account, onToast: (s) => toasts.push(s), onError: (k) => errors.push(k), errorKey });
+    flow = usePhotoFlow({ account, onToast: (s) => toasts.push(s), onError: (k) => errors.push(k), errorKey });
     return (
       <div>
         {flow.fileInput}

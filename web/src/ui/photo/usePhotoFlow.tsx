@@ -1,13 +1,13 @@
 import { useRef, useState, type ChangeEvent, type ReactElement } from 'react';
-import type { TextKey, TextTable } from '../../i18n';
+import type { TextKey } from '../../i18n';
 import { PhotoCropDialog } from './PhotoCropDialog';
 import { profileErrorKey } from './profileErrors';
+import { useText } from '../common/textContext';
 
 /** The largest picture file taken; one of exactly this size is still taken. */
 export const MAX_PHOTO_BYTES = 12_000_000;
 
 export interface PhotoFlowOptions {
-  t: TextTable;
   account: {
     uploadAvatar: (file: Blob) => Promise<void>;
     removeAvatar: () => Promise<void>;
@@ -33,7 +33,8 @@ export interface PhotoFlow {
 }
 
 /** Pick a picture, crop it square, upload it; or remove the photo. */
-export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileErrorKey }: PhotoFlowOptions): PhotoFlow {
+export function usePhotoFlow({ account, onToast, onError, errorKey = profileErrorKey }: PhotoFlowOptions): PhotoFlow {
+  const t = useText();
   const input = useRef<HTMLInputElement>(null);
   const [file, setFile] = useState<File | null>(null);
   const [uploading, setUploading] = useState(false);
@@ -86,7 +87,6 @@ export function usePhotoFlow({ t, account, onToast, onError, errorKey = profileE
     fileInput: <input ref={input} type="file" accept="image/*" hidden onChange={picked} />,
     cropDialog: file && (
       <PhotoCropDialog
-        t={t}
         file={file}
         onCancel={() => setFile(null)}
         onUnreadable={() => {

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
@@ -12,7 +13,7 @@ const q = (selector: string) => document.querySelector<HTMLElement>(selector);
 const all = (selector: string) => [...document.querySelectorAll<HTMLElement>(selector)];
 function mount(change: Partial<RoomSurface> = {}) {
   const room = testRoom(change);
-  render(<ControlBar t={t} room={room} onToast={vi.fn()} />);
+  render(<ControlBar room={room} onToast={vi.fn()} />);
   return { room };
 }
 const device = (deviceId: string, label: string) => ({ deviceId, label }) as MediaDeviceInfo;

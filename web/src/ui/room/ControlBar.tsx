@@ -1,5 +1,4 @@
 import { useCallback, useState, type MouseEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { DeviceMenu, type DeviceMenuProps } from './DeviceMenu';
@@ -7,9 +6,9 @@ import { SoundEffectsMenu } from '../media';
 import './room.css';
 import { usePttKeyCapture } from './usePttKeyCapture';
 import { useWindowClick } from './useWindowClick';
+import { useText } from '../common/textContext';
 
 export interface ControlBarProps {
-  t: TextTable;
   room: RoomSurface;
   onToast: (text: string) => void;
 }
@@ -45,7 +44,8 @@ function DeviceSplit({ state, icon, off, label, tooltip, onMain, open, onCaret, 
 }
 
 /** Microphone, headphones, push-to-talk, noise suppression, effects, screen share and leave. */
-export function ControlBar({ t, room, onToast }: ControlBarProps) {
+export function ControlBar({ room, onToast }: ControlBarProps) {
+  const t = useText();
   const [menu, setMenu] = useState<DeviceKind | null>(null);
   const [waiting, setWaiting] = useState(false);
   const closeMenu = useCallback(() => setMenu(null), []);
@@ -72,7 +72,6 @@ export function ControlBar({ t, room, onToast }: ControlBarProps) {
   return (
     <div className="controls">
       <DeviceSplit
-        t={t}
         state={micState}
         icon="mic"
         off={!room.micOn}
@@ -87,7 +86,6 @@ export function ControlBar({ t, room, onToast }: ControlBarProps) {
         onPick={pick(room.setMic)}
       />
       <DeviceSplit
-        t={t}
         state={spkState}
         icon="headphones"
         off={room.deafened}
@@ -114,7 +112,7 @@ export function ControlBar({ t, room, onToast }: ControlBarProps) {
         <Icon name="noise" />
         <span className="lbl">{noiseLabel}</span>
       </button>
-      <SoundEffectsMenu t={t} room={room} onToast={onToast} />
+      <SoundEffectsMenu room={room} onToast={onToast} />
       <button type="button" className={sharing ? 'btn compact on' : 'btn compact'} title={shareLabel} onClick={() => void room.toggleShare()}>
         <Icon name="share" />
         <span className="lbl">{shareLabel}</span>

@@ -1,8 +1,7 @@
-import type { TextTable } from '../../i18n';
 import { deviceEntries } from './roomValues';
+import { useText } from '../common/textContext';
 
 export interface DeviceMenuProps {
-  t: TextTable;
   title: string;
   devices: readonly Pick<MediaDeviceInfo, 'deviceId' | 'label'>[];
   /** The chosen device; empty for the system default. */
@@ -11,7 +10,8 @@ export interface DeviceMenuProps {
 }
 
 /** The choice of a microphone or a speaker, opening upwards from its control. */
-export function DeviceMenu({ t, title, devices, chosen, onPick }: DeviceMenuProps) {
+export function DeviceMenu({ title, devices, chosen, onPick }: DeviceMenuProps) {
+  const t = useText();
   const entries = [{ id: '', label: t.systemDefault }, ...deviceEntries(devices, title)];
   return (
     <div className="menu up" onClick={(e) => e.stopPropagation()}>

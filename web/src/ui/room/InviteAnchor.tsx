@@ -1,14 +1,13 @@
 import { useCallback, useState } from 'react';
-import type { TextTable } from '../../i18n';
 import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
 import './room.css';
 import { initials } from './roomValues';
 import { useWindowClick } from './useWindowClick';
 import { NAME_SHOWN, shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
+import { useText } from '../common/textContext';
 
 export interface InviteAnchorProps {
-  t: TextTable;
   /** Null while nobody is signed in: the button then copies the link. */
   friends: readonly Friend[] | null;
   onInviteFriend: (friend: Friend) => void;
@@ -16,7 +15,8 @@ export interface InviteAnchorProps {
 }
 
 /** The head's invite button and its menu of online friends. */
-export function InviteAnchor({ t, friends, onInviteFriend, onCopyLink }: InviteAnchorProps) {
+export function InviteAnchor({ friends, onInviteFriend, onCopyLink }: InviteAnchorProps) {
+  const t = useText();
   const [open, setOpen] = useState(false);
   const close = useCallback(() => setOpen(false), []);
   useWindowClick(open, close);

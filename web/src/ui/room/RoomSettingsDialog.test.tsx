@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fill, textsFor } from '../../i18n';
 import type { RoomInfoState } from '../../room/connection/tokenReply';
@@ -18,9 +19,9 @@ const persistentInfo = (change: Partial<RoomInfoState> = {}): RoomInfoState =>
 function mount(change: Partial<RoomSurface>, result: string | null = null) {
   const room = testRoom({ myRole: 'owner', ...change }, result);
   const calls = { close: vi.fn(), toast: vi.fn(), changed: vi.fn() };
-  const view = render(<RoomSettingsDialog t={t} room={room} onClose={calls.close} onToast={calls.toast} onChanged={calls.changed} />);
+  const view = render(<RoomSettingsDialog room={room} onClose={calls.close} onToast={calls.toast} onChanged={calls.changed} />);
   const rerender = (next: Partial<RoomSurface>) =>
-    view.rerender(<RoomSettingsDialog t={t} room={{ ...room, ...next }} onClose={calls.close} onToast={calls.toast} onChanged={calls.changed} />);
+    view.rerender(<RoomSettingsDialog room={{ ...room, ...next }} onClose={calls.close} onToast={calls.toast} onChanged={calls.changed} />);
   return { room, ...calls, rerender };
 }
 

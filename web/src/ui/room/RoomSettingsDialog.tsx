@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { fill, type TextTable } from '../../i18n';
+import { fill } from '../../i18n';
 import { useFocusHold } from '../common/focusHold';
 import type { RoomSurface } from '../../room/useRoomController';
 import { ShellPortal } from '../common';
@@ -7,11 +7,11 @@ import { Icon } from '../look/Icon';
 import './room.css';
 import { adminErrorKey, persistentDate } from './roomValues';
 import { shownIdentifier } from '../common/peerText';
+import { useText } from '../common/textContext';
 
 export const MOTD_MAX = 200;
 
 export interface RoomSettingsDialogProps {
-  t: TextTable;
   room: RoomSurface;
   onClose: () => void;
   onToast: (text: string) => void;
@@ -20,7 +20,8 @@ export interface RoomSettingsDialogProps {
 }
 
 /** Persistence, message of the day and bans of the open room; the changes arrive through the room's info. */
-export function RoomSettingsDialog({ t, room, onClose, onToast, onChanged }: RoomSettingsDialogProps) {
+export function RoomSettingsDialog({ room, onClose, onToast, onChanged }: RoomSettingsDialogProps) {
+  const t = useText();
   const info = room.roomInfo;
   const persistent = info?.persistent === true;
   const owner = room.myRole === 'owner';

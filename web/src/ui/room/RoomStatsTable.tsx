@@ -1,5 +1,5 @@
 import { memo, useState, type MouseEvent } from 'react';
-import { fill, type TextTable } from '../../i18n';
+import { fill } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 import { windowRect, type MenuSource } from '../common';
@@ -8,9 +8,9 @@ import type { IconRole } from '../look/iconRoles';
 import './room.css';
 import { initials, toneOf, type TONE_BOUNDS } from './roomValues';
 import { NAME_SHOWN, shortText } from '../common/peerText';
+import { useText } from '../common/textContext';
 
 export interface RoomStatsTableProps {
-  t: TextTable;
   room: RoomSurface;
   onPeerMenu: (anchor: MenuSource, peer: PeerRow) => void;
 }
@@ -27,7 +27,8 @@ function Measured({ column, icon, value, unit }: { column: keyof typeof TONE_BOU
   );
 }
 
-function MicCell({ t, peer }: { t: TextTable; peer: PeerRow }) {
+function MicCell({ peer }: { peer: PeerRow }) {
+  const t = useText();
   if (!peer.canSpeak) {
     return <span className="v warn ic"><Icon name="mic" off />{t.mutedByAdmin}</span>;
   }
@@ -39,7 +40,8 @@ function MicCell({ t, peer }: { t: TextTable; peer: PeerRow }) {
 }
 
 // Drawn again only when its own row changed: a statistics pass or a level change of one peer leaves the others alone.
-const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
+const Row = memo(function Row({ peer, onPeerMenu }: { peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
+  const t = useText();
   const poor = peer.quality === 'poor' || peer.quality === 'lost';
   const onContextMenu = (e: MouseEvent) => {
     e.preventDefault();
@@ -60,7 +62,7 @@ const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: Pee
           {!peer.canChat && <span className="badge mod">{t.chatBlockedTag}</span>}
         </div>
       </td>
-      <td><MicCell t={t} peer={peer} /></td>
+      <td><MicCell peer={peer} /></td>
       <td><Measured column="rtt" icon="ping" value={peer.rtt} unit=" ms" /></td>
       <td><Measured column="lossPct" icon="loss" value={peer.lossPct} unit="%" /></td>
       <td><Measured column="jitterMs" icon="jitter" value={peer.jitterMs} unit=" ms" /></td>
@@ -88,7 +90,8 @@ const Row = memo(function Row({ t, peer, onPeerMenu }: { t: TextTable; peer: Pee
 });
 
 /** Each shown participant's connection; owners and admins may show everyone's. */
-export function RoomStatsTable({ t, room, onPeerMenu }: RoomStatsTableProps) {
+export function RoomStatsTable({ room, onPeerMenu }: RoomStatsTableProps) {
+  const t = useText();
   const [all, setAll] = useState(false);
   const staff = room.myRole !== 'member';
   const others = Math.max(0, room.peers.length - 1);
@@ -110,7 +113,7 @@ export function RoomStatsTable({ t, room, onPeerMenu }: RoomStatsTableProps) {
           </thead>
           <tbody>
             {shown.map((peer) => (
-              <Row key={peer.identity} t={t} peer={peer} onPeerMenu={onPeerMenu} />
+              <Row key={peer.identity} peer={peer} onPeerMenu={onPeerMenu} />
             ))}
           </tbody>
         </table>

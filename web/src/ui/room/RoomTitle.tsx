@@ -1,20 +1,20 @@
 import { useRef, useState, type KeyboardEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { shortText, TITLE_SHOWN } from '../common/peerText';
 import './room.css';
+import { useText } from '../common/textContext';
 
 export const TITLE_MAX = 40;
 
 export interface RoomTitleProps {
-  t: TextTable;
   room: RoomSurface;
   onToast: (text: string) => void;
 }
 
 /** The room's title; owners and admins rename it in place. */
-export function RoomTitle({ t, room, onToast }: RoomTitleProps) {
+export function RoomTitle({ room, onToast }: RoomTitleProps) {
+  const t = useText();
   const [edited, setEdited] = useState<string | null>(null);
   // Enter ends the editing and then the input loses the focus: only the first end counts.
   const editing = useRef(false);

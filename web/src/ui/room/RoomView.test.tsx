@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { inviteLink } from '../../crypto/deepLinks';
 import { textsFor } from '../../i18n';
@@ -19,7 +20,7 @@ afterEach(cleanup);
 
 function mount(room: RoomSurface, change: Partial<RoomViewProps> = {}) {
   const props: RoomViewProps = {
-    t, room, max: 6, onToast: vi.fn(), friends: null, onInviteFriend: vi.fn(), onPeerMenu: vi.fn(), onRoomChanged: vi.fn(), ...change,
+    room, max: 6, onToast: vi.fn(), friends: null, onInviteFriend: vi.fn(), onPeerMenu: vi.fn(), onRoomChanged: vi.fn(), ...change,
   };
   const view = render(<RoomView {...props} />);
   return { ...props, rerender: (next: RoomSurface) => view.rerender(<RoomView {...props} room={next} />) };

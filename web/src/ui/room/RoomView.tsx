@@ -1,5 +1,4 @@
 import { useEffect, useRef, useState } from 'react';
-import type { TextTable } from '../../i18n';
 import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { Friend } from '../../social/friendLists';
@@ -16,9 +15,9 @@ import { RoomSettingsDialog } from './RoomSettingsDialog';
 import { RoomStatsTable } from './RoomStatsTable';
 import { RoomTitle } from './RoomTitle';
 import { roomSize } from './roomValues';
+import { useText } from '../common/textContext';
 
 export interface RoomViewProps {
-  t: TextTable;
   room: RoomSurface;
   /** The size shown when the room reports none. */
   max: number;
@@ -30,7 +29,8 @@ export interface RoomViewProps {
 }
 
 /** The open voice room: head, invite strip, statistics, shares and chat, control bar. */
-export function RoomView({ t, room, max, onToast, friends, onInviteFriend, onPeerMenu, onRoomChanged }: RoomViewProps) {
+export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMenu, onRoomChanged }: RoomViewProps) {
+  const t = useText();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const section = useRef<HTMLElement>(null);
   // The control bar narrows with the main area; the window's engine has no container queries.
@@ -47,7 +47,7 @@ export function RoomView({ t, room, max, onToast, friends, onInviteFriend, onPee
   return (
     <section className="room" ref={section}>
       <div className="room-head">
-        <RoomTitle t={t} room={room} onToast={onToast} />
+        <RoomTitle room={room} onToast={onToast} />
         <span className="badge ic people">
           <Icon name="people" />
           {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {t.people}
@@ -62,7 +62,7 @@ export function RoomView({ t, room, max, onToast, friends, onInviteFriend, onPee
             <Icon name="encryption" /> {t.e2eeShort}
           </span>
         )}
-        <InviteAnchor t={t} friends={friends} onInviteFriend={onInviteFriend} onCopyLink={() => copy('link')} />
+        <InviteAnchor friends={friends} onInviteFriend={onInviteFriend} onCopyLink={() => copy('link')} />
         {staff && (
           <button type="button" className="icon-only" title={t.roomSettings} onClick={() => setSettingsOpen(true)}>
             <Icon name="settings" />
@@ -94,14 +94,14 @@ export function RoomView({ t, room, max, onToast, friends, onInviteFriend, onPee
           </button>
         </div>
       </div>
-      <RoomStatsTable t={t} room={room} onPeerMenu={onPeerMenu} />
+      <RoomStatsTable room={room} onPeerMenu={onPeerMenu} />
       <div className={room.shares.length > 0 ? 'room-body staged' : 'room-body'}>
-        {room.shares.length > 0 && <ShareStage t={t} shares={room.shares} />}
-        <ChatPanel t={t} room={room} onToast={onToast} />
+        {room.shares.length > 0 && <ShareStage shares={room.shares} />}
+        <ChatPanel room={room} onToast={onToast} />
       </div>
-      <ControlBar t={t} room={room} onToast={onToast} />
+      <ControlBar room={room} onToast={onToast} />
       {settingsOpen && (
-        <RoomSettingsDialog t={t} room={room} onClose={() => setSettingsOpen(false)} onToast={onToast} onChanged={onRoomChanged} />
+        <RoomSettingsDialog room={room} onClose={() => setSettingsOpen(false)} onToast={onToast} onChanged={onRoomChanged} />
       )}
     </section>
   );

@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { textsFor } from '../../i18n';
 
 // The gate itself runs in an audio worklet; here only its threshold and its level reports.
 const gate = vi.hoisted(() => ({ db: -48, set: [] as number[], listeners: new Set<(level: number, open: boolean) => void>() }));
@@ -29,7 +29,7 @@ const report = (level: number, open: boolean) => act(() => gate.listeners.forEac
 describe('the noise-gate row', () => {
   it('puts the marker at the threshold and moves the meter with the reported level', () => {
     gate.db = -45;
-    render(<NoiseGateRow t={textsFor('en')} />);
+    render(<NoiseGateRow />);
     expect([slider().value, slider().disabled, marker()?.style.left, fill()]).toEqual(['-45', false, '50%', '0%']);
     report(10 ** (-10 / 20), true);
     expect([fill(), document.querySelector('.gate-meter')!.className]).toEqual(['100%', 'gate-meter open']);
@@ -41,7 +41,7 @@ describe('the noise-gate row', () => {
 
   it('turns the gate off at −100 and on again at −48, whatever it was before', () => {
     gate.db = -33;
-    render(<NoiseGateRow t={textsFor('en')} />);
+    render(<NoiseGateRow />);
     fireEvent.click(offBox());
     expect([offBox().checked, slider().disabled, slider().value, marker()]).toEqual([true, true, '-70', null]);
     fireEvent.click(offBox());
@@ -51,7 +51,7 @@ describe('the noise-gate row', () => {
 
   it('starts off for a stored threshold at or below −100 and stops listening when it goes', () => {
     gate.db = -120;
-    const { unmount } = render(<NoiseGateRow t={textsFor('en')} />);
+    const { unmount } = render(<NoiseGateRow />);
     expect([offBox().checked, slider().disabled]).toEqual([true, true]);
     expect(gate.listeners.size).toBe(1);
     unmount();

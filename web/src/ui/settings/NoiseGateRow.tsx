@@ -1,13 +1,14 @@
 import { useEffect, useState } from 'react';
-import type { TextTable } from '../../i18n';
 import { DEFAULT_GATE_DB, GATE_OFF_DB } from '../../voice/gateLevels';
 import { getGateDb, levelToDb, onGateLevel, setGateDb } from '../../voice/noiseGate';
 import { Icon } from '../look/Icon';
 import './settings.css';
 import { GATE_MAX_DB, GATE_MIN_DB, gatePercent } from './settingsRules';
+import { useText } from '../common/textContext';
 
 /** The noise-gate threshold on a slider, against the level the running gates report. */
-export function NoiseGateRow({ t }: { t: TextTable }) {
+export function NoiseGateRow() {
+  const t = useText();
   const [threshold, setThreshold] = useState(getGateDb);
   const [level, setLevel] = useState(GATE_OFF_DB);
   const [open, setOpen] = useState(false);

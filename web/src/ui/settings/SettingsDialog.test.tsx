@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
@@ -15,7 +16,6 @@ function mount(over: Partial<SettingsDialogProps> = {}, room: Partial<RoomSurfac
   const calls: string[] = [];
   const log = (name: string) => (...args: unknown[]) => void calls.push([name, ...args].join(' '));
   const props: SettingsDialogProps = {
-    t,
     room: {
       devices: { inputs: [device('default', 'Default'), device('m1', 'Desk mic')], outputs: [device('s1', 'Speakers')] },
       micId: 'm1',

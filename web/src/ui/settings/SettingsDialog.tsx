@@ -15,6 +15,7 @@ import { ACCENTS, BACKGROUNDS, type Accent, type Background } from '../look/tint
 import { NoiseGateRow } from './NoiseGateRow';
 import './settings.css';
 import { cardInitials, deviceOptions } from './settingsRules';
+import { useText } from '../common/textContext';
 
 function Row({ icon, label, hint, children }: { icon?: IconRole; label: string; hint?: string; children: ReactNode }) {
   return (
@@ -41,7 +42,8 @@ function Section({ title, card = 'set-card', children, after }: { title: string;
   );
 }
 
-function Swatches({ t, list, current, dark, onPick }: { t: TextTable; list: readonly (Accent | Background)[]; current: string; dark: boolean; onPick: (id: string) => void }) {
+function Swatches({ list, current, dark, onPick }: { list: readonly (Accent | Background)[]; current: string; dark: boolean; onPick: (id: string) => void }) {
+  const t = useText();
   return (
     <div className="swatches">
       {list.map((entry) => {
@@ -84,7 +86,6 @@ function AutostartSwitch({ autostart }: { autostart: AutostartSurface }) {
 }
 
 export interface SettingsDialogProps {
-  t: TextTable;
   room: RoomSurface;
   autostart: AutostartSurface;
   accent: string;
@@ -102,7 +103,8 @@ export interface SettingsDialogProps {
 
 /** Account, audio devices and the noise gate, appearance, and the application; every choice takes effect at once. */
 export function SettingsDialog(props: SettingsDialogProps) {
-  const { t, room, autostart, user, onClose, onAccount } = props;
+  const { room, autostart, user, onClose, onAccount } = props;
+  const t = useText();
   // Once per opening: the surface's functions are new with every change of the room.
   const refresh = useRef(room.refreshDevices);
   useEffect(() => refresh.current(), []);
@@ -159,7 +161,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
               <SelectMenu value={room.speakerId} options={deviceOptions(room.devices.outputs, t.speakerDevice, t.systemDefault)} onChange={room.setSpeaker} ariaLabel={t.speakerDevice} />
             </Row>
             {unlabelled && <div className="set-note">{t.deviceHint}</div>}
-            <NoiseGateRow t={t} />
+            <NoiseGateRow />
             <Row icon="pushToTalk" label={t.pttKeyLabel} hint={t.pttKeyHint}>
               <span className="kbd set-kbd">{room.pttKey}</span>
             </Row>
@@ -182,10 +184,10 @@ export function SettingsDialog(props: SettingsDialogProps) {
               </div>
             </Row>
             <Row label={t.accentColor}>
-              <Swatches t={t} list={ACCENTS} current={props.accent} dark={false} onPick={props.setAccent} />
+              <Swatches list={ACCENTS} current={props.accent} dark={false} onPick={props.setAccent} />
             </Row>
             <Row label={t.bgColor}>
-              <Swatches t={t} list={BACKGROUNDS} current={props.bg} dark onPick={props.setBg} />
+              <Swatches list={BACKGROUNDS} current={props.bg} dark onPick={props.setBg} />
             </Row>
           </Section>
           <Section

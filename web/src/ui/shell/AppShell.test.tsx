@@ -248,6 +248,17 @@ describe('the menus and confirmations of the shell', () => {
     expect(s.view.container.querySelector('.modal.confirm')).toBeNull();
   });
 
+  it('draws its own dialogs in the stored language, and in the one chosen later', async () => {
+    const bo: Friend = { id: 'f9', fid: 'r9', displayName: 'Bo', online: true };
+    const s = shell({ signedIn: true, stored: { 'tw.lang': '"tr"', 'tw.dmTabs.u1': '["f9"]' }, friends: () => [bo] });
+    await vi.waitFor(() => expect(props('TopBar').dmTabs).toEqual([{ id: 'f9', name: 'Bo', unread: 0 }]));
+    act(() => props('TopBar').onCloseDm('f9'));
+    const cancel = () => s.view.container.querySelector('.modal.confirm .modal-actions button')?.textContent;
+    expect(cancel()).toBe('İptal');
+    act(() => props('TopBar').setLang('en'));
+    expect(cancel()).toBe('Cancel');
+  });
+
   it.each([
     ['keeps the last name it knew for someone no longer a friend', true, 'Bo'],
     ['shows an ellipsis for someone it never knew as a friend', false, '…'],

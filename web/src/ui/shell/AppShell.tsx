@@ -1,3 +1,4 @@
+import { TextContext } from '../common/textContext';
 import { TitleBar } from '../frame';
 import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { ScreenBoundary } from './ScreenBoundary';
@@ -12,13 +13,12 @@ export function AppShell({ services }: { services: ShellServices }) {
   const shell = useShell(services);
   const { s, t, lang, setLang, account, setGuest, openAccount, greet, welcome, screen } = shell;
   return (
-    <>
+    <TextContext value={t}>
       {s.isDesktop && <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />}
       <div className={welcome ? 'shell welcome-shell' : 'shell'} data-view={welcome ? 'welcome' : screen}>
         {welcome ? (
-          <ScreenBoundary t={t} report={s.report} context="screen welcome">
+          <ScreenBoundary report={s.report} context="screen welcome">
             <WelcomeScreen
-              t={t}
               lang={lang}
               setLang={setLang}
               account={account}
@@ -32,6 +32,6 @@ export function AppShell({ services }: { services: ShellServices }) {
         )}
         <ShellOverlays shell={shell} />
       </div>
-    </>
+    </TextContext>
   );
 }

@@ -1,8 +1,9 @@
-import type { TextTable } from '../../i18n';
 import './shell.css';
+import { useText } from '../common/textContext';
 
 /** Covers the window while a room is being joined. */
-export function ConnectingOverlay({ t }: { t: TextTable }) {
+export function ConnectingOverlay() {
+  const t = useText();
   return (
     <div className="connecting-overlay" role="status" aria-live="polite">
       <div className="connecting-box">

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import { ScreenBoundary } from './ScreenBoundary';
@@ -21,7 +22,7 @@ describe('a screen that fails to draw', () => {
     const view = render(
       <div>
         <nav>frame</nav>
-        <ScreenBoundary t={t} report={report} context="screen room">
+        <ScreenBoundary report={report} context="screen room">
           <Motd motd={5} />
         </ScreenBoundary>
       </div>,
@@ -41,7 +42,7 @@ describe('a screen that fails to draw', () => {
     broken.now = true;
     const onHome = vi.fn(() => (broken.now = false));
     const view = render(
-      <ScreenBoundary t={t} report={() => {}} context="screen dm" onHome={onHome}>
+      <ScreenBoundary report={() => {}} context="screen dm" onHome={onHome}>
         <Motd motd={{}} />
       </ScreenBoundary>,
     );

@@ -1,11 +1,10 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import type { ReportLevel } from '../../api/errorReporter';
 import { errorText } from '../../api/errorText';
-import type { TextTable } from '../../i18n';
 import './shell.css';
+import { useText } from '../common/textContext';
 
 export interface ScreenBoundaryProps {
-  t: TextTable;
   report: (level: ReportLevel, message: string, extras?: { stack?: string; context?: string }) => void;
   /** Where the fault happened, for the report. */
   context: string;
@@ -46,27 +45,33 @@ export class ScreenBoundary extends Component<ScreenBoundaryProps, State> {
   };
 
   override render(): ReactNode {
-    const { t, onHome, top, children } = this.props;
+    const { onHome, top, children } = this.props;
     if (!this.state.failed) return <ScreenAttempt key={this.state.attempt}>{children}</ScreenAttempt>;
-    return (
-      <>
-        {top}
-        <div className="screen-failed" role="alert">
-          <p>{t.screenFailed}</p>
-          <div className="screen-failed-actions">
-            <button type="button" className="btn" onClick={this.retry}>
-              {t.retry}
-            </button>
-            {onHome && (
-              <button type="button" className="btn primary" onClick={this.home}>
-                {t.goHome}
-              </button>
-            )}
-          </div>
-        </div>
-      </>
-    );
+    return <ScreenFailed top={top} onRetry={this.retry} onHome={onHome && this.home} />;
   }
+}
+
+/** The notice in place of a screen that failed, with its ways out. */
+function ScreenFailed({ top, onRetry, onHome }: { top: ReactNode; onRetry: () => void; onHome: (() => void) | undefined }) {
+  const t = useText();
+  return (
+    <>
+      {top}
+      <div className="screen-failed" role="alert">
+        <p>{t.screenFailed}</p>
+        <div className="screen-failed-actions">
+          <button type="button" className="btn" onClick={onRetry}>
+            {t.retry}
+          </button>
+          {onHome && (
+            <button type="button" className="btn primary" onClick={onHome}>
+              {t.goHome}
+            </button>
+          )}
+        </div>
+      </div>
+    </>
+  );
 }
 
 /** A keyed holder: a new key draws the screen from scratch. */

@@ -10,13 +10,12 @@ import type { View } from './viewRules';
 
 /** What lies over the screens: the update screen, the dialogs, the context menu, the connecting cover and the toast. */
 export function ShellOverlays({ shell }: { shell: Shell }) {
-  const { t, toast, showToast, account, user, room, inRoom, update, updateDue, autostart, accent, theme, background, rooms, menu, signOut, accountDone, view, overlay, settingsOpen, setSettingsOpen, accountMode, setAccountMode, reportOpen, setReportOpen, confirmation, setConfirmation } = shell;
+  const { toast, showToast, account, user, room, inRoom, update, updateDue, autostart, accent, theme, background, rooms, menu, signOut, accountDone, view, overlay, settingsOpen, setSettingsOpen, accountMode, setAccountMode, reportOpen, setReportOpen, confirmation, setConfirmation } = shell;
   return (
     <>
-      {updateDue && <UpdateScreen t={t} update={update} install={update.install} />}
+      {updateDue && <UpdateScreen update={update} install={update.install} />}
       {settingsOpen && (
         <SettingsDialog
-          t={t}
           room={room}
           autostart={autostart}
           {...accent}
@@ -36,19 +35,18 @@ export function ShellOverlays({ shell }: { shell: Shell }) {
         />
       )}
       {accountMode && (
-        <AccountDialog t={t} account={account} mode={accountMode} rooms={rooms} onClose={() => setAccountMode(null)} onDone={accountDone} />
+        <AccountDialog account={account} mode={accountMode} rooms={rooms} onClose={() => setAccountMode(null)} onDone={accountDone} />
       )}
       <ContextMenu menu={menu.menu} onClose={menu.close} />
       {reportOpen && (
         <BugReportDialog
-          t={t}
           context={reportContext(view, inRoom ? room.invite?.room : undefined)}
           onClose={() => setReportOpen(false)}
           onToast={showToast}
         />
       )}
-      {confirmation && <ConfirmDialog t={t} state={confirmation} onClose={() => setConfirmation(null)} />}
-      {overlay && <ConnectingOverlay t={t} />}
+      {confirmation && <ConfirmDialog state={confirmation} onClose={() => setConfirmation(null)} />}
+      {overlay && <ConnectingOverlay />}
       {toast !== null && <div className="toast">{toast}</div>}
     </>
   );

@@ -16,7 +16,6 @@ export function Workspace({ shell }: { shell: Shell }) {
   return (
     <>
       <TopBar
-        t={t}
         lang={lang}
         setLang={setLang}
         title={room.title}
@@ -46,7 +45,6 @@ export function Workspace({ shell }: { shell: Shell }) {
         onProfile={() => setAccountMode(user ? 'profile' : 'login')}
       />
       <Sidebar
-        t={t}
         rooms={rooms}
         activeCode={room.invite?.room ?? null}
         inRoom={inRoom}
@@ -65,10 +63,9 @@ export function Workspace({ shell }: { shell: Shell }) {
       <div className="main">
         <div className="hero-bg" aria-hidden="true" />
         <main className="content">
-          <ScreenBoundary key={screen} t={t} report={s.report} context={`screen ${screen}`} onHome={screen === 'home' ? undefined : () => setView('home')}>
+          <ScreenBoundary key={screen} report={s.report} context={`screen ${screen}`} onHome={screen === 'home' ? undefined : () => setView('home')}>
           {screen === 'dm' && user && partnerFriend ? (
             <DirectMessageView
-              t={t}
               me={user.id}
               friend={partnerFriend}
               messages={dm.threads.get(partnerFriend.id) ?? []}
@@ -82,7 +79,6 @@ export function Workspace({ shell }: { shell: Shell }) {
             />
           ) : screen === 'room' ? (
             <RoomView
-              t={t}
               room={room}
               max={SMALL_ROOM_MAX}
               onToast={showToast}
@@ -93,7 +89,6 @@ export function Workspace({ shell }: { shell: Shell }) {
             />
           ) : (
             <HomeScreen
-              t={t}
               name={name}
               setName={setHomeName}
               account={account}
@@ -114,7 +109,6 @@ export function Workspace({ shell }: { shell: Shell }) {
         </footer>
       </div>
       <FriendsRail
-        t={t}
         user={user}
         fr={user ? fr : null}
         focus={railFocus}

@@ -1,10 +1,9 @@
-import type { TextTable } from '../../i18n';
 import type { UserCard } from '../../social/friendLists';
 import { FriendCard } from './FriendCard';
 import './social.css';
+import { useText } from '../common/textContext';
 
 export interface AddFriendFormProps {
-  t: TextTable;
   search: string;
   onSearchText: (text: string) => void;
   found: UserCard | null;
@@ -18,7 +17,8 @@ export interface AddFriendFormProps {
 }
 
 /** Finding someone by handle or e-mail and asking them; the rail's errors show here alone. */
-export function AddFriendForm({ t, search, onSearchText, found, busy, error, needsHandle, onSearch, onRequest, onProfile }: AddFriendFormProps) {
+export function AddFriendForm({ search, onSearchText, found, busy, error, needsHandle, onSearch, onRequest, onProfile }: AddFriendFormProps) {
+  const t = useText();
   return (
     <form
       className="rail-add"

@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
@@ -25,7 +26,7 @@ function mount(overrides: Partial<DirectMessageViewProps> = {}) {
   const log: string[] = [];
   let answer: () => Promise<unknown> = async () => undefined;
   const props: DirectMessageViewProps = {
-    t: en, me: 'u-me', friend: ben, messages: [], share: NO_SHARE, friendSharing: false, onInvite: null,
+    me: 'u-me', friend: ben, messages: [], share: NO_SHARE, friendSharing: false, onInvite: null,
     onSend: (text) => (sent.push(text), answer()),
     onShareStart: (f) => log.push(`start ${f.displayName}`),
     onShareWatch: (f) => log.push(`watch ${f.displayName}`),

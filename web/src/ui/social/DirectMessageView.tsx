@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { fill, type TextTable } from '../../i18n';
+import { fill } from '../../i18n';
 import type { DecodedMessage } from '../../social/dmMessages';
 import type { DmShareView } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
@@ -10,12 +10,12 @@ import { statusLine } from './friendText';
 import { ShareStage } from '../media';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 import './social.css';
+import { useText } from '../common/textContext';
 
 /** Longest text the composer takes. */
 export const DM_MAX_LENGTH = 2000;
 
 export interface DirectMessageViewProps {
-  t: TextTable;
   me: string;
   friend: Friend;
   messages: readonly DecodedMessage[];
@@ -30,7 +30,8 @@ export interface DirectMessageViewProps {
 
 /** The conversation with one friend: its log, the composer, the room invitation and the screen share. */
 export function DirectMessageView(props: DirectMessageViewProps) {
-  const { t, me, friend, messages, onInvite, share, friendSharing } = props;
+  const { me, friend, messages, onInvite, share, friendSharing } = props;
+  const t = useText();
   // The draft and the error are kept for each friend while the view stays: a text typed for one
   // waits for that friend and is never sent to another.
   const [drafts, setDrafts] = useState<ReadonlyMap<string, string>>(() => new Map());
@@ -125,7 +126,7 @@ export function DirectMessageView(props: DirectMessageViewProps) {
         </div>
         {session && share.shares.length > 0 && (
           <div className="dm-share">
-            <ShareStage t={t} shares={share.shares} />
+            <ShareStage shares={share.shares} />
           </div>
         )}
         <div className="dm-log" ref={log}>

@@ -1,14 +1,13 @@
 import type { KeyboardEvent, MouseEvent } from 'react';
-import type { TextTable } from '../../i18n';
 import type { Friend } from '../../social/friendLists';
 import { Icon } from '../look/Icon';
 import { Face } from './Face';
 import { statusLine } from './friendText';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 import './social.css';
+import { useText } from '../common/textContext';
 
 export interface FriendRowProps {
-  t: TextTable;
   f: Friend;
   onInvite: ((friend: Friend) => void) | null;
   onRemove: (friend: Friend) => void;
@@ -20,7 +19,8 @@ export interface FriendRowProps {
 const keepInside = (e: MouseEvent | KeyboardEvent) => e.stopPropagation();
 
 /** One friend in the rail: opens the conversation, and has its own context menu. */
-export function FriendRow({ t, f, onInvite, onRemove, onMenu, onOpen, unread }: FriendRowProps) {
+export function FriendRow({ f, onInvite, onRemove, onMenu, onOpen, unread }: FriendRowProps) {
+  const t = useText();
   const className = `friend${f.online ? ' online' : ''}${unread !== 0 ? ' unread' : ''}`;
   return (
     <li

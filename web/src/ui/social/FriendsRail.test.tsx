@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { User } from '../../account/sessionRecord';
 import { ApiError } from '../../api/apiError';
@@ -49,7 +50,7 @@ function mount(overrides: Partial<FriendsRailProps> = {}) {
     log.push(typeof last === 'string' ? `${name} ${last}` : last ? `${name} ${last.displayName ?? last.id}` : name);
   };
   const props: FriendsRailProps = {
-    t: en, user: me, fr: fakeFriends().fr, focus: null, unread: new Map(),
+    user: me, fr: fakeFriends().fr, focus: null, unread: new Map(),
     onFocusDone: note('focusDone'), onInviteFriend: note('invite'), onRemoveFriend: note('remove'), onOpen: note('open'),
     onFriendMenu: note('friendMenu'), onSectionMenu: note('sectionMenu'), onJoinInvite: note('join'),
     onToast: (text) => log.push(`toast ${text}`), onProfile: note('profile'), onSignIn: note('signIn'),

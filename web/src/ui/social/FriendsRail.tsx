@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
 import type { User } from '../../account/sessionRecord';
-import type { TextTable } from '../../i18n';
 import type { Friend, RoomInvite, UserCard } from '../../social/friendLists';
 import type { Friends } from '../../social/useFriendsService';
 import type { MenuSource } from '../common';
@@ -11,11 +10,11 @@ import { FriendRow } from './FriendRow';
 import { friendErrorKey, sortFriends } from './friendText';
 import { RequestsTab } from './RequestsTab';
 import './social.css';
+import { useText } from '../common/textContext';
 
 export type RailFocus = 'add' | 'requests';
 
 export interface FriendsRailProps {
-  t: TextTable;
   user: User | null;
   fr: Friends | null;
   focus: RailFocus | null;
@@ -36,7 +35,8 @@ export type RailTab = 'all' | 'requests' | 'blocked';
 
 /** The right-hand panel: friends with presence, requests and invitations, blocked people, adding someone. */
 export function FriendsRail(props: FriendsRailProps) {
-  const { t, user, fr, focus, unread } = props;
+  const { user, fr, focus, unread } = props;
+  const t = useText();
   const [tab, setTab] = useState<RailTab>('all');
   const [adding, setAdding] = useState(false);
   const [search, setSearch] = useState('');
@@ -44,8 +44,8 @@ export function FriendsRail(props: FriendsRailProps) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   // Handlers read these as they are when they run.
-  const latest = useRef({ props, search });
-  latest.current = { props, search };
+  const latest = useRef({ props, t, search });
+  latest.current = { props, t, search };
 
   useEffect(() => {
     if (focus === null) return;
@@ -69,7 +69,7 @@ export function FriendsRail(props: FriendsRailProps) {
       await action();
       return true;
     } catch (e) {
-      setError(latest.current.props.t[friendErrorKey(e)]);
+      setError(latest.current.t[friendErrorKey(e)]);
       return false;
     } finally {
       setBusy(false);
@@ -95,7 +95,7 @@ export function FriendsRail(props: FriendsRailProps) {
     const text = search.trim();
     await run(async () => {
       const reply = await friends.request(text);
-      const { t: texts, onToast } = latest.current.props;
+      const { t: texts, props: { onToast } } = latest.current;
       onToast(reply.status === 'accepted' ? texts.nowFriends : texts.requestSent);
       setFound(null);
       setSearch('');
@@ -143,7 +143,6 @@ export function FriendsRail(props: FriendsRailProps) {
           <>
             {adding && (
               <AddFriendForm
-                t={t}
                 search={search}
                 onSearchText={searchText}
                 found={found}
@@ -175,7 +174,6 @@ export function FriendsRail(props: FriendsRailProps) {
                   {sortFriends(fr.friends).map((f) => (
                     <FriendRow
                       key={f.id}
-                      t={t}
                       f={f}
                       unread={unread.get(f.id) ?? 0}
                       onInvite={props.onInviteFriend}
@@ -188,7 +186,6 @@ export function FriendsRail(props: FriendsRailProps) {
               ))}
             {tab === 'requests' && (
               <RequestsTab
-                t={t}
                 invites={fr.invites}
                 incoming={fr.incoming}
                 outgoing={fr.outgoing}

@@ -1,11 +1,10 @@
-import type { TextTable } from '../../i18n';
 import type { FriendRequest, RoomInvite } from '../../social/friendLists';
 import { FriendCard } from './FriendCard';
 import { shownIdentifier, withIsolated } from '../common/peerText';
 import './social.css';
+import { useText } from '../common/textContext';
 
 export interface RequestsTabProps {
-  t: TextTable;
   invites: readonly RoomInvite[];
   incoming: readonly FriendRequest[];
   outgoing: readonly FriendRequest[];
@@ -17,7 +16,8 @@ export interface RequestsTabProps {
 }
 
 /** Room invitations first, then the requests to answer, then those still waiting for an answer. */
-export function RequestsTab({ t, invites, incoming, outgoing, onJoin, onIgnore, onAccept, onDecline, onCancel }: RequestsTabProps) {
+export function RequestsTab({ invites, incoming, outgoing, onJoin, onIgnore, onAccept, onDecline, onCancel }: RequestsTabProps) {
+  const t = useText();
   if (invites.length + incoming.length + outgoing.length === 0) return <div className="side-empty">{t.noRequests}</div>;
   return (
     <div className="fr-list">

@@ -1,4 +1,5 @@
-import { cleanup, fireEvent, render } from '@testing-library/react';
+import { cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { UpdateState } from '../../desktop/updateService';
 import { textsFor } from '../../i18n';
@@ -7,9 +8,9 @@ import { UpdateScreen } from './UpdateScreen';
 const en = textsFor('en');
 const available = { version: '0.2.0', notes: '' };
 
-function show(update: Partial<UpdateState>, t = en) {
+function show(update: Partial<UpdateState>, texts = en) {
   const install = vi.fn();
-  const view = render(<UpdateScreen t={t} update={{ available, progress: null, installing: false, error: null, ...update }} install={install} />);
+  const view = render(<UpdateScreen update={{ available, progress: null, installing: false, error: null, ...update }} install={install} />, { texts });
   const q = (selector: string) => view.container.querySelector<HTMLElement>(selector);
   return {
     install,

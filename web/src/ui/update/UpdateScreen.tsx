@@ -1,9 +1,9 @@
 import type { UpdateState } from '../../desktop/updateService';
 import { fill, type TextTable } from '../../i18n';
 import './update.css';
+import { useText } from '../common/textContext';
 
 export interface UpdateScreenProps {
-  t: TextTable;
   update: UpdateState;
   install: () => unknown;
 }
@@ -18,7 +18,8 @@ function statusText(t: TextTable, { progress, installing, error }: UpdateState):
 }
 
 /** Covers the interface while an update is due; the notes come from the unsigned manifest, so they stay plain text. */
-export function UpdateScreen({ t, update, install }: UpdateScreenProps) {
+export function UpdateScreen({ update, install }: UpdateScreenProps) {
+  const t = useText();
   const { available, progress, installing, error } = update;
   const notes = available?.notes ?? '';
   return (

@@ -1,4 +1,5 @@
-import { act, cleanup, fireEvent, render } from '@testing-library/react';
+import { act, cleanup, fireEvent } from '@testing-library/react';
+import { render } from '../testRender';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor } from '../../i18n';
@@ -13,7 +14,7 @@ function welcome(login: (email: string, password: string, remember: boolean) => 
   const calls: string[] = [];
   const account = { login: vi.fn(login) } as unknown as Account;
   const view = render(
-    <WelcomeScreen t={en} lang="en" setLang={(l) => calls.push(`lang ${l}`)} account={account} onGuest={() => calls.push('guest')} onAccount={(m) => calls.push(m)} onSignedIn={() => calls.push('signed in')} />,
+    <WelcomeScreen lang="en" setLang={(l) => calls.push(`lang ${l}`)} account={account} onGuest={() => calls.push('guest')} onAccount={(m) => calls.push(m)} onSignedIn={() => calls.push('signed in')} />,
   );
   const q = <E extends Element>(s: string) => view.container.querySelector<E>(s)!;
   return { account, calls, q, email: q<HTMLInputElement>('input[type=email]'), password: q<HTMLInputElement>('input[type=password]'), remember: q<HTMLInputElement>('.remember input'), submit: q<HTMLButtonElement>('button[type=submit]') };

@@ -3,13 +3,14 @@ import { ApiError } from '../../api/apiError';
 import { browserStorage, readItem, type KeyValueStore } from '../../api/storage';
 import { APP_VERSION } from '../../config';
 import type { Account } from '../../account/useAccountService';
-import type { Lang, TextKey, TextTable } from '../../i18n';
+import type { Lang, TextKey } from '../../i18n';
 import type { AccountMode } from '../account/AccountDialog';
 import { Icon } from '../look/Icon';
 import type { IconRole } from '../look/iconRoles';
 import { LOGO_PICTURE } from '../look/pictures';
 import './welcome.css';
 import { LAST_EMAIL_KEY, REMEMBER_KEY } from '../../api/storageKeys';
+import { useText } from '../common/textContext';
 
 export const EMAIL_MAX = 120;
 export const PASSWORD_MAX = 200;
@@ -41,7 +42,6 @@ const FEATURES: readonly [IconRole, TextKey][] = [
 ];
 
 export interface WelcomeScreenProps {
-  t: TextTable;
   lang: Lang;
   setLang: (lang: Lang) => void;
   account: Account;
@@ -50,7 +50,8 @@ export interface WelcomeScreenProps {
   onSignedIn: () => void;
 }
 
-export function WelcomeScreen({ t, lang, setLang, account, onGuest, onAccount, onSignedIn }: WelcomeScreenProps) {
+export function WelcomeScreen({ lang, setLang, account, onGuest, onAccount, onSignedIn }: WelcomeScreenProps) {
+  const t = useText();
   const [stored] = useState(() => rememberedSignIn(browserStorage('localStorage')));
   const [email, setEmail] = useState(stored.email);
   const [password, setPassword] = useState('');

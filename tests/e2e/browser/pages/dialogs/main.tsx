@@ -16,6 +16,7 @@ import { SettingsDialog } from '../../../../../web/src/ui/settings/SettingsDialo
 import type { AccountMode } from '../../../../../web/src/ui/account/AccountDialog';
 import { pageServices } from '../../../../../web/src/page/shellServices';
 import { useSavedRooms } from '../../../../../web/src/ui/shell/useSavedRooms';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 type Open = { kind: 'settings' } | { kind: 'account'; mode: AccountMode } | { kind: 'report' } | null;
 
@@ -65,39 +66,39 @@ function Host() {
 
   const close = () => setOpen(null);
   return (
-    <div className="shell">
-      <div className="main"><div className="hero-bg" aria-hidden="true" /></div>
-      {open?.kind === 'settings' && (
-        <SettingsDialog
-          t={t}
-          room={room}
-          autostart={autostart}
-          {...accent}
-          {...theme}
-          {...background}
-          onClose={close}
-          user={account.user}
-          onAccount={(mode) => setOpen({ kind: 'account', mode })}
-          onSignOut={() => void services.account.logout()}
-          onReport={() => setOpen({ kind: 'report' })}
-        />
-      )}
-      {open?.kind === 'account' && (
-        <AccountDialog
-          key={open.mode}
-          t={t}
-          account={account}
-          mode={open.mode}
-          rooms={rooms}
-          onClose={close}
-          onDone={(mode) => {
-            seen.done.push(mode);
-            close();
-          }}
-        />
-      )}
-      {open?.kind === 'report' && <BugReportDialog t={t} context="home" onClose={close} onToast={(text) => seen.toasts.push(text)} />}
-    </div>
+    <TextContext value={t}>
+      <div className="shell">
+        <div className="main"><div className="hero-bg" aria-hidden="true" /></div>
+        {open?.kind === 'settings' && (
+          <SettingsDialog
+            room={room}
+            autostart={autostart}
+            {...accent}
+            {...theme}
+            {...background}
+            onClose={close}
+            user={account.user}
+            onAccount={(mode) => setOpen({ kind: 'account', mode })}
+            onSignOut={() => void services.account.logout()}
+            onReport={() => setOpen({ kind: 'report' })}
+          />
+        )}
+        {open?.kind === 'account' && (
+          <AccountDialog
+            key={open.mode}
+            account={account}
+            mode={open.mode}
+            rooms={rooms}
+            onClose={close}
+            onDone={(mode) => {
+              seen.done.push(mode);
+              close();
+            }}
+          />
+        )}
+        {open?.kind === 'report' && <BugReportDialog context="home" onClose={close} onToast={(text) => seen.toasts.push(text)} />}
+      </div>
+    </TextContext>
   );
 }
 

@@ -14,6 +14,7 @@ import { Sidebar, TitleBar, TopBar } from '../../../../../web/src/ui/frame';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { useUiZoom } from '../../../../../web/src/ui/look/useUiZoom';
 import type { DmTab } from '../../../../../web/src/ui/frame/TopBar';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 applyTheme();
 applyBackground();
@@ -80,11 +81,10 @@ function Frame() {
   const menu = useContextMenuState();
   const t = textsFor(s.lang);
   return (
-    <>
+    <TextContext value={t}>
       <TitleBar close={t.close} minimize={t.winMinimize} maximize={t.winMaximize} />
       <div className="shell">
         <TopBar
-          t={t}
           lang={s.lang}
           setLang={(lang) => (note('lang')(lang), change({ lang }))}
           title={s.title}
@@ -109,7 +109,6 @@ function Frame() {
           onProfile={note('profile')}
         />
         <Sidebar
-          t={t}
           rooms={s.rooms}
           activeCode="K7QX92"
           inRoom={s.inRoom}
@@ -132,7 +131,7 @@ function Frame() {
         <aside className="friends-rail" />
       </div>
       <ContextMenu menu={menu.menu} onClose={menu.close} />
-    </>
+    </TextContext>
   );
 }
 

@@ -14,6 +14,7 @@ import {
 } from '../../../../../web/src/ui/common';
 import type { MenusPage } from '../../../lib/menusPage.ts';
 import './page.css';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 const t = textsFor('en');
 const log: string[] = [];
@@ -73,7 +74,7 @@ function Page() {
         <div className="filler" />
       </div>
       <ContextMenu menu={menu.menu} onClose={menu.close} />
-      {confirm ? <ConfirmDialog t={t} state={confirm} onClose={() => (log.push('closed'), setConfirm(null))} /> : null}
+      {confirm ? <ConfirmDialog state={confirm} onClose={() => (log.push('closed'), setConfirm(null))} /> : null}
     </div>
   );
 }
@@ -87,4 +88,4 @@ const ui: MenusPage = {
       : { text: 'Leave this room and join the other one?', yes: 'Join', onYes: note('yes') }),
 };
 window.ui = ui;
-createRoot(document.getElementById('root')!).render(<Page />);
+createRoot(document.getElementById('root')!).render(<TextContext value={t}><Page /></TextContext>);

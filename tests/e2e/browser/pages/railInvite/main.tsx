@@ -13,6 +13,7 @@ import { useFriendsService } from '../../../../../web/src/social/useFriendsServi
 import { pageServices } from '../../../../../web/src/page/shellServices';
 import { isInRoom } from '../../../../../web/src/ui/shell/viewRules';
 import { FriendsRail } from '../../../../../web/src/ui/social/FriendsRail';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 const services = pageServices();
 const t = textsFor('en');
@@ -56,11 +57,11 @@ function Rail() {
   };
 
   return createElement(FriendsRail, {
-    t, user, fr: user ? fr : null, focus: null, onFocusDone: nothing,
+    user, fr: user ? fr : null, focus: null, onFocusDone: nothing,
     onInviteFriend: inRoom ? invite : null, onRemoveFriend: nothing, onOpen: nothing, unread: new Map(),
     onFriendMenu: nothing, onSectionMenu: nothing, onJoinInvite: (entry) => void join(entry),
     onToast: (text) => rail.events.push(`toast ${text}`), onProfile: nothing, onSignIn: nothing,
   });
 }
 
-createRoot(document.getElementById('root')!).render(createElement(Rail));
+createRoot(document.getElementById('root')!).render(createElement(TextContext, { value: t }, createElement(Rail)));

@@ -14,6 +14,7 @@ import { ShareStage, SoundEffectsMenu, type StageShare } from '../../../../../we
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../../../../../web/src/voice/soundEffects';
 import { callOperation, pageClientId as cid, pageController, plainView } from '../roomPage';
 import './page.css';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 const t = textsFor(new URLSearchParams(location.search).get('lang') === 'tr' ? 'tr' : 'en');
 const controller = pageController({ setRoomClips, playJoinLeave, beep, findClip, playClip });
@@ -71,11 +72,11 @@ function Panels() {
     <div className="shell panels-page">
       <main>
         <div className="room-body">
-          {shares.length > 0 ? <ShareStage t={t} shares={shares} /> : null}
-          <ChatPanel t={t} room={room} onToast={(text) => showToast(text)} />
+          {shares.length > 0 ? <ShareStage shares={shares} /> : null}
+          <ChatPanel room={room} onToast={(text) => showToast(text)} />
         </div>
         <div className="controls">
-          <SoundEffectsMenu t={t} room={room} onToast={(text) => showToast(text)} />
+          <SoundEffectsMenu room={room} onToast={(text) => showToast(text)} />
         </div>
       </main>
       {toast !== null ? <div className="toast">{toast}</div> : null}
@@ -135,4 +136,4 @@ declare global {
   }
 }
 window.panels = panels;
-createRoot(document.getElementById('root')!).render(<Panels />);
+createRoot(document.getElementById('root')!).render(<TextContext value={t}><Panels /></TextContext>);

@@ -10,6 +10,7 @@ import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appe
 import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';
 import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
 import { pageServices } from '../../../../../web/src/page/shellServices';
+import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 const row = (identity: string, name: string, change: Partial<PeerRow>): PeerRow => ({
   identity, name, isLocal: false, micOn: true, speaking: false, quality: 'good', encrypted: true, canSpeak: true, canChat: true,
@@ -27,9 +28,11 @@ const TONE_ROWS: PeerRow[] = [
 function StatsFixture({ lang }: { lang: 'en' | 'tr' }) {
   const room = { myRole: 'owner', peers: TONE_ROWS } as unknown as RoomSurface;
   return (
-    <div className="shell" style={{ display: 'block', padding: 24 }}>
-      <RoomStatsTable t={textsFor(lang)} room={room} onPeerMenu={() => {}} />
-    </div>
+    <TextContext value={textsFor(lang)}>
+      <div className="shell" style={{ display: 'block', padding: 24 }}>
+        <RoomStatsTable room={room} onPeerMenu={() => {}} />
+      </div>
+    </TextContext>
   );
 }
 
