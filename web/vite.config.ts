@@ -13,7 +13,7 @@ const secondApiOrigin = process.env.PARLUNE_SECOND_API_ORIGIN ?? '';
 
 const interfaceFiles = ['src/**/*.test.tsx', 'src/ui/**/*.test.ts'];
 const logicFiles = ['src/**/*.test.ts', 'worklets/**/*.test.ts'];
-const mocking = ['src/ui/feedback/BugReportDialog.test.tsx', 'src/ui/settings/NoiseGateRow.test.tsx', 'src/ui/shell/AppShell.test.tsx'];
+const mocking = ['src/ui/feedback/BugReportDialog.test.tsx', 'src/ui/settings/NoiseGateRow.test.tsx', 'src/ui/app/AppShell.test.tsx'];
 
 export default defineConfig({
   base: '/',

@@ -7,9 +7,9 @@ import { readLang, textsFor } from './i18n';
 import { TitleBar } from './ui/frame/TitleBar';
 import { applyBackground, applyTheme } from './ui/look/appearance';
 import { startHeroRotation } from './ui/look/heroRotation';
-import { AppShell } from './ui/shell/AppShell';
+import { AppShell } from './ui/app/AppShell';
 import { TextContext } from './ui/common/textContext';
-import { ScreenBoundary } from './ui/shell/ScreenBoundary';
+import { ScreenBoundary } from './ui/app/ScreenBoundary';
 import { pageServices } from './page/shellServices';
 import { loadSfxManifest } from './voice/soundEffects';
 

@@ -2,7 +2,7 @@ import { isDesktop } from '../api/isDesktop';
 import { startPing } from '../api/ping';
 import { browserStorage } from '../api/storage';
 import { API_ORIGIN, APP_VERSION } from '../config';
-import type { ShellServices } from '../ui/shell/services';
+import type { ShellServices } from '../ui/app/services';
 import { beep, findClip, playClip, playJoinLeave, setRoomClips } from '../voice/soundEffects';
 import { account, savedRooms, sessionStore } from './account';
 import { clientId } from './api';

@@ -4,7 +4,7 @@ import type { AccountMode } from '../account/AccountDialog';
 import type { MenuItem, MenuSource } from '../common';
 import { windowRect } from '../common';
 import { Icon } from '../look/Icon';
-import type { View } from '../shell/viewRules';
+import type { View } from '../app/viewRules';
 import './frame.css';
 import { chipInitials, roomStatusLook } from './frameRules';
 import { NAME_SHOWN, shortText } from '../common/peerText';

@@ -1,7 +1,7 @@
 // The account, settings and bug-report dialogs over the page's real services, opened the way the
 // application shell opens them; driven through window.dialogs by the browser and desktop tests.
 import '../../../../../web/src/ui/styles.css';
-import '../../../../../web/src/ui/shell/shell.css';
+import '../../../../../web/src/ui/app/app.css';
 import { useEffect, useMemo, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { useAccountService } from '../../../../../web/src/account/useAccountService';
@@ -15,7 +15,7 @@ import { useAccent, useBackground, useTheme } from '../../../../../web/src/ui/lo
 import { SettingsDialog } from '../../../../../web/src/ui/settings/SettingsDialog';
 import type { AccountMode } from '../../../../../web/src/ui/account/AccountDialog';
 import { pageServices } from '../../../../../web/src/page/shellServices';
-import { useSavedRooms } from '../../../../../web/src/ui/shell/useSavedRooms';
+import { useSavedRooms } from '../../../../../web/src/ui/app/useSavedRooms';
 import { TextContext } from '../../../../../web/src/ui/common/textContext';
 
 type Open = { kind: 'settings' } | { kind: 'account'; mode: AccountMode } | { kind: 'report' } | null;

@@ -2,7 +2,7 @@
 // tests: `window.frame.set` changes their inputs, `window.frame.log` records what they asked for.
 // The theme comes from storage, as in the interface.
 import '../../../../../web/src/ui/styles.css';
-import '../../../../../web/src/ui/shell/shell.css';
+import '../../../../../web/src/ui/app/app.css';
 import '../../../../../web/src/ui/social/social.css';
 import { StrictMode, useState } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -11,7 +11,7 @@ import type { Friend, RoomInvite } from '../../../../../web/src/social/friendLis
 import { openForUser } from '../../../../../web/src/page/friends';
 import { useFriendsService } from '../../../../../web/src/social/useFriendsService';
 import { pageServices } from '../../../../../web/src/page/shellServices';
-import { isInRoom } from '../../../../../web/src/ui/shell/viewRules';
+import { isInRoom } from '../../../../../web/src/ui/app/viewRules';
 import { FriendsRail } from '../../../../../web/src/ui/social/FriendsRail';
 import { TextContext } from '../../../../../web/src/ui/common/textContext';
 

@@ -2,7 +2,7 @@
 // them, driven through window.panels by the browser and window tests. `?as=` names the page's
 // client, `?lang=tr` picks the Turkish texts.
 import '../../../../../web/src/ui/look/look.css';
-import '../../../../../web/src/ui/shell/shell.css';
+import '../../../../../web/src/ui/app/app.css';
 import '../../../../../web/src/ui/room/room.css';
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -8,7 +8,7 @@ import type { PeerRow } from '../../../../../web/src/room/peers/peerRows';
 import type { RoomSurface } from '../../../../../web/src/room/useRoomController';
 import { applyBackground, applyTheme } from '../../../../../web/src/ui/look/appearance';
 import { RoomStatsTable } from '../../../../../web/src/ui/room/RoomStatsTable';
-import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
+import { AppShell } from '../../../../../web/src/ui/app/AppShell';
 import { pageServices } from '../../../../../web/src/page/shellServices';
 import { TextContext } from '../../../../../web/src/ui/common/textContext';
 

@@ -3,7 +3,7 @@
 import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { installPageErrorReporter } from '../../../../../web/src/page/reporter';
-import { AppShell } from '../../../../../web/src/ui/shell/AppShell';
+import { AppShell } from '../../../../../web/src/ui/app/AppShell';
 import { pageServices } from '../../../../../web/src/page/shellServices';
 
 installPageErrorReporter();

@@ -4,7 +4,7 @@ import { BugReportDialog } from '../feedback/BugReportDialog';
 import { SettingsDialog } from '../settings/SettingsDialog';
 import { UpdateScreen } from '../update/UpdateScreen';
 import { ConnectingOverlay } from './ConnectingOverlay';
-import './shell.css';
+import './app.css';
 import type { Shell } from './useShell';
 import type { View } from './viewRules';
 

@@ -1,4 +1,4 @@
-import './shell.css';
+import './app.css';
 import { useText } from '../common/textContext';
 
 /** Covers the window while a room is being joined. */

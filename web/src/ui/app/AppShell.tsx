@@ -4,7 +4,7 @@ import { WelcomeScreen } from '../welcome/WelcomeScreen';
 import { ScreenBoundary } from './ScreenBoundary';
 import type { ShellServices } from './services';
 import { ShellOverlays } from './ShellOverlays';
-import './shell.css';
+import './app.css';
 import { useShell } from './useShell';
 import { Workspace } from './Workspace';
 

@@ -1,7 +1,7 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
 import type { ReportLevel } from '../../api/errorReporter';
 import { errorText } from '../../api/errorText';
-import './shell.css';
+import './app.css';
 import { useText } from '../common/textContext';
 
 export interface ScreenBoundaryProps {

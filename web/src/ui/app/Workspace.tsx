@@ -6,7 +6,7 @@ import { RoomView } from '../room/RoomView';
 import { DirectMessageView } from '../social/DirectMessageView';
 import { FriendsRail } from '../social/FriendsRail';
 import { ScreenBoundary } from './ScreenBoundary';
-import './shell.css';
+import './app.css';
 import type { Shell } from './useShell';
 import { topBarView } from './viewRules';
 
