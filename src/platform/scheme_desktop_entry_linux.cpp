@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/desktop_entry.h"
+#include "text/blanks.h"
 
 namespace parlune::platform {
 namespace {
@@ -14,14 +15,8 @@ bool has_control_characters(std::string_view s) {
   });
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 bool is_section_header(std::string_view line) {
-  line = trim(line);
+  line = text::trim_blanks(line);
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
@@ -62,7 +57,7 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
   std::optional<std::size_t> section_end;  // after the last line of the first defaults section
   for (const std::string_view line : split_lines(mimeapps)) {
     if (is_section_header(line)) {
-      in_defaults = trim(line) == "[Default Applications]";
+      in_defaults = text::trim_blanks(line) == "[Default Applications]";
       in_first_defaults = in_defaults && !seen_defaults;
       seen_defaults = seen_defaults || in_defaults;
       lines.emplace_back(line);
@@ -70,19 +65,19 @@ std::string with_default_application(std::string_view mimeapps, std::string_view
       continue;
     }
     const std::size_t eq = line.find('=');
-    if (in_defaults && eq != std::string_view::npos && trim(line.substr(0, eq)) == mime_type) {
+    if (in_defaults && eq != std::string_view::npos && text::trim_blanks(line.substr(0, eq)) == mime_type) {
       lines.push_back(entry);
       replaced = true;
       continue;
     }
     lines.emplace_back(line);
-    if (in_first_defaults && !trim(line).empty()) section_end = lines.size();
+    if (in_first_defaults && !text::trim_blanks(line).empty()) section_end = lines.size();
   }
   if (!replaced) {
     if (section_end) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*section_end), entry);
     } else {
-      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !text::trim_blanks(lines.back()).empty()) lines.emplace_back();
       lines.emplace_back("[Default Applications]");
       lines.push_back(entry);
     }

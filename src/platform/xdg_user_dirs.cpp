@@ -2,16 +2,12 @@
 
 #include <string>
 
+#include "text/blanks.h"
+
 namespace parlune::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
 
 // The text between the double quotes, with backslash escapes undone; nothing if malformed.
 std::optional<std::string> quoted(std::string_view value) {
@@ -55,10 +51,10 @@ std::optional<fs::path> xdg_user_dir(std::string_view file_text, std::string_vie
   std::optional<fs::path> found;
   while (!file_text.empty()) {
     const auto end = file_text.find('\n');
-    const std::string_view line = trim(file_text.substr(0, end));
+    const std::string_view line = text::trim_blanks(file_text.substr(0, end));
     file_text = end == std::string_view::npos ? std::string_view{} : file_text.substr(end + 1);
     if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") continue;
-    const auto value = quoted(trim(line.substr(key.size() + 1)));
+    const auto value = quoted(text::trim_blanks(line.substr(key.size() + 1)));
     if (value) found = folder_of(*value, home);
   }
   return found;
