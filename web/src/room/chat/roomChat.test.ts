@@ -650,17 +650,23 @@ describe('hostile peers', () => {
   it('takes in each received line with the same work however long the chat has grown', async () => {
     const j = await joined();
     const steps: number[] = [];
+    // The process's own CPU time, not the clock: on a busy machine other programs' work stretches a
+    // step's wall time several times over, and not evenly between the steps compared.
+    const cpuMs = () => {
+      const { user, system } = process.cpuUsage();
+      return (user + system) / 1000;
+    };
     // In steps of 100, as a busy room delivers them; only taking them in is timed.
     for (let at = 0; at < 12_000; at += 100) {
       const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
       const arrived = received(j, sealed.length);
-      const started = performance.now();
+      const started = cpuMs();
       for (const payload of sealed) {
         void j.receive(payload);
         j.clock.now += 100;
       }
       await arrived;
-      steps.push(performance.now() - started);
+      steps.push(cpuMs() - started);
     }
     await j.controller.leave();
     // The quickest of ten steps is what the step costs without the machine's other work in it.
