@@ -5,6 +5,7 @@ import { before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 /** The shell has drawn its first view. */
 const READY = '.shell[data-view]';
@@ -43,7 +44,7 @@ describe('the interface starting in Chromium', () => {
     }, options.stored ?? {});
     await suite.dev.clearLog();
     await page.goto(suite.dev.web);
-    await page.locator(READY).waitFor({ state: 'attached', timeout: 30_000 });
+    await page.locator(READY).waitFor({ state: 'attached', timeout: PATIENCE_MS });
     return { page, errors, warnings };
   }
 
@@ -66,7 +67,7 @@ describe('the interface starting in Chromium', () => {
   it('pings the service before it checks the stored session, and a refused session shows the welcome screen', async () => {
     const session = JSON.stringify({ token: 'no-such-token', user: { id: 'u-gone', displayName: 'Gone' }, syncVer: 0 });
     const { page, errors } = await start({ stored: { 'tw.session': session, 'tw.guest': 'true' } });
-    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: 30_000 });
+    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: PATIENCE_MS });
     const log = (await suite.dev.log()).filter((r) => r.path === '/api/ping' || r.path === '/api/me');
     assert.deepEqual(log.map((r) => r.path), ['/api/ping', '/api/me']);
     const ping = JSON.parse(log[0]!.body) as Record<string, unknown>;

@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The account, settings and bug-report dialogs in Chromium over the page's real services and the
 // devserver; the codes come from the devserver's mail log.
@@ -60,7 +61,7 @@ const open = (page: Page, kind: 'settings' | 'account' | 'report', mode?: string
 const field = (page: Page, label: string) => page.locator('.modal').getByLabel(label, { exact: true });
 const heading = (page: Page) => page.locator('.modal h2').textContent();
 const submit = (page: Page) => page.locator('.modal form button[type="submit"]').click();
-const done = (page: Page, n: number) => page.waitForFunction((count) => window.dialogs.done.length >= count, n, { timeout: 30_000 });
+const done = (page: Page, n: number) => page.waitForFunction((count) => window.dialogs.done.length >= count, n, { timeout: PATIENCE_MS });
 const doneList = (page: Page) => page.evaluate(() => window.dialogs.done);
 const userEmail = (page: Page) => page.evaluate(() => window.dialogs.state().user?.email ?? null);
 /** Two painted frames, so a screenshot shows what was just drawn. */
@@ -130,7 +131,7 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
           await asking.grantPermissions(['microphone'], { origin: new URL(url).origin });
           await page.evaluate(() => window.dialogs.open('report'));
           await open(page, 'settings');
-          await page.waitForFunction(() => document.querySelector('.set-note') === null, null, { timeout: 30_000 });
+          await page.waitForFunction(() => document.querySelector('.set-note') === null, null, { timeout: PATIENCE_MS });
           await mic.click();
           const named = await page.locator('.select-menu [role="option"]').allTextContents();
           assert.equal(named[0], 'System default');
@@ -252,7 +253,7 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
     await other.evaluate((e) => window.dialogs.account.login(e, 'the second passphrase'), email);
     const pulled = await other.evaluate(() => window.dialogs.pullRooms());
     assert.deepEqual(pulled?.map((r) => [r.room, r.secret]), [[joined.room, joined.secret]]);
-    await other.waitForFunction((code) => JSON.stringify(localStorage).includes(code), joined.room, { timeout: 30_000 });
+    await other.waitForFunction((code) => JSON.stringify(localStorage).includes(code), joined.room, { timeout: PATIENCE_MS });
     assert.equal(await other.evaluate((code) => window.dialogs.joinSaved(code), joined.room), joined.room);
     await other.evaluate(() => window.dialogs.leave());
     await other.close();
@@ -289,7 +290,7 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
     );
     await page.locator('.modal input[type="file"]').setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
     await page.getByRole('button', { name: 'Use photo' }).click();
-    await page.locator('.modal .hint.info').waitFor({ timeout: 30_000 });
+    await page.locator('.modal .hint.info').waitFor({ timeout: PATIENCE_MS });
     assert.equal(await page.locator('.modal .hint.info').textContent(), 'Photo saved.');
     assert.equal(await page.locator('.modal .photo-row .avatar-lg img').count(), 1);
     assert.equal(await page.getByRole('button', { name: 'Remove photo' }).count(), 1);
@@ -313,7 +314,7 @@ describe('the account, settings and bug-report dialogs in Chromium', () => {
     assert.equal(marker, 50);
     assert.equal(await page.locator('.gate-meter > i').evaluate((el) => (el as HTMLElement).style.width), '0%', 'outside a room the meter stays empty');
     assert.ok(await page.evaluate(() => window.dialogs.join('Meter room')));
-    await page.waitForFunction(() => parseFloat((document.querySelector('.gate-meter > i') as HTMLElement).style.width) > 0, null, { timeout: 30_000 });
+    await page.waitForFunction(() => parseFloat((document.querySelector('.gate-meter > i') as HTMLElement).style.width) > 0, null, { timeout: PATIENCE_MS });
     await page.evaluate(() => window.dialogs.leave());
     await page.close();
   });

@@ -11,6 +11,7 @@ import { ARTIFACTS } from '../lib/paths.ts';
 import { addPageScript } from '../lib/pageScript.ts';
 import { befriend, keysPublished, signedUpPerson, signInOnPage, type Person } from '../lib/people.ts';
 import { secondLaunch, withShellLinks } from '../lib/shellStandIn.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // What ties the screens together, through the screens: links and invitations into rooms, saved
 // rooms, message toasts and the conversation tabs. Ada (English) and Bo (Turkish) are signed-in
@@ -23,7 +24,7 @@ type Browser = Awaited<ReturnType<typeof launchBrowser>>;
 // Three people's pages on two busy cores are slow; a real failure still shows.
 const WAIT = { timeout: 120_000 };
 // The friends loop refreshes every 20 s; a busy machine gets some more.
-const LOOP = { timeout: 90_000 };
+const LOOP = { timeout: PATIENCE_MS };
 
 interface Who {
   name: string;

@@ -12,10 +12,11 @@ import { ARTIFACTS } from '../lib/paths.ts';
 import { assertScreenSound } from '../lib/screenCheck.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The home screen of the built interface against the devserver, as a person uses it.
 
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: PATIENCE_MS };
 const ERR_CODE_FULL = 'Enter the full invite code (6 + 8 characters).';
 
 /** A WAV of one level only, played in a loop as the fake microphone. */

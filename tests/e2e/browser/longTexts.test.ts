@@ -13,6 +13,7 @@ import { ARTIFACTS, DEV_PORT, WEB_DIST } from '../lib/paths.ts';
 import { befriend, keysPublished, signedUpPerson, signInOnPage } from '../lib/people.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 import { openWithWebModules } from '../lib/webModules.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // Texts of thousands of characters from the service, which promises no bound on names: the built
 // interface in Chromium keeps each in its box. The devserver runs in this process, so that a test
@@ -21,7 +22,7 @@ import { openWithWebModules } from '../lib/webModules.ts';
 const SENDER_ENTRY = fileURLToPath(new URL('./pages/dmSender.ts', import.meta.url));
 const API = `http://127.0.0.1:${DEV_PORT}`;
 // The friends loop refreshes every 20 s; a busy machine gets some more.
-const LOOP = { timeout: 90_000 };
+const LOOP = { timeout: PATIENCE_MS };
 
 let h: RoomHarness;
 let web: ReturnType<typeof createStaticServer>;

@@ -4,6 +4,7 @@ import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { befriend, keysPublished, PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // A room invitation from one friend's rail to the other's, and into the room (pages/railInvite).
 
@@ -21,7 +22,7 @@ declare global {
 }
 
 // The friends loop refreshes every 20 s; a busy machine gets some more.
-const LOOP = 60_000;
+const LOOP = PATIENCE_MS;
 
 describe('a room invitation through the friends rail, two people in Chromium', () => {
   let h: RoomHarness;
@@ -49,7 +50,7 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     await page.goto(url);
     await page.waitForFunction(() => 'rail' in window);
     await page.evaluate(([e, p]) => window.rail.signIn(e!, p!), [who.email, PEOPLE_PASSWORD]);
-    await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: 30_000 });
+    await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: PATIENCE_MS });
     return page;
   }
 
@@ -74,7 +75,7 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     const code = await until(adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean, 'ada in her room');
     const inviteButton = boRow.locator('.fr-actions > button[title="Invite to room"]');
     await boRow.hover();
-    await inviteButton.click({ timeout: 30_000 });
+    await inviteButton.click({ timeout: PATIENCE_MS });
     await until(adaPage, () => window.rail.events, (e) => e.includes('invited Bo'), 'the invitation sent');
 
     const badge = boPage.locator('.friends-rail .side-add.alert .side-badge', { hasText: '1' });
@@ -88,7 +89,7 @@ describe('a room invitation through the friends rail, two people in Chromium', (
 
     await invitation.locator('button.btn.sm.on', { hasText: 'Join a room' }).click();
     await until(boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code, 'bo in ada\'s room');
-    await boPage.locator('.fr-row.invite').waitFor({ state: 'detached', timeout: 30_000 });
+    await boPage.locator('.fr-row.invite').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     assert.equal(await boPage.locator('.friends-rail .side-badge').count(), 0);
     assert.deepEqual(await boPage.evaluate(() => window.rail.events), []);
   });

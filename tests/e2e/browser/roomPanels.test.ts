@@ -6,6 +6,7 @@ import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The chat, effects and share panels of the room screen over real rooms on the devserver, two or
 // more pages in one room (pages/roomPanels).
@@ -282,7 +283,7 @@ describe('the room chat and media panels in Chromium', () => {
       await watcher.waitForFunction((n) => {
         const videos = Array.from(document.querySelectorAll<HTMLVideoElement>('.share-tile video'));
         return videos.length === n && videos.every((v) => v.videoWidth > 0 && v.muted);
-      }, count, { timeout: 60_000 });
+      }, count, { timeout: PATIENCE_MS });
       const className = await watcher.locator('.share-stage').getAttribute('class');
       await shot(watcher, file);
       return className;
@@ -297,11 +298,11 @@ describe('the room chat and media panels in Chromium', () => {
 
     await watcher.locator('.share-tile', { hasText: 'lee' }).click();
     // The enlarged video may take long to show its first frame on a loaded machine.
-    await watcher.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video.share-big')?.videoWidth ?? 0) > 0, null, { timeout: 90_000 });
+    await watcher.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video.share-big')?.videoWidth ?? 0) > 0, null, { timeout: PATIENCE_MS });
     assert.equal(await watcher.locator('.share-overlay .share-name').textContent(), ' lee');
     await shot(watcher, 'panels-share-enlarged.png');
     await call(sharer, 'toggleShare');
-    await watcher.waitForSelector('.share-overlay', { state: 'detached', timeout: 30_000 });
+    await watcher.waitForSelector('.share-overlay', { state: 'detached', timeout: PATIENCE_MS });
     await watcher.waitForSelector('.share-stage', { state: 'detached' });
 
     // Five sharers at once are more than this machine encodes: the stage draws five tracks of the page.

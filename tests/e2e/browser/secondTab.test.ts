@@ -8,11 +8,12 @@ import { launchBrowser } from '../lib/browser.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // Two tabs of one browser share the stored session: what one tab signs in, out or as someone
 // else, the other follows, and nothing of the former user reaches the next one's account.
 
-const WAIT = { timeout: 60_000 };
+const WAIT = { timeout: PATIENCE_MS };
 
 describe('a second tab of the built interface in Chromium', () => {
   const suite = useDevserverAndBrowser();

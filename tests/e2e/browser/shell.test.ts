@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // What the probes of pages/shell hand over: the shell's inputs of three panels.
 interface Probed {
@@ -36,7 +37,7 @@ async function guestPage(name: string, before?: (page: Page) => Promise<unknown>
   });
   await before?.(page);
   await page.reload();
-  await page.waitForFunction(() => window.panels?.HomeScreen !== undefined, null, { timeout: 30_000 });
+  await page.waitForFunction(() => window.panels?.HomeScreen !== undefined, null, { timeout: PATIENCE_MS });
   return page;
 }
 
@@ -51,7 +52,7 @@ const settled = (page: Page) =>
 /** Waits for the room view; fails with the join card's error. */
 async function roomOpens(page: Page): Promise<void> {
   await page
-    .waitForFunction(() => document.querySelector('.shell')?.getAttribute('data-view') === 'room', null, { timeout: 30_000 })
+    .waitForFunction(() => document.querySelector('.shell')?.getAttribute('data-view') === 'room', null, { timeout: PATIENCE_MS })
     .catch(async (e: Error) => assert.fail(`${e.message}; join error: ${await page.evaluate(() => String((window.panels.HomeScreen as { error?: unknown })?.error))}`));
 }
 
@@ -99,12 +100,12 @@ describe('the application shell in Chromium', () => {
     })()`);
     await page.evaluate(() => window.panels.HomeScreen!.onJoin(null, true, 'Den'));
     await tokenAsked;
-    await page.locator('.connecting-overlay[role="status"][aria-live="polite"] .connecting-box .spinner[aria-hidden="true"]').waitFor({ state: 'attached', timeout: 10_000 });
+    await page.locator('.connecting-overlay[role="status"][aria-live="polite"] .connecting-box .spinner[aria-hidden="true"]').waitFor({ state: 'attached', timeout: PATIENCE_MS });
     assert.equal(await page.locator('.connecting-overlay').innerText(), 'Connecting to the room…');
     await page.screenshot({ path: join(ARTIFACTS, 'shell-overlay-chromium.png') });
     release();
     await roomOpens(page);
-    await page.locator('.connecting-overlay').waitFor({ state: 'detached', timeout: 10_000 });
+    await page.locator('.connecting-overlay').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     const seen = await page.evaluate(() => (window as unknown as { seen: Array<[number, string, boolean]> }).seen);
     const states = seen.map(([, v, o]) => `${v}${o ? ' + overlay' : ''}`);
     assert.deepEqual(states, ['home', 'home + overlay', 'room + overlay', 'room'], JSON.stringify(seen));
@@ -123,13 +124,13 @@ describe('the application shell in Chromium', () => {
     const mail = (await (await fetch(`http://127.0.0.1:${(h.dev.server.address() as { port: number }).port}/__mail`)).json()) as Array<{ to: string; purpose: string; code: string }>;
     const code = mail.filter((m) => m.to === email && m.purpose === 'verify').at(-1)!.code;
     await page.evaluate(([e, c, p]) => window.panels.HomeScreen!.account.verify(e!, c!, p!), [email, code, password]);
-    await page.waitForFunction(() => window.panels.TopBar?.name === 'Ada S', null, { timeout: 10_000 });
+    await page.waitForFunction(() => window.panels.TopBar?.name === 'Ada S', null, { timeout: PATIENCE_MS });
 
     await page.evaluate(() => window.panels.HomeScreen!.onJoin(null, true, 'Den'));
     await roomOpens(page);
     h.dev.log.clear();
     await page.evaluate(() => window.panels.TopBar!.onSignOut());
-    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: 30_000 });
+    await page.locator('.shell.welcome-shell').waitFor({ state: 'attached', timeout: PATIENCE_MS });
     const steps = h.dev.log.all()
       .map((r) => (r.method === 'SIGNAL' && r.body.includes('"leave"') ? 'leave' : `${r.method} ${r.path}`))
       .filter((s) => s === 'leave' || s === 'POST /api/me/logout');
@@ -143,7 +144,7 @@ describe('the application shell in Chromium', () => {
     const page = await guestPage('toast', (p) => p.clock.install());
     await page.clock.pauseAt(new Date(Date.now() + 60_000));
     await page.evaluate(() => window.panels.HomeScreen!.onToast('Copied'));
-    await page.locator('.toast').waitFor({ timeout: 10_000 });
+    await page.locator('.toast').waitFor({ timeout: PATIENCE_MS });
     await page.screenshot({ path: join(ARTIFACTS, 'shell-toast-chromium.png') });
     await page.clock.runFor(1000);
     await page.evaluate(() => window.panels.HomeScreen!.onToast('Copied'));
@@ -151,7 +152,7 @@ describe('the application shell in Chromium', () => {
     await settled(page);
     assert.equal(await page.locator('.toast').textContent(), 'Copied');
     await page.clock.runFor(1);
-    await page.locator('.toast').waitFor({ state: 'detached', timeout: 10_000 });
+    await page.locator('.toast').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     await page.close();
   });
 });

@@ -9,6 +9,7 @@ import { startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { befriend, callApi, keysPublished, signedUpPerson, signInOnPage, type Person } from '../lib/people.ts';
 import { openWithWebModules } from '../lib/webModules.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The friends rail and the direct-message view of the built interface, each person signed in
 // in a browser of their own.
@@ -17,7 +18,7 @@ const SENDER_ENTRY = fileURLToPath(new URL('./pages/dmSender.ts', import.meta.ur
 const START_MARKER = '\u0001share:start';
 const STOP_MARKER = '\u0001share:stop';
 // The friends loop refreshes every 20 s; a busy machine gets some more.
-const LOOP = 60_000;
+const LOOP = PATIENCE_MS;
 
 describe('the friends rail and direct messages, two people in Chromium', () => {
   let dev: Devserver;
@@ -47,7 +48,7 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     await signInOnPage(page, dev.web, who);
     await page.evaluate((value) => localStorage.setItem('tw.lang', value), JSON.stringify(lang));
     await page.goto(dev.web);
-    await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: 30_000 });
+    await page.locator('.friends-rail .rail-tabs').waitFor({ timeout: PATIENCE_MS });
     await page.evaluate(() => document.fonts.ready.then(() => null));
     return page;
   }
@@ -69,20 +70,20 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     await field.fill(`  ${bo.email} `);
     await rail(adaPage).locator('.handle-row button', { hasText: 'Search' }).click();
     const found = rail(adaPage).locator('form.rail-add > .fr-row');
-    await found.waitFor({ timeout: 30_000 });
+    await found.waitFor({ timeout: PATIENCE_MS });
     assert.equal(await found.locator('.fr-text').innerText(), `Bo\n@${bo.handle}`);
     await found.locator('button.btn.sm.on', { hasText: 'Send request' }).click();
-    await adaPage.locator('.toast', { hasText: 'Friend request sent.' }).waitFor({ timeout: 30_000 });
+    await adaPage.locator('.toast', { hasText: 'Friend request sent.' }).waitFor({ timeout: PATIENCE_MS });
     assert.equal(await rail(adaPage).locator('form.rail-add').count(), 0);
     await tab(adaPage, 1).click();
-    await rail(adaPage).locator('.fr-row.dim', { hasText: 'Waiting for an answer' }).waitFor({ timeout: 30_000 });
+    await rail(adaPage).locator('.fr-row.dim', { hasText: 'Waiting for an answer' }).waitFor({ timeout: PATIENCE_MS });
 
     // Bo sees it at the next pass of the friends loop.
     await rail(boPage).locator('.side-add.alert .side-badge', { hasText: '1' }).waitFor({ timeout: LOOP });
     await tab(boPage, 1).click();
     await rail(boPage).locator('.fr-row', { hasText: 'Ada' }).locator('button', { hasText: 'Accept' }).click();
     await tab(boPage, 0).click();
-    await row(boPage, 'Ada').waitFor({ timeout: 30_000 });
+    await row(boPage, 'Ada').waitFor({ timeout: PATIENCE_MS });
     assert.equal(await rail(boPage).locator('.side-badge').count(), 0);
     await tab(adaPage, 0).click();
     await row(adaPage, 'Bo').waitFor({ timeout: LOOP });
@@ -93,11 +94,11 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     const adaField = adaPage.locator('form.dm-compose > input');
     await adaField.fill('<b>x</b>');
     await adaField.press('Enter');
-    await adaPage.locator('.dm-msg.mine .dm-bubble', { hasText: '<b>x</b>' }).waitFor({ timeout: 30_000 });
+    await adaPage.locator('.dm-msg.mine .dm-bubble', { hasText: '<b>x</b>' }).waitFor({ timeout: PATIENCE_MS });
     assert.equal(await adaField.inputValue(), '');
     await row(boPage, 'Ada').locator('.fr-unread', { hasText: '1' }).waitFor({ timeout: LOOP });
     await row(boPage, 'Ada').click();
-    await boPage.locator('.dm-msg:not(.mine) .dm-bubble', { hasText: '<b>x</b>' }).waitFor({ timeout: 30_000 });
+    await boPage.locator('.dm-msg:not(.mine) .dm-bubble', { hasText: '<b>x</b>' }).waitFor({ timeout: PATIENCE_MS });
     assert.equal(await boPage.locator('.dm-bubble b').count(), 0);
 
     // A blank draft cannot go; 2,000 characters go whole, and the field takes no more.
@@ -131,7 +132,7 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     const say = async (page: Page, text: string) => {
       await page.locator('form.dm-compose > input').fill(text);
       await page.locator('form.dm-compose > input').press('Enter');
-      await page.locator('.dm-msg.mine .dm-bubble', { hasText: text }).waitFor({ timeout: 30_000 });
+      await page.locator('.dm-msg.mine .dm-bubble', { hasText: text }).waitFor({ timeout: PATIENCE_MS });
     };
     await say(gusPage, 'Are you around tonight?');
     await row(halPage, 'Gus').click();
@@ -143,7 +144,7 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     assert.equal(broken.status, 200);
     await gusPage.locator('.dm-log .dm-sys', { hasText: 'Screen share started' }).waitFor({ timeout: LOOP });
     await gusPage.locator('.dm-msg.broken .dm-bubble', { hasText: 'Could not decrypt this message.' }).waitFor({ timeout: LOOP });
-    await gusPage.locator('.dm-head button.btn.sm.on', { hasText: 'Watch screen' }).waitFor({ timeout: 30_000 });
+    await gusPage.locator('.dm-head button.btn.sm.on', { hasText: 'Watch screen' }).waitFor({ timeout: PATIENCE_MS });
     assert.equal(await gusPage.locator('.dm-head .badge.e2ee').innerText(), 'E2EE');
     assert.equal(await gusPage.locator('.dm-log .dm-day').count(), 1);
     // The log is scrolled to its end and the composer stays in view.
@@ -157,12 +158,12 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
 
     await halPage.evaluate(([to, text]) => (window as any).dmSender.send(to, text), [gus.id, STOP_MARKER] as const);
     await gusPage.locator('.dm-log .dm-sys', { hasText: 'Screen share ended' }).waitFor({ timeout: LOOP });
-    await gusPage.locator('.dm-head button.btn.sm', { hasText: 'Share screen' }).waitFor({ timeout: 30_000 });
+    await gusPage.locator('.dm-head button.btn.sm', { hasText: 'Share screen' }).waitFor({ timeout: PATIENCE_MS });
     await gusPage.evaluate(() => localStorage.setItem('tw.lang', '"tr"'));
     await gusPage.reload();
     await row(gusPage, 'Hal').click();
-    await gusPage.locator('.dm-log .dm-sys').nth(1).waitFor({ timeout: 30_000 });
-    await gusPage.locator('.dm-msg.broken').waitFor({ timeout: 30_000 });
+    await gusPage.locator('.dm-log .dm-sys').nth(1).waitFor({ timeout: PATIENCE_MS });
+    await gusPage.locator('.dm-msg.broken').waitFor({ timeout: PATIENCE_MS });
     await shot(gusPage, 'conversation-tr');
     assert.deepEqual(errors, []);
   });
@@ -185,7 +186,7 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
     for (const lang of ['en', 'tr'] as const) {
       await beat();
       const page = await openApp(cy, lang);
-      await rail(page).locator('.side-head .count', { hasText: '2/3' }).waitFor({ timeout: 30_000 });
+      await rail(page).locator('.side-head .count', { hasText: '2/3' }).waitFor({ timeout: PATIENCE_MS });
       assert.deepEqual(await rowNames(page), ['adam', 'Ben', 'Zoë']);
       assert.match(await row(page, 'Ben').locator('.fr-text > :nth-child(2)').innerText(), /QZ7K2M/);
       assert.equal(await rail(page).locator('.side-add').getAttribute('class'), 'side-add alert');
@@ -197,13 +198,13 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
       assert.deepEqual(await rail(page).locator('.fr-list > .fr-row').evaluateAll((rows) => rows.map((r) => r.className)), ['fr-row invite', 'fr-row', 'fr-row dim']);
       await shot(page, `rail-requests-${lang}`);
       await tab(page, 2).click();
-      await rail(page).locator('.fr-list > .fr-row', { hasText: 'Fay' }).waitFor({ timeout: 10_000 });
+      await rail(page).locator('.fr-list > .fr-row', { hasText: 'Fay' }).waitFor({ timeout: PATIENCE_MS });
       await shot(page, `rail-blocked-${lang}`);
       await tab(page, 0).click();
       await rail(page).locator('.side-add').click();
       await rail(page).locator('.rail-add input').fill('nobody@example.test');
       await rail(page).locator('.rail-add .handle-row button').click();
-      await rail(page).locator('.rail-add > .error').waitFor({ timeout: 30_000 });
+      await rail(page).locator('.rail-add > .error').waitFor({ timeout: PATIENCE_MS });
       if (lang === 'en') assert.equal(await rail(page).locator('.rail-add > .error').innerText(), 'No user with that name or e-mail.');
       await shot(page, `rail-add-${lang}`);
     }

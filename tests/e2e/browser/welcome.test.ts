@@ -6,10 +6,11 @@ import type { Page } from 'playwright-core';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
+import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The welcome screen of the built interface against the devserver.
 
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: PATIENCE_MS };
 
 describe('the welcome screen in Chromium', () => {
   const suite = useDevserverAndBrowser();
