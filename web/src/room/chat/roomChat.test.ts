@@ -648,16 +648,17 @@ describe('hostile peers', () => {
   });
 
   it('takes in each received line with the same work however long the chat has grown', async () => {
-    const j = await joined();
-    const steps: number[] = [];
     // The process's own CPU time, not the clock: on a busy machine other programs' work stretches a
-    // step's wall time several times over, and not evenly between the steps compared.
+    // step's wall time several times over.
     const cpuMs = () => {
       const { user, system } = process.cpuUsage();
       return (user + system) / 1000;
     };
-    // In steps of 100, as a busy room delivers them; only taking them in is timed.
-    for (let at = 0; at < 12_000; at += 100) {
+    let sent = 0;
+    /** Takes in 100 new lines, as a busy room delivers them, and gives the CPU time that took. */
+    const step = async (j: Joined) => {
+      const at = sent;
+      sent += 100;
       const sealed = await Promise.all(Array.from({ length: 100 }, (_, i) => text(`l${at + i}`, `line ${at + i}`)));
       const arrived = received(j, sealed.length);
       const started = cpuMs();
@@ -666,14 +667,24 @@ describe('hostile peers', () => {
         j.clock.now += 100;
       }
       await arrived;
-      steps.push(cpuMs() - started);
+      return cpuMs() - started;
+    };
+    const short = await joined();
+    const long = await joined();
+    for (let lines = 0; lines < 2_000; lines += 100) await step(short);
+    for (let lines = 0; lines < 20_000; lines += 100) await step(long);
+    // The two chats take their steps by turns, so a moment of the machine's other work (a sibling
+    // hardware thread busy, say, which slows the same work down) falls on both alike; the quickest
+    // step of each is what a step costs.
+    const shortSteps: number[] = [];
+    const longSteps: number[] = [];
+    for (let turn = 0; turn < 20; turn++) {
+      shortSteps.push(await step(short));
+      longSteps.push(await step(long));
     }
-    await j.controller.leave();
-    // The quickest of ten steps is what the step costs without the machine's other work in it.
-    const quickest = (from: number) => Math.min(...steps.slice(from, from + 10));
-    const atThreeThousand = quickest(20);
-    const atTwelveThousand = quickest(110);
-    // Constant work gives about 1; a copy of the whole list per line gives about 4.
-    expect(atTwelveThousand / atThreeThousand).toBeLessThan(2.5);
+    await short.controller.leave();
+    await long.controller.leave();
+    // Constant work gives about 1; the whole unbounded list copied for each line gives about 6.
+    expect(Math.min(...longSteps) / Math.min(...shortSteps)).toBeLessThan(2.5);
   }, 120_000);
 });
