@@ -101,7 +101,8 @@ describe('the home screen in Chromium', () => {
         const seen = await own.evaluate(() => (window as unknown as { seen: string[] }).seen);
         assert.deepEqual(seen, expected, kind);
         assert.equal(await own.locator('.mic-result').getAttribute('class'), kind === 'quiet' ? 'mic-result warn' : 'mic-result ok');
-        if (kind === 'speech') assert.ok((await card.locator('.meter.big > i.on').count()) > 0, 'the meter lights up');
+        // The speech has its pauses, as speech does: the meter lights up at its next word.
+        if (kind === 'speech') await card.locator('.meter.big > i.on').first().waitFor(WAIT);
         await card.locator('button.btn.on').click();
         assert.equal(await own.locator('.mic-result').textContent(), '');
         await own.close();
