@@ -63,7 +63,6 @@ describe('the application shell in Chromium', () => {
       page: 'tests/e2e/browser/pages/shell',
       ready: 'panels',
       alias: {
-        './pending': 'tests/e2e/browser/pages/shell/probePanels.ts',
         '../home/HomeScreen': 'tests/e2e/browser/pages/shell/probeHome.ts',
         '../frame': 'tests/e2e/browser/pages/shell/probeFrame.ts',
       },
