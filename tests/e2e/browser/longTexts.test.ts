@@ -29,20 +29,28 @@ let web: ReturnType<typeof createStaticServer>;
 let webOrigin: string;
 const browsers: Array<Awaited<ReturnType<typeof launchBrowser>>> = [];
 
-/** The elements under `root` that reach out of `root`'s box, and `root`'s own box against the window. */
-const outOf = (page: Page, root: string) => page.evaluate(`(() => {
-  const box = document.querySelector(${JSON.stringify(root)}).getBoundingClientRect();
-  const out = Array.from(document.querySelectorAll(${JSON.stringify(`${root} *`)}))
-    .filter((e) => {
-      const r = e.getBoundingClientRect();
-      return r.width > 0 && (r.left < box.left - 1 || r.right > box.right + 1);
-    })
-    .map((e) => e.tagName + '.' + e.className + ' ' + Math.round(e.getBoundingClientRect().width));
-  return { out, left: box.left, right: box.right, window: innerWidth };
-})()`) as Promise<{ out: string[]; left: number; right: number; window: number }>;
+/**
+ * The elements under `root` that reach out of `root`'s box, and `root`'s own box against the window,
+ * measured as soon as `root` shows: a toast may be gone again a moment later.
+ */
+const outOf = async (page: Page, root: string, text = '') =>
+  (await page.waitForFunction(([sel, text]) => {
+    const rootElement = document.querySelector(sel);
+    if (!rootElement?.textContent?.includes(text)) return null;
+    const box = rootElement.getBoundingClientRect();
+    const out = Array.from(document.querySelectorAll(`${sel} *`))
+      .filter((e) => {
+        const r = e.getBoundingClientRect();
+        return r.width > 0 && (r.left < box.left - 1 || r.right > box.right + 1);
+      })
+      .map((e) => e.tagName + '.' + e.className + ' ' + Math.round(e.getBoundingClientRect().width));
+    return { out, left: box.left, right: box.right, window: innerWidth };
+  }, [root, text] as const, WAIT)).jsonValue();
 
-async function within(page: Page, root: string): Promise<void> {
-  const seen = await outOf(page, root);
+/** Waits until `root` shows (holding `text`), then asserts that it and all it holds keep within it and the window. */
+async function within(page: Page, root: string, text = ''): Promise<void> {
+  // The wait ends only with a measurement.
+  const seen = (await outOf(page, root, text))!;
   assert.deepEqual(seen.out, [], `inside ${root}`);
   assert.ok(seen.left >= -1 && seen.right <= seen.window + 1, `${root} from ${seen.left} to ${seen.right} in a window of ${seen.window}`);
 }
@@ -87,8 +95,7 @@ describe('texts of thousands of characters from the service in Chromium', () => 
     // A message from the friend while the room is shown: the toast keeps within the window.
     await openWithWebModules(boPage, webOrigin, SENDER_ENTRY, 'dmSender');
     await boPage.evaluate(([to, text]) => (window as any).dmSender.send(to, text), [ada.id, 'are you there?'] as const);
-    await adaPage.locator('.toast', { hasText: 'are you there?' }).waitFor(LOOP);
-    await within(adaPage, '.toast');
+    await within(adaPage, '.toast', 'are you there?');
 
     // The invite menu lists the friend once it is online, within the window.
     await adaPage.locator('.invite-btn').click();
