@@ -17,8 +17,10 @@
 namespace parlune::crash::os {
 
 std::optional<std::filesystem::path> environment_path(const char* name) {
+  // Set but empty names no folder, as the platform layer reads it: a relative path would put the
+  // reports in whatever folder the program was started from.
   const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
+  if (value == nullptr || *value == '\0') return std::nullopt;
   return std::filesystem::path(value);
 }
 

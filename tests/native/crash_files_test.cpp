@@ -298,8 +298,13 @@ TEST(CrashDir, LiesBelowLocalAppDataOrElseTheTemporaryFolder) {
     ScopedEnv local("LOCALAPPDATA", temp.path().string() + "/local");
     EXPECT_EQ(parlune::crash::crash_dir(), temp.path() / "local" / "Tarnwick Live" / "crashes");
   }
-  ScopedEnv local("LOCALAPPDATA", std::nullopt);
   ScopedEnv tmp("TMPDIR", temp.path().string());
+  {
+    // Set but empty is no folder: the reports would land below the current folder.
+    ScopedEnv local("LOCALAPPDATA", "");
+    EXPECT_EQ(parlune::crash::crash_dir(), temp.path() / "Tarnwick Live" / "crashes");
+  }
+  ScopedEnv local("LOCALAPPDATA", std::nullopt);
   EXPECT_EQ(parlune::crash::crash_dir(), temp.path() / "Tarnwick Live" / "crashes");
 
   // The hook's writer and the command meet in the same place.
