@@ -2,6 +2,7 @@ import { type Server } from 'node:http';
 import { type AddressInfo } from 'node:net';
 import { resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { shareAtSize, type ShareSettings } from './rooms/shareSize.ts';
 import { DEFAULT_TIMING } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
 import { createDevServer } from './server.ts';
@@ -15,6 +16,8 @@ const { values } = parseArgs({
     'web-port': { type: 'string', default: '8788' },
     // Seconds of silence after which the room server, and the client it tells, count the other as gone.
     'room-ping-timeout': { type: 'string' },
+    // Screen shares at another capture size and frame rate than the service's, as WIDTHxHEIGHT@FPS.
+    'share-size': { type: 'string' },
   },
 });
 
@@ -29,6 +32,17 @@ function roomTiming(): SessionTiming | undefined {
   return { ...DEFAULT_TIMING, pingTimeout };
 }
 
+function shareSettings(): ShareSettings | undefined {
+  const given = values['share-size'];
+  if (given === undefined) return undefined;
+  const share = shareAtSize(given);
+  if (typeof share === 'string') {
+    console.error(`devserver: --share-size: ${share}`);
+    process.exit(2);
+  }
+  return share;
+}
+
 function listen(server: Server, port: string): Promise<number> {
   return new Promise((ok, fail) => {
     server.once('error', fail);
@@ -39,7 +53,7 @@ function listen(server: Server, port: string): Promise<number> {
 const servers: Server[] = [];
 const closers: Array<() => void> = [];
 try {
-  const api = createDevServer({ roomTiming: roomTiming() });
+  const api = createDevServer({ roomTiming: roomTiming(), share: shareSettings() });
   servers.push(api.server);
   closers.push(() => api.rtc.close());
   const apiPort = await listen(api.server, values.port);

@@ -12,6 +12,7 @@ import { RequestLog } from './requestLog.ts';
 import { linkRoomsToRoomServer } from './roomLink.ts';
 import { registerRoomRoutes } from './rooms/index.ts';
 import type { RoomStore } from './rooms/roomStore.ts';
+import type { ShareSettings } from './rooms/shareSize.ts';
 import { registerRoomServer, type RoomServer } from './rtc/roomServer.ts';
 import type { SessionTiming } from './rtc/session.ts';
 import { registerSfx } from './sfx.ts';
@@ -36,6 +37,8 @@ export interface DevServer {
 export interface DevServerOptions {
   /** Ping interval and timeout the room server gives its clients, in seconds. */
   roomTiming?: SessionTiming;
+  /** The screen share settings token replies hand out; the service's defaults unless told. */
+  share?: ShareSettings;
 }
 
 export function createDevServer(options: DevServerOptions = {}): DevServer {
@@ -48,7 +51,7 @@ export function createDevServer(options: DevServerOptions = {}): DevServer {
   registerReports(routes);
   const accounts = registerAccountRoutes(routes, origin);
   registerFeedback(routes, { accountOf: (token) => accounts.store.bySession(token)?.id ?? null });
-  const rooms = registerRoomRoutes(routes, origin, accounts);
+  const rooms = registerRoomRoutes(routes, origin, accounts, options.share);
   const friends = registerFriendRoutes(routes, accounts.store, origin);
   registerDmRoutes(routes, { accounts: accounts.store, friends, origin });
   registerSfx(routes);

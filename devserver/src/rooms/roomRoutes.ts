@@ -3,11 +3,11 @@ import { badRequest, fail, jsonObject, ok, text, type Reply, type Request, type 
 import { asRoomMember, CID, isAdmin, mayActOn, type MemberCall } from './memberCalls.ts';
 import { mintRoomToken } from './roomTokens.ts';
 import type { Room, RoomStore } from './roomStore.ts';
+import type { ShareSettings } from './shareSize.ts';
 
 const PROOF = /^[0-9a-f]{64}$/;
 const DEFAULT_TITLE = 'Game room';
 const AUDIO = { bitrate: 64_000 };
-const SHARE = { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true };
 
 function roomInfo(store: RoomStore, room: Room, origin: string) {
   return {
@@ -25,7 +25,7 @@ export type RoomInfoOf = (room: Room) => ReturnType<typeof roomInfo>;
 // A guest sends null; anything but null or a token is malformed.
 const validSession = (session: unknown) => session === undefined || session === null || typeof session === 'string';
 
-export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin: () => string, users: SessionUsers): RoomInfoOf {
+export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin: () => string, users: SessionUsers, share: ShareSettings): RoomInfoOf {
   const infoOf: RoomInfoOf = (room) => roomInfo(store, room, origin());
   const member = (handler: (call: MemberCall, body: Record<string, unknown>) => Reply) =>
     asRoomMember(store, (call) => {
@@ -69,7 +69,7 @@ export function registerRoomAdminRoutes(routes: Routes, store: RoomStore, origin
       role: store.roleOf(room, identity),
       title: room.title,
       ...infoOf(room),
-      share: SHARE,
+      share,
     });
   });
 

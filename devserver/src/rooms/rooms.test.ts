@@ -67,6 +67,21 @@ describe('room creation and tokens', () => {
     expect(guest.json.role).toBe('member');
   });
 
+  it('hands out the share settings it was started with', async () => {
+    const small = createDevServer({ share: { width: 640, height: 360, fps: 5, bitrate: 4_000_000, audio: true } });
+    await new Promise<void>((ok) => small.server.listen(0, '127.0.0.1', ok));
+    try {
+      const at = `http://127.0.0.1:${(small.server.address() as AddressInfo).port}`;
+      const post = (path: string, body: unknown) => fetch(at + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+      const { code } = await post('/api/rooms', { title: 'Game room', proof: PROOF, cid: cid('ada'), session: null });
+      const reply = await post('/api/token', { room: code, proof: PROOF, name: 'Ada', cid: cid('ada'), session: null });
+      expect(reply.share).toEqual({ width: 640, height: 360, fps: 5, bitrate: 4_000_000, audio: true });
+    } finally {
+      small.server.closeAllConnections();
+      small.server.close();
+    }
+  });
+
   it.each([
     ['an unknown room', { room: 'ZZZZZZ' }, 404, 'not_found'],
     ['a wrong proof', { proof: 'b'.repeat(64) }, 403, 'bad_secret'],

@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, openRoom, settledAt } from '../lib/crowdedRoom.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { SMALL_SHARES, startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 
 // The room screen of the built interface in Chromium with the room full: five people, the owner
@@ -24,7 +24,7 @@ describe('a full room in Chromium at every window size', () => {
 
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    dev = await startDevserver();
+    dev = await startDevserver({ shareSize: SMALL_SHARES });
     owner = await chromiumGuest(dev.web, OWNER, 'en');
     people.push(owner);
     const code = await openRoom(owner);

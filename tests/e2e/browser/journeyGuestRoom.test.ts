@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
+import { SMALL_SHARES } from '../lib/devserver.ts';
 import { chatSays, hears, inRoom, joinByCode, leaveRoom, onHome, openRoom, peopleCount, toastSays, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two guests meet in a room as people do, through the screens alone: one in English opens a room
@@ -10,7 +11,7 @@ import { chatSays, hears, inRoom, joinByCode, leaveRoom, onHome, openRoom, peopl
 const FILE_BYTES = 2 * 1024 * 1024;
 
 describe('two guests meet in a room through the screens', () => {
-  const journey = useJourney('guest-room');
+  const journey = useJourney('guest-room', { shareSize: SMALL_SHARES });
   const shot = journey.shot;
 
   /** A new person on the welcome screen, in their language, who goes on as a guest named `name`. */

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { CROWD_SIZES, joinQuietly, openRoom, settledAt } from '../lib/crowdedRoom.ts';
-import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { SMALL_SHARES, startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { stageFaults } from '../lib/shareStage.ts';
 
@@ -42,7 +42,7 @@ describe('the share stage in Chromium with several shares', () => {
 
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    dev = await startDevserver();
+    dev = await startDevserver({ shareSize: SMALL_SHARES });
     owner = await chromiumGuest(dev.web, 'Ada Augusta King-Noel Lovelace', 'en');
     people.push(owner);
     const code = await openRoom(owner);

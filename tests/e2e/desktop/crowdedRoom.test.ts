@@ -6,6 +6,7 @@ import { en } from '../../../web/src/i18n/en.ts';
 import type { ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
+import { SMALL_SHARES } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
@@ -24,6 +25,7 @@ describe('a full room in the desktop window at every window size', () => {
   const user = throwawayUser('parlune-crowd-');
   const shots = join(ARTIFACTS, 'crowded-room');
   const desktop = useDesktop({
+    devserver: { shareSize: SMALL_SHARES },
     program: {
       env: () => ({
         ...user.env,

@@ -6,8 +6,9 @@ import { en } from '../../../web/src/i18n/en.ts';
 import { WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { CROWD_SIZES, joinQuietly, settledAt } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
+import { SMALL_SHARES } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { PATIENCE_MS, untilPasses } from '../lib/patience.ts';
 import { stageFaults } from '../lib/shareStage.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
 import { clickOn, shows, typeInto } from '../lib/windowScreen.ts';
@@ -24,6 +25,7 @@ describe('the share stage in the desktop window with several shares', () => {
   const user = throwawayUser('parlune-stage-');
   const shots = join(ARTIFACTS, 'share-stage');
   const desktop = useDesktop({
+    devserver: { shareSize: SMALL_SHARES },
     program: {
       env: () => ({ ...user.env, LANG: 'en_US.UTF-8', LANGUAGE: 'en' }),
     },
@@ -35,8 +37,20 @@ describe('the share stage in the desktop window with several shares', () => {
     await who.page.getByTitle(who.t.shareScreen).click();
     await who.page.getByTitle(who.t.shareStop).waitFor(WAIT);
   };
+  // Each tile's video as the window has it: a failure names the tiles without a decoded frame, and
+  // tells by its count whether a video is the element first seen there or one mounted since.
+  const tileVideos = () =>
+    win.evaluate<Array<{ name: string; width: number; ready: number; element: number }>>(`(() => {
+      window.__seen ??= { elements: new WeakMap(), count: 0 };
+      const seen = window.__seen;
+      return [...document.querySelectorAll('.share-tile')].map((tile) => {
+        const v = tile.querySelector('video');
+        if (!seen.elements.has(v)) seen.elements.set(v, ++seen.count);
+        return { name: tile.querySelector('.share-name').textContent.trim(), width: v.videoWidth, ready: v.readyState, element: seen.elements.get(v) };
+      });
+    })()`);
   const showing = (n: number) =>
-    shows(desktop.page, `(() => { const v = [...document.querySelectorAll('.share-tile video')]; return v.length === ${n} && v.every((e) => e.videoWidth > 0); })()`, `${n} shares on the stage`, PATIENCE_MS);
+    untilPasses(`the window shows ${n} shares on the stage, each with a picture`, tileVideos, (v) => v.length === n && v.every((e) => e.width > 0));
   const atEverySize = async (n: number) => {
     const faults: string[] = [];
     for (const { width, height } of CROWD_SIZES) {

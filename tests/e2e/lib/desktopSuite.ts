@@ -2,7 +2,7 @@ import { existsSync } from 'node:fs';
 import { basename } from 'node:path';
 import { after, before } from 'node:test';
 import { connectToApp, type PageSession } from './cdp.ts';
-import { startDevserver, type Devserver } from './devserver.ts';
+import { startDevserver, type Devserver, type DevserverOptions } from './devserver.ts';
 import { DEV_PORT, SHELL_BINARY } from './paths.ts';
 import { startRoomHarness, type RoomHarness, type RoomHarnessOptions } from './rooms.ts';
 import { startShell, type Shell } from './shell.ts';
@@ -14,8 +14,8 @@ import { startDisplay, waitForWindow, type Display } from './x11.ts';
 export interface DesktopOptions {
   /** A window manager on the display (minimizing, activation and focus need one). */
   windowManager?: boolean;
-  /** Whether the devserver runs beside the program; it does unless told. */
-  devserver?: boolean;
+  /** Whether the devserver runs beside the program, and with what; it does unless told. */
+  devserver?: boolean | DevserverOptions;
   /**
    * In place of the devserver: the devserver in this process on the port the program was built
    * against, a test page built for it and Chromium to load that page in (see startRoomHarness).
@@ -77,7 +77,7 @@ export function useDesktop(options: DesktopOptions = {}): Desktop {
     desktop.display = await startDisplay({ windowManager: options.windowManager });
     // The window's policy admits only the service origin compiled in: the room harness's devserver listens there.
     if (options.rooms) desktop.rooms = await startRoomHarness({ ...options.rooms, port: DEV_PORT });
-    else if (options.devserver ?? true) desktop.dev = await startDevserver();
+    else if (options.devserver !== false) desktop.dev = await startDevserver(options.devserver === true ? {} : options.devserver);
     if (options.program !== false) await desktop.start(options.program);
   });
   after(async () => {

@@ -6,7 +6,7 @@ import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
 import { launchBrowser } from './browser.ts';
 import { hears as hearsOther, hearsNothingFor, remotePeaks } from './hearing.ts';
-import { startDevserver, type Devserver } from './devserver.ts';
+import { startDevserver, type Devserver, type DevserverOptions } from './devserver.ts';
 import { ARTIFACTS } from './paths.ts';
 import { PATIENCE_MS } from './patience.ts';
 
@@ -56,11 +56,11 @@ export async function welcomePage(web: string, lang: Lang): Promise<{ browser: B
 }
 
 /**
- * The devserver and the people's browsers for the cases of the calling file; filled in before they
- * run. The people of a case leave after it: on two cores those of the cases before, their pages
- * still running, slowed every later case.
+ * The devserver (started with `devserver`) and the people's browsers for the cases of the calling
+ * file; filled in before they run. The people of a case leave after it: on two cores those of the
+ * cases before, their pages still running, slowed every later case.
  */
-export function useJourney(prefix: string): Journey {
+export function useJourney(prefix: string, devserver: DevserverOptions = {}): Journey {
   const browsers = new Map<Page, Browser>();
   const shots = join(ARTIFACTS, 'journeys');
   const journey: Journey = {
@@ -80,7 +80,7 @@ export function useJourney(prefix: string): Journey {
   };
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    journey.dev = await startDevserver();
+    journey.dev = await startDevserver(devserver);
   });
   afterEach(async () => {
     for (const b of browsers.values()) await b.dispose();
