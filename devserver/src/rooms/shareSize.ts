@@ -1,13 +1,7 @@
-/** The screen share settings a token reply hands out. */
-export interface ShareSettings {
-  width: number;
-  height: number;
-  fps: number;
-  bitrate: number;
-  audio: boolean;
-}
+/** The service's screen share settings, which a token reply hands out. */
+export const DEFAULT_SHARE = { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true };
 
-export const DEFAULT_SHARE: ShareSettings = { width: 1920, height: 1080, fps: 30, bitrate: 4_000_000, audio: true };
+export type ShareSettings = typeof DEFAULT_SHARE;
 
 const SIZE = /^(\d{2,4})x(\d{2,4})@(\d{1,2})$/;
 
