@@ -24,10 +24,10 @@ beforeEach(() => {
   changes.length = 0;
 });
 
-async function call(method: string, path: string, body?: unknown, token?: string) {
+async function call(method: string, path: string, body?: unknown, token?: string, at = base) {
   const headers: Record<string, string> = { 'content-type': 'application/json' };
   if (token) headers.authorization = `Bearer ${token}`;
-  const res = await fetch(base + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+  const res = await fetch(at + path, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
   return { status: res.status, json: (await res.json().catch(() => null)) as Record<string, any> };
 }
 
@@ -72,10 +72,9 @@ describe('room creation and tokens', () => {
     await new Promise<void>((ok) => small.server.listen(0, '127.0.0.1', ok));
     try {
       const at = `http://127.0.0.1:${(small.server.address() as AddressInfo).port}`;
-      const post = (path: string, body: unknown) => fetch(at + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
-      const { code } = await post('/api/rooms', { title: 'Game room', proof: PROOF, cid: cid('ada'), session: null });
-      const reply = await post('/api/token', { room: code, proof: PROOF, name: 'Ada', cid: cid('ada'), session: null });
-      expect(reply.share).toEqual({ width: 640, height: 360, fps: 5, bitrate: 4_000_000, audio: true });
+      const created = await call('POST', '/api/rooms', { title: 'Game room', proof: PROOF, cid: cid('ada'), session: null }, undefined, at);
+      const reply = await call('POST', '/api/token', { room: created.json.code, proof: PROOF, name: 'Ada', cid: cid('ada'), session: null }, undefined, at);
+      expect(reply.json.share).toEqual({ width: 640, height: 360, fps: 5, bitrate: 4_000_000, audio: true });
     } finally {
       small.server.closeAllConnections();
       small.server.close();
