@@ -100,6 +100,8 @@ void UpdaterService::check_endpoint(std::size_t index, int timeout_ms, const Res
     Pending pending;
     pending.release = std::move(offered);
     updates_.emplace(rid, std::move(pending));
+    last_found_ = rid;
+    forget_unreachable();
     respond(update);
   });
 }
@@ -113,6 +115,16 @@ QJsonObject UpdaterService::describe(double rid, const UpdateRelease& release) c
           {"rawJson", release.raw}};
 }
 
+// The page asks for the update its last check found, or, when a check found another during an
+// installation, retries the one it was installing. Every other update is dropped with its manifest,
+// so that checks against a server that keeps offering do not add up; a download under way stays.
+void UpdaterService::forget_unreachable() {
+  std::erase_if(updates_, [this](const auto& entry) {
+    const auto& [rid, pending] = entry;
+    return rid != last_found_ && rid != last_asked_ && !pending.downloading;
+  });
+}
+
 void UpdaterService::download(const QJsonObject& args, const Respond& respond, bool then_install) {
   const double rid = args.value("rid").toDouble(-1);
   const auto found = updates_.find(rid);
@@ -123,6 +135,8 @@ void UpdaterService::download(const QJsonObject& args, const Respond& respond, b
   if (pending.downloading) return respond(Error{"this update is already being downloaded"});
   pending.downloading = true;
   pending.verified.reset();
+  last_asked_ = rid;
+  forget_unreachable();
 
   const double ch = channel.toDouble();
   DownloadEvents events;

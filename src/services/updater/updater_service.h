@@ -54,12 +54,16 @@ class UpdaterService final : public QObject {
   void download(const QJsonObject& args, const shell::Respond& respond, bool then_install);
   void install(double rid, const shell::Respond& respond);
   QJsonObject describe(double rid, const UpdateRelease& release) const;
+  void forget_unreachable();
 
   UpdaterSettings settings_;
   ChannelSend send_;
   QNetworkAccessManager network_;
   std::map<double, Pending> updates_;
   double next_rid_ = 1;
+  // What a later download can still ask for (see forget_unreachable); 0 for none.
+  double last_found_ = 0;
+  double last_asked_ = 0;
   // Last member: waits for a running installation before the rest is torn down.
   QThreadPool installer_;
 };
