@@ -75,6 +75,8 @@ TEST_F(UpdateManifest, RefusesWhatCannotBeInstalledSafely) {
   their_entry.insert("signature", their_signature);
   QJsonObject bad_signature = entry("https://dl.example/p");
   bad_signature.insert("signature", QString::fromStdString(to_base64("untrusted comment: x\nshort\n")));
+  QJsonObject empty_signature = entry("https://dl.example/p");
+  empty_signature.insert("signature", "");
   QJsonObject numeric_notes = entry("https://dl.example/p");
   numeric_notes.insert("notes", 3);
 
@@ -91,6 +93,7 @@ TEST_F(UpdateManifest, RefusesWhatCannotBeInstalledSafely) {
       {"no signature", with(unsigned_entry), "no signature"},
       {"a signature by another key", with(their_entry), "not with the configured key"},
       {"a truncated signature", with(bad_signature), "not a complete minisign signature file"},
+      {"an empty signature", with(empty_signature), "the update signature is not base64 text"},
       {"plain http elsewhere", with(entry("http://dl.example/p")), "neither https nor on this machine"},
       {"no address", with(QJsonObject{{"signature", signature}}), "no package address"},
       {"notes that are no text", with(numeric_notes), "notes is not text"},

@@ -131,6 +131,8 @@ TEST_F(UpdateSignature, RefusesIncompleteOrMalformedSignatureFiles) {
       good.substr(0, good.size() - 10),
       join_lines({lines[0], lines[1], lines[2]}),
       join_lines({lines[0], lines[1].substr(0, 60), lines[2], lines[3]}),
+      join_lines({lines[0], "", lines[2], lines[3]}),
+      join_lines({lines[0], lines[1], lines[2], ""}),
       join_lines({lines[1], lines[2], lines[3]}),
       join_lines({lines[0], lines[1], "comment: " + lines[2], lines[3]}),
       join_lines({lines[0], lines[1], lines[2], lines[3], "extra"}),

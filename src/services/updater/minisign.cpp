@@ -19,8 +19,10 @@ bool sodium_ready() {
   return ready;
 }
 
+// Nothing when `text` is no base64 or empty: no line or file of minisign's is, and libsodium is
+// never handed the null pointers of empty buffers.
 std::optional<std::vector<unsigned char>> from_base64(std::string_view text) {
-  if (!sodium_ready() || text.size() > kMaxFileBytes * 2) return std::nullopt;
+  if (text.empty() || !sodium_ready() || text.size() > kMaxFileBytes * 2) return std::nullopt;
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
   const char* end = nullptr;
