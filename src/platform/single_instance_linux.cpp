@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -61,10 +62,24 @@ std::optional<QString> private_subfolder(const QString& folder) {
   return folder;
 }
 
+// A private folder of this user directly in the home folder, when that is this user's own and
+// no one else may write in it: then no one else can have made the folder first.
+std::optional<QString> home_subfolder(const QString& name) {
+  const QString home = QDir::homePath();
+  struct stat st{};
+  if (home.isEmpty() || lstat(QFile::encodeName(home).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    warn(home + " is not a home folder only this user can write in");
+    return std::nullopt;
+  }
+  return private_subfolder(home + '/' + name);
+}
+
 // Where the instances of this program meet: in the session's runtime folder when it names one
-// that is this user's own; otherwise in a private folder of the program's data. Qt's stand-in
-// for an unset XDG_RUNTIME_DIR lies below the shared temporary folder, where another user can
-// make it first and so switch the guard off.
+// that is this user's own; otherwise in a private folder of the program's data; when another
+// user has made that one first, in a private folder in the home folder. Qt's stand-in for an
+// unset XDG_RUNTIME_DIR lies below the shared temporary folder, where another user can make it
+// first and so switch the guard off; a data folder someone else can write in would do the same.
 std::optional<QString> meeting_folder(const std::string& app_id) {
   if (!is_plain_app_id(app_id)) {
     warn("the application identifier cannot name a folder");
@@ -78,16 +93,13 @@ std::optional<QString> meeting_folder(const std::string& app_id) {
     }
   }
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (data.isEmpty()) {
-    warn("neither a runtime folder nor a data folder");
-    return std::nullopt;
-  }
-  const QString folder = data + '/' + id + "/instance";
-  if (const auto made = make_private_folder(std::filesystem::path(QFile::encodeName(folder).toStdString())); !made.ok()) {
+  if (!data.isEmpty()) {
+    const QString folder = data + '/' + id + "/instance";
+    const auto made = make_private_folder(std::filesystem::path(QFile::encodeName(folder).toStdString()));
+    if (made.ok()) return folder;
     warn(QString::fromStdString(made.error().message));
-    return std::nullopt;
   }
-  return folder;
+  return home_subfolder('.' + id + "-instance");
 }
 
 // One attempt: connect, send, and wait for the running instance to say it took the launch. Plain

@@ -134,31 +134,11 @@ struct EnvRestore {
   ~EnvRestore() { value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str()); }
 };
 
-TEST(SingleInstance, WithoutARuntimeFolderAFolderAnotherUserPlantedDoesNotSwitchTheGuardOff) {
-  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
-  EnvRestore keep_runtime("XDG_RUNTIME_DIR"), keep_tmp("TMPDIR");
-  Session session;
-  TempFolder tmp;
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  // Where Qt looks when XDG_RUNTIME_DIR is unset, made first by uid 4242.
-  const passwd* me = getpwuid(geteuid());
-  ASSERT_NE(me, nullptr);
-  const std::filesystem::path planted = tmp.path() / (std::string("runtime-") + me->pw_name);
-  ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
-  ASSERT_EQ(chown(planted.c_str(), 4242, 4242), 0);
-
+// A second launch with a link hands it to the running instance instead of starting a second program.
+void expect_second_launch_handed_over(Session& session) {
   std::vector<Launch> taken;
   SingleInstance first(kAppId, [&](Launch launch) { taken.push_back(std::move(launch)); });
   ASSERT_EQ(first.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
-
-  struct stat st{};
-  ASSERT_EQ(lstat(session.data_folder().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, geteuid());
-  EXPECT_TRUE(std::filesystem::is_empty(planted));
-
-  // A second launch with a link hands it to the first instead of starting a second program.
   const Launch link{{"/opt/parlune", "parlune://join/ABCDEF-GHJKMNPQ"}, "/home/me"};
   std::optional<SingleInstance::Claim> second_claim;
   std::thread second([&] {
@@ -171,6 +151,57 @@ TEST(SingleInstance, WithoutARuntimeFolderAFolderAnotherUserPlantedDoesNotSwitch
   EXPECT_EQ(second_claim, SingleInstance::Claim::handed_over);
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0].args, link.args);
+}
+
+void expect_private_folder_of_mine(const std::filesystem::path& folder) {
+  struct stat st{};
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder;
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  EXPECT_EQ(st.st_uid, geteuid()) << folder;
+}
+
+// Planting a folder of another user needs root: another user's folders cannot be made otherwise.
+constexpr uid_t kOtherUser = 4242;
+
+TEST(SingleInstance, WithoutARuntimeFolderAFolderAnotherUserPlantedDoesNotSwitchTheGuardOff) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
+  EnvRestore keep_runtime("XDG_RUNTIME_DIR"), keep_tmp("TMPDIR");
+  Session session;
+  TempFolder tmp;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  // Where Qt looks when XDG_RUNTIME_DIR is unset, made first by another user.
+  const passwd* me = getpwuid(geteuid());
+  ASSERT_NE(me, nullptr);
+  const std::filesystem::path planted = tmp.path() / (std::string("runtime-") + me->pw_name);
+  ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+  ASSERT_EQ(chown(planted.c_str(), kOtherUser, kOtherUser), 0);
+
+  expect_second_launch_handed_over(session);
+  expect_private_folder_of_mine(session.data_folder());
+  EXPECT_TRUE(std::filesystem::is_empty(planted));
+}
+
+TEST(SingleInstance, ADataFolderMeetingPlaceAnotherUserPlantedDoesNotSwitchTheGuardOff) {
+  if (geteuid() != 0) GTEST_SKIP() << "planting a folder of another user needs root";
+  EnvRestore keep_runtime("XDG_RUNTIME_DIR"), keep_home("HOME");
+  Session session;
+  TempFolder home;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("HOME", home.path().c_str(), 1);
+  std::filesystem::create_directories(session.data_folder());
+  ASSERT_EQ(chown(session.data_folder().c_str(), kOtherUser, kOtherUser), 0);
+
+  expect_second_launch_handed_over(session);
+  expect_private_folder_of_mine(home.path() / (std::string(".") + kAppId + "-instance"));
+  EXPECT_TRUE(std::filesystem::is_empty(session.data_folder()));
+
+  // A home folder others may write in is no safe place either: then the launch runs alone.
+  chmod(home.path().c_str(), 0777);
+  std::filesystem::remove_all(home.path() / (std::string(".") + kAppId + "-instance"));
+  SingleInstance alone(kAppId, [](Launch) {});
+  EXPECT_EQ(alone.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
+  EXPECT_FALSE(std::filesystem::exists(home.path() / (std::string(".") + kAppId + "-instance")));
 }
 
 }  // namespace
