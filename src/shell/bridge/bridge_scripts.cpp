@@ -15,13 +15,13 @@ QString read_resource(const QString& path) {
   return QString::fromUtf8(file.readAll());
 }
 
-QWebEngineScript document_script(const QString& name, const QString& source) {
+QWebEngineScript document_script(const QString& name, const QString& source, bool every_frame = false) {
   QWebEngineScript script;
   script.setName(name);
   script.setSourceCode(source);
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
+  script.setRunsOnSubFrames(every_frame);
   return script;
 }
 
@@ -43,10 +43,11 @@ void install_bridge_scripts(QWebEnginePage& page, const BridgeScripts& scripts) 
   page.scripts().insert(document_script("parlune-bridge", scripts.bridge));
 }
 
-void install_page_script(QWebEnginePage& page, const QString& name, const QString& resource, const QString& app_origin) {
+void install_page_script(QWebEnginePage& page, const QString& name, const QString& resource, const QString& app_origin,
+                         bool every_frame) {
   QString source = read_resource(resource);
   source.replace("%ORIGIN%", app_origin);
-  page.scripts().insert(document_script(name, source));
+  page.scripts().insert(document_script(name, source, every_frame));
 }
 
 }  // namespace parlune::shell

@@ -19,7 +19,8 @@ BridgeScripts make_bridge_scripts(const QString& app_origin, const std::string& 
 void install_bridge_scripts(QWebEnginePage& page, const BridgeScripts& scripts);
 
 // Adds one more compiled-in script (a resource path) to the page's document creation, with the
-// app origin filled in for its "%ORIGIN%".
-void install_page_script(QWebEnginePage& page, const QString& name, const QString& resource, const QString& app_origin);
+// app origin filled in for its "%ORIGIN%": in the top frame, or with `every_frame` in its frames too.
+void install_page_script(QWebEnginePage& page, const QString& name, const QString& resource, const QString& app_origin,
+                         bool every_frame = false);
 
 }  // namespace parlune::shell

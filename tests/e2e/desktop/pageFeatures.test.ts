@@ -78,28 +78,12 @@ describe('the window and its page', () => {
   const writeText = (text: string, opts: { userGesture?: boolean } = {}) =>
     page.evaluate<string>(`navigator.clipboard.writeText(${JSON.stringify(text)}).then(() => 'copied', (e) => e.name + ': ' + e.message)`, opts);
 
-  it('copies to the system clipboard from the app, by both ways a page copies', async () => {
+  it('copies to the system clipboard from the app through its clipboard command', async () => {
     const text = `copied-by-click-${Math.random().toString(36).slice(2)}`;
     await setClipboard('before');
     await copyButton(text);
     assert.equal(await clickCopyButton(), 'copied');
     await until('navigator.clipboard.writeText reaches the X clipboard', async () => (await clipboard()) === text);
-    for (const [way, copy] of [
-      ['execCommand("copy")', (t: string) => `(() => {
-        const area = document.createElement('textarea');
-        area.value = ${JSON.stringify(t)};
-        document.body.append(area);
-        area.select();
-        const done = document.execCommand('copy');
-        area.remove();
-        return done;
-      })()`],
-    ] as const) {
-      const text = `copied-${way}-${Math.random().toString(36).slice(2)}`;
-      await setClipboard('before');
-      assert.equal(await gesture(copy(text)), true, way);
-      await until(`${way} reaches the X clipboard`, async () => (await clipboard()) === text);
-    }
   });
 
   it('puts text on the clipboard only for a person who just acted in the shown window, and only a few KiB', async () => {
@@ -191,6 +175,104 @@ describe('the window and its page', () => {
       await reload();
       framed.close();
     }
+  });
+
+  it("gives script's own copy and cut nothing past the gate, after a person's click, shown or hidden in the tray, in the page or a frame of its own", async () => {
+    const SCRIPTED = 'scripted '.repeat(1024);
+    // On a click the probe selects 9 KiB in a text area of `where` (the page, or a blank frame of
+    // the same origin made before the click), asks the engine to copy or cut it, and focuses an
+    // input of that frame: a paste there reads the clipboard after the engine took the copy.
+    const probe = (command: 'copy' | 'cut', where: 'page' | 'frame', hide: boolean) =>
+      page.evaluate(`(() => {
+        document.querySelector('#copy-probe')?.remove();
+        document.querySelector('#frame-probe')?.remove();
+        const frame = Object.assign(document.createElement('iframe'), { id: 'frame-probe' });
+        frame.style.cssText = 'position:fixed;left:10px;top:300px;width:300px;height:100px;z-index:99999';
+        document.body.append(frame);
+        const doc = ${where === 'frame'} ? frame.contentDocument : document;
+        const button = Object.assign(document.createElement('button'), { id: 'copy-probe', textContent: 'copy' });
+        button.style.cssText = 'position:fixed;left:200px;top:200px;width:120px;height:40px;z-index:99999';
+        window.__copied = null;
+        button.addEventListener('click', () => {
+          if (${hide}) window.__PARLUNE_BRIDGE__.invoke('plugin:window|close');
+          const area = doc.createElement('textarea');
+          area.value = ${JSON.stringify(SCRIPTED)};
+          doc.body.append(area);
+          area.select();
+          const done = doc.execCommand('${command}');
+          area.remove();
+          window.__copied = String(done);
+        });
+        document.body.append(button);
+        return true;
+      })()`);
+    // What a person's Ctrl+V in an input of `where` finds on the clipboard, read by the page's paste
+    // event: it asks the engine for the clipboard after the engine has taken every earlier write.
+    const pasted = async (where: 'page' | 'frame') => {
+      await xdo('windowactivate', '--sync', desktop.windowId);
+      await page.evaluate(`(() => {
+        const doc = ${where === 'frame'} ? document.querySelector('#frame-probe').contentDocument : document;
+        doc.querySelector('#paste-probe')?.remove();
+        const input = Object.assign(doc.createElement('input'), { id: 'paste-probe' });
+        window.__pasted = null;
+        input.addEventListener('paste', (e) => { window.__pasted = e.clipboardData.getData('text/plain'); e.preventDefault(); }, { once: true });
+        doc.body.append(input);
+        input.focus();
+        return true;
+      })()`);
+      await xdo('key', 'ctrl+v');
+      return until('the paste arrived', async () => {
+        const text = await page.evaluate<string | null>('window.__pasted');
+        return text !== null && { text };
+      });
+    };
+    const held = (text: string) => (text.includes('scripted') ? `${text.length} characters of the script's` : text);
+    for (const command of ['copy', 'cut'] as const) {
+      for (const where of ['page', 'frame'] as const) {
+        for (const hide of [false, true]) {
+          const what = `${command} in the ${where}${hide ? ', hidden in the tray' : ''}`;
+          await setClipboard('kept');
+          await probe(command, where, hide);
+          const done = await clickCopyButton();
+          // In the page the command itself is refused; in a frame the engine may take it first.
+          if (where === 'page') assert.equal(done, 'false', what);
+          if (hide) {
+            await until('hidden in the tray', async () => (await invoke('is_visible')) === false);
+            await display.x(SHELL_BINARY, []);
+            await until('the window is shown again', async () => (await invoke('is_visible')) === true);
+          }
+          const { text } = await pasted(where);
+          assert.ok(!text.includes('scripted'), `${what}: the clipboard held ${held(text)}`);
+          assert.ok(!(await clipboard()).includes('scripted'), `${what}: the X clipboard held the script's text`);
+          if (where === 'page') assert.equal(text, 'kept', what);
+        }
+      }
+    }
+
+    // A person's own copy keys still copy; a page's copy handler that puts 9 KiB in their place does not.
+    for (const [what, handler, expected] of [
+      ["a person's Ctrl+C", '', 'selected by hand'],
+      ["a person's Ctrl+C, the page's handler swapping in 9 KiB", `e.clipboardData.setData('text/plain', ${JSON.stringify(SCRIPTED)}); e.preventDefault();`, ''],
+    ] as const) {
+      await setClipboard('kept');
+      await page.evaluate(`(() => {
+        document.querySelector('#select-probe')?.remove();
+        const input = Object.assign(document.createElement('input'), { id: 'select-probe', value: 'selected by hand' });
+        input.style.cssText = 'position:fixed;left:10px;top:60px;z-index:99999';
+        window.__copyEvent = false;
+        input.addEventListener('copy', (e) => { ${handler} window.__copyEvent = true; });
+        document.body.append(input);
+        input.focus();
+        input.select();
+        return true;
+      })()`);
+      await xdo('windowactivate', '--sync', desktop.windowId);
+      await xdo('key', 'ctrl+c');
+      await until(`${what}: the page saw the copy`, () => page.evaluate<boolean>('window.__copyEvent'));
+      const { text } = await pasted('page');
+      assert.equal(held(text), expected, what);
+    }
+    await page.evaluate(`['#copy-probe', '#frame-probe', '#select-probe', '#paste-probe'].forEach((s) => document.querySelector(s)?.remove())`);
   });
 
   it('leaves the page unzoomed by Ctrl + wheel and Ctrl + "+", "=" and "-"', async () => {
