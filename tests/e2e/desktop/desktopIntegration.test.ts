@@ -103,12 +103,12 @@ describe('updates of the application in the real window', () => {
     const r = await fetch(`${desktop.dev.api}/__updates/${path}${query}`, { method: 'PUT', body: typeof body === 'string' ? body : new Uint8Array(body) });
     assert.equal(r.status, 204);
   };
-  const offer = (signature: string, query = '', bytes = packageBytes) =>
+  const offer = (signature: string, query = '', bytes = packageBytes, version = '0.2.0') =>
     Promise.all([
       put(
         `${PLATFORM}.json`,
         JSON.stringify({
-          version: '0.2.0',
+          version,
           notes: 'Faster rooms\nFewer clicks',
           pub_date: '2024-05-01T10:00:00Z',
           platforms: { [PLATFORM]: { url: `${desktop.dev.api}/updates/packages/new.bin`, signature } },
@@ -202,6 +202,62 @@ describe('updates of the application in the real window', () => {
     await until('the retry downloaded again', async () => (await downloads()) === 2);
     await until('the retry failed too', async () => (await screen()).status === FAILED);
     assert.equal(desktop.shell.child.exitCode, null, 'a refused package restarted the program');
+  });
+
+  it('lets the person leave the screen after a forged update failed and use the application, and offers the update again for another version or at the next start', async () => {
+    // The configured key's id with 64 random bytes for a signature: offered, refused once downloaded.
+    const lines = Buffer.from(ours.sign(packagePath), 'base64').toString('utf8').split('\n');
+    const signed = Buffer.from(lines[1]!, 'base64');
+    randomBytes(64).copy(signed, 10);
+    lines[1] = signed.toString('base64');
+    const forged = Buffer.from(lines.join('\n')).toString('base64');
+    const failedFor = (version: string) =>
+      until(`the installation of ${version} failed`, async () => {
+        const s = await screen();
+        return s.status === FAILED && s.ready === `Version ${version} is ready. The app will restart when the download finishes.` && s;
+      });
+    const buttons = () => desktop.page.evaluate<string[]>(`[...document.querySelectorAll('.update-card button')].map((b) => b.textContent)`);
+
+    await offer(forged);
+    await launch();
+    assert.equal((await failedFor('0.2.0')).covers, true);
+    assert.deepEqual(await buttons(), ['Try again', 'Continue without updating']);
+    await settledScreenshot(desktop.display, desktop.windowId, join(ARTIFACTS, 'update-failed-leave.png'));
+    // Trying again stays on the screen's button.
+    await clickOn(desktop.page, '.update-card button', 'Try again');
+    await until('the retry downloaded again', async () => (await downloads()) === 2);
+    await failedFor('0.2.0');
+
+    await clickOn(desktop.page, '.update-card button', 'Continue without updating');
+    await until('the update screen is gone', async () => !(await screen()).shown);
+    // The application answers the person: past the welcome screen as a guest, a name typed in.
+    await clickOn(desktop.page, '.welcome .btn.ghost');
+    await typeInto(desktop.page, '.home .profile-card .field-row input', 'Ada');
+    await until('the home screen took the name', () => desktop.page.evaluate(`document.querySelector('.home .profile-card .field-row input').value === 'Ada'`));
+    await settledScreenshot(desktop.display, desktop.windowId, join(ARTIFACTS, 'update-left-home.png'));
+
+    // The same version found again stays left: once the application's check and one of the test's
+    // own after it are answered and two frames drawn, a screen it took as due would show.
+    const before = await checks();
+    await desktop.page.evaluate(`(window.dispatchEvent(new Event('online')), true)`);
+    await until('the network coming back made the application check', async () => (await checks()) > before);
+    await desktop.page.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:updater|check', { timeout: 60000 })
+      .then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))))`);
+    assert.equal((await screen()).shown, false, 'the version left was offered again in the same run');
+    assert.equal(await downloads(), 2);
+
+    // Another version is offered and installed at once.
+    await offer(forged, '', packageBytes, '0.2.1');
+    await desktop.page.evaluate(`(window.dispatchEvent(new Event('online')), true)`);
+    assert.equal((await failedFor('0.2.1')).covers, true);
+    assert.equal(await downloads(), 3);
+    await clickOn(desktop.page, '.update-card button', 'Continue without updating');
+    await until('the update screen is gone again', async () => !(await screen()).shown);
+
+    // The next start offers it again.
+    await desktop.stop();
+    await launch();
+    await failedFor('0.2.1');
   });
 
   it('waits while a room is open, and installs once it is left', async () => {

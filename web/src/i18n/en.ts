@@ -161,6 +161,7 @@ export const en = Object.freeze({
   updateInstalling: 'Installing and restarting',
   updateFailed: 'Update failed. Check your connection and try again.',
   retry: 'Try again',
+  updateLater: 'Continue without updating',
   screenFailed: 'This screen ran into a problem and was closed. The app keeps running.',
   goHome: 'Home',
   // Settings, appearance and bug report

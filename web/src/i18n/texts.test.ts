@@ -21,7 +21,7 @@ const KEYS = `
   fullscreen effects roomEffects roomEffectsEmpty uploadEffect deleteEffect effectUploaded
   winMinimize winMaximize close lobby profile friends requests settings savedRooms noRooms forget
   footLeft footRight updateRequired updateReady updateNotes updateNow updating updateInstalling
-  updateFailed retry screenFailed goHome account guest guestHint leaveGuest audio micDevice speakerDevice
+  updateFailed retry updateLater screenFailed goHome account guest guestHint leaveGuest audio micDevice speakerDevice
   systemDefault deviceHint gateLabel gateHint gateOff pttKeyLabel pttKeyHint appearance theme
   themeDark themeLight accentColor accentLime accentViolet accentOrange accentBlue accentPink
   accentTeal accentRed accentYellow accentEmerald bgColor bgNavy bgGray application autostart
@@ -57,7 +57,7 @@ const placeholders = (text: string) => text.match(/\{[a-z]\}/g) ?? [];
 
 describe('text tables', () => {
   it('hold every key once, in the same order in both languages', () => {
-    expect(new Set(KEYS).size).toBe(350);
+    expect(new Set(KEYS).size).toBe(351);
     expect(Object.keys(en)).toEqual(KEYS);
     expect(Object.keys(tr)).toEqual(KEYS);
   });

@@ -163,6 +163,7 @@ export const tr: TextTable = Object.freeze({
   updateInstalling: 'Kuruluyor ve yeniden başlatılıyor',
   updateFailed: 'Güncelleme başarısız. Bağlantını kontrol edip tekrar dene.',
   retry: 'Tekrar dene',
+  updateLater: 'Güncellemeden devam et',
   screenFailed: 'Bu ekranda bir sorun çıktı ve ekran kapatıldı. Uygulama çalışmaya devam ediyor.',
   goHome: 'Ana sayfa',
   // Settings, appearance and bug report

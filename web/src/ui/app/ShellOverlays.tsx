@@ -10,10 +10,10 @@ import type { View } from './viewRules';
 
 /** What lies over the screens: the update screen, the dialogs, the context menu, the connecting cover and the toast. */
 export function ShellOverlays({ shell }: { shell: Shell }) {
-  const { toast, showToast, account, user, room, inRoom, update, updateDue, autostart, accent, theme, background, rooms, menu, signOut, accountDone, view, overlay, settingsOpen, setSettingsOpen, accountMode, setAccountMode, reportOpen, setReportOpen, confirmation, setConfirmation } = shell;
+  const { toast, showToast, account, user, room, inRoom, update, updateFlow, autostart, accent, theme, background, rooms, menu, signOut, accountDone, view, overlay, settingsOpen, setSettingsOpen, accountMode, setAccountMode, reportOpen, setReportOpen, confirmation, setConfirmation } = shell;
   return (
     <>
-      {updateDue && <UpdateScreen update={update} install={update.install} />}
+      {updateFlow.due && <UpdateScreen update={update} install={update.install} leave={updateFlow.leave} />}
       {settingsOpen && (
         <SettingsDialog
           room={room}

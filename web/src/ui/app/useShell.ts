@@ -64,7 +64,7 @@ export function useShell(services: ShellServices) {
   const room = useRoomController(media, s.roomDeps);
   const inRoom = isInRoom(room.status);
   const update = useUpdateService(s.report);
-  const updateDue = useUpdateFlow(update, room.status);
+  const updateFlow = useUpdateFlow(update, room.status);
   const autostart = useAutostartSetting();
   const accent = useAccent();
   const theme = useTheme();
@@ -199,7 +199,7 @@ export function useShell(services: ShellServices) {
 
   return {
     s, t, lang, setLang, name, setHomeName, setGuest, nameMissing, presetCode, toast, showToast,
-    account, user, room, inRoom, update, updateDue, autostart, accent, theme, background,
+    account, user, room, inRoom, update, updateFlow, autostart, accent, theme, background,
     fr, share, dm, dmTabs, tabName, rooms, setRooms, menu, flows, signOut, greet, accountDone,
     view, setView, partner, partnerFriend, friendsOrNull, screen, welcome, overlay,
     settingsOpen, setSettingsOpen, accountMode, setAccountMode, openAccount, reportOpen, setReportOpen,

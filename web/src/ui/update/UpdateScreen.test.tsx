@@ -10,10 +10,13 @@ const available = { version: '0.2.0', notes: '' };
 
 function show(update: Partial<UpdateState>, texts = en) {
   const install = vi.fn();
-  const view = render(<UpdateScreen update={{ available, progress: null, installing: false, error: null, ...update }} install={install} />, { texts });
+  const leave = vi.fn();
+  const view = render(<UpdateScreen update={{ available, progress: null, installing: false, error: null, ...update }} install={install} leave={leave} />, { texts });
   const q = (selector: string) => view.container.querySelector<HTMLElement>(selector);
   return {
     install,
+    leave,
+    buttons: [...view.container.querySelectorAll('button')].map((b) => b.textContent),
     status: q('.update-status')?.textContent,
     bar: q('.update-progress > div')?.style.width,
     button: q('button.btn.primary'),
@@ -46,6 +49,17 @@ describe('the update screen', () => {
     expect(screen.q('img')).toBeNull();
     fireEvent.click(screen.button!);
     expect(screen.install).toHaveBeenCalledOnce();
+  });
+
+  it('offers to go on without the update only after a failed installation, in both languages', () => {
+    expect(show({}).buttons).toEqual(['Update now']);
+    expect(show({ installing: true, progress: 0.5 }).buttons).toEqual([]);
+    const failed = { error: 'the update package does not match its signature' };
+    expect(show(failed, textsFor('tr')).buttons).toEqual(['Tekrar dene', 'Güncellemeden devam et']);
+    const screen = show(failed);
+    expect(screen.buttons).toEqual(['Try again', 'Continue without updating']);
+    fireEvent.click(screen.q('button:not(.primary)')!);
+    expect([screen.leave.mock.calls.length, screen.install.mock.calls.length]).toEqual([1, 0]);
   });
 
   it('has no notes block when the update has no notes', () => {

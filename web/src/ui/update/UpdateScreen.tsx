@@ -6,6 +6,8 @@ import { useText } from '../common/textContext';
 export interface UpdateScreenProps {
   update: UpdateState;
   install: () => unknown;
+  /** Goes on without the update, after a failed installation. */
+  leave: () => void;
 }
 
 const percentOf = (progress: number | null) => Math.round(100 * (progress ?? 0));
@@ -18,7 +20,7 @@ function statusText(t: TextTable, { progress, installing, error }: UpdateState):
 }
 
 /** Covers the interface while an update is due; the notes come from the unsigned manifest, so they stay plain text. */
-export function UpdateScreen({ update, install }: UpdateScreenProps) {
+export function UpdateScreen({ update, install, leave }: UpdateScreenProps) {
   const t = useText();
   const { available, progress, installing, error } = update;
   const notes = available?.notes ?? '';
@@ -37,11 +39,18 @@ export function UpdateScreen({ update, install }: UpdateScreenProps) {
           <div style={{ width: `${percentOf(progress)}%` }} />
         </div>
         <div className="update-status">{statusText(t, update)}</div>
-        {(error !== null || !installing) && (
-          <button type="button" className="btn primary" onClick={() => void install()}>
-            {error !== null ? t.retry : t.updateNow}
-          </button>
-        )}
+        <div className="update-actions">
+          {(error !== null || !installing) && (
+            <button type="button" className="btn primary" onClick={() => void install()}>
+              {error !== null ? t.retry : t.updateNow}
+            </button>
+          )}
+          {error !== null && !installing && (
+            <button type="button" className="btn" onClick={leave}>
+              {t.updateLater}
+            </button>
+          )}
+        </div>
       </div>
     </div>
   );

@@ -1,7 +1,7 @@
 import { act, renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import * as processBindings from '../../desktop/process';
-import { fakeBridge, PATIENT } from '../../desktop/testBridge';
+import { deferred, fakeBridge, PATIENT } from '../../desktop/testBridge';
 import * as updaterBindings from '../../desktop/updater';
 import { useUpdateService } from '../../desktop/useUpdateService';
 import type { RoomStatus } from '../../room/roomController';
@@ -28,7 +28,8 @@ function setup(wrapper: (typeof MOUNTS)[number][1], status: RoomStatus) {
           network: new EventTarget(),
         }),
       );
-      return { update, due: useUpdateFlow(update, status) };
+      const flow = useUpdateFlow(update, status);
+      return { update, due: flow.due, leave: flow.leave };
     },
     { initialProps: { status }, wrapper },
   );
@@ -64,5 +65,27 @@ describe.each(MOUNTS)('installing an update when it becomes due, %s', (_mount, w
     hook.rerender({ status: 'connecting' });
     await act(() => hook.result.current.update.check());
     expect(fake.count(INSTALL)).toBe(1);
+  });
+
+  it('lets the person go on after a failed installation, until a check finds another version', async () => {
+    const { fake, hook } = setup(wrapper, 'idle');
+    const download = deferred();
+    fake.on(INSTALL, () => download.promise);
+    await waitFor(() => expect(hook.result.current.update.installing).toBe(true), PATIENT);
+    // Not while it installs: only a failure lets the person leave.
+    act(() => hook.result.current.leave());
+    expect(hook.result.current.due).toBe(true);
+    download.reject('the update package does not match its signature');
+    await waitFor(() => expect(hook.result.current.update.error).not.toBeNull(), PATIENT);
+    act(() => hook.result.current.leave());
+    expect(hook.result.current.due).toBe(false);
+    // The same version found again stays left; another version is offered and installed.
+    await act(() => hook.result.current.update.check());
+    expect([hook.result.current.due, fake.count(INSTALL)]).toEqual([false, 1]);
+    fake.on(CHECK, () => ({ rid: 2, currentVersion: '0.1.63', version: '0.2.1', date: null, body: '', rawJson: {} }));
+    await act(() => hook.result.current.update.check());
+    expect(hook.result.current.due).toBe(true);
+    await waitFor(() => expect(fake.count(INSTALL)).toBe(2), PATIENT);
+    expect(fake.commands.filter(([cmd]) => cmd === INSTALL).map(([, args]) => args.rid)).toEqual([1, 2]);
   });
 });
