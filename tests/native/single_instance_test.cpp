@@ -191,17 +191,18 @@ TEST(SingleInstance, ADataFolderMeetingPlaceAnotherUserPlantedDoesNotSwitchTheGu
   setenv("HOME", home.path().c_str(), 1);
   std::filesystem::create_directories(session.data_folder());
   ASSERT_EQ(chown(session.data_folder().c_str(), kOtherUser, kOtherUser), 0);
+  const std::filesystem::path in_home = home.path() / (std::string(".") + kAppId + "-instance");
 
   expect_second_launch_handed_over(session);
-  expect_private_folder_of_mine(home.path() / (std::string(".") + kAppId + "-instance"));
+  expect_private_folder_of_mine(in_home);
   EXPECT_TRUE(std::filesystem::is_empty(session.data_folder()));
 
   // A home folder others may write in is no safe place either: then the launch runs alone.
   chmod(home.path().c_str(), 0777);
-  std::filesystem::remove_all(home.path() / (std::string(".") + kAppId + "-instance"));
+  std::filesystem::remove_all(in_home);
   SingleInstance alone(kAppId, [](Launch) {});
   EXPECT_EQ(alone.claim({{"first"}, "/"}), SingleInstance::Claim::running_instance);
-  EXPECT_FALSE(std::filesystem::exists(home.path() / (std::string(".") + kAppId + "-instance")));
+  EXPECT_FALSE(std::filesystem::exists(in_home));
 }
 
 }  // namespace
