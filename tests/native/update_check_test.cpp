@@ -80,9 +80,9 @@ class UpdateCheck : public ::testing::Test {
     signature = QString::fromStdString(to_base64(ours.sign(folder.path() / "pkg", "t")));
   }
 
-  // A manifest that offers version 9.0.0, padded with notes to `size` bytes.
-  QByteArray manifest(qsizetype size) const {
-    QJsonObject m{{"version", "9.0.0"}, {"url", server.url("p")}, {"signature", signature}, {"notes", ""}};
+  // A manifest that offers `version`, padded with notes to `size` bytes.
+  QByteArray manifest(qsizetype size, const QString& version = "9.0.0") const {
+    QJsonObject m{{"version", version}, {"url", server.url("p")}, {"signature", signature}, {"notes", ""}};
     const qsizetype bare = QJsonDocument(m).toJson(QJsonDocument::Compact).size();
     m.insert("notes", QString(size - bare, 'n'));
     return QJsonDocument(m).toJson(QJsonDocument::Compact);
@@ -189,26 +189,35 @@ std::size_t heap_in_use() {
 }
 
 TEST_F(UpdaterCommands, RepeatedChecksHoldOnlyWhatALaterDownloadCanAskFor) {
-  const QByteArray body = manifest(kMiB - 100);
-  server.answer(with_length(body), body);
-  for (int i = 0; i < 3; ++i) check();
+  int checks = 0;
+  // A server that offers another version at every check, or the same one again.
+  const auto offer = [&](bool another = true) {
+    if (another) ++checks;
+    const QByteArray body = manifest(kMiB - 100, QStringLiteral("9.0.%1").arg(checks));
+    server.answer(with_length(body), body);
+    return check();
+  };
+  for (int i = 0; i < 3; ++i) offer();
   const std::size_t settled = heap_in_use();
-  for (int i = 0; i < 30; ++i) check();
+  for (int i = 0; i < 30; ++i) offer();
   // Each update held with its manifest would be more than 1 MiB.
   EXPECT_LT(heap_in_use(), settled + 8 * kMiB);
 
   const auto unknown = [](double rid) { return "no checked update has the rid " + std::to_string(static_cast<int>(rid)); };
-  const double first = check();
-  const double second = check();
+  const std::string refused = "the update package does not match its signature";
+  const double first = offer();
+  const double second = offer();
   EXPECT_EQ(download(first), unknown(first));
-  EXPECT_EQ(download(second), "the update package does not match its signature");
+  EXPECT_EQ(download(second), refused);
+  // The same update found again keeps its rid.
+  EXPECT_EQ(offer(false), second);
   // A check during a download: the page may still ask for the update it was installing.
-  const double third = check();
-  EXPECT_EQ(download(second), "the update package does not match its signature");
-  const double fourth = check();
+  const double third = offer();
+  EXPECT_EQ(download(second), refused);
+  const double fourth = offer();
   EXPECT_EQ(download(third), unknown(third));
-  EXPECT_EQ(download(second), "the update package does not match its signature");
-  EXPECT_EQ(download(fourth), "the update package does not match its signature");
+  EXPECT_EQ(download(second), refused);
+  EXPECT_EQ(download(fourth), refused);
 }
 
 }  // namespace

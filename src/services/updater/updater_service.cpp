@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QJsonValue>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "platform/updates.h"
 #include "services/command_values.h"
@@ -95,14 +96,9 @@ void UpdaterService::check_endpoint(std::size_t index, int timeout_ms, const Res
     if (!release.ok()) return respond(std::move(release).error());
     auto& offered = release.value();
     if (!(offered.version > settings_.current_version)) return respond(QJsonValue());
-    const double rid = next_rid_++;
-    const QJsonObject update = describe(rid, offered);
-    Pending pending;
-    pending.release = std::move(offered);
-    updates_.emplace(rid, std::move(pending));
-    last_found_ = rid;
+    const double rid = hold(std::move(offered));
     forget_unreachable();
-    respond(update);
+    respond(describe(rid, updates_.at(rid).release));
   });
 }
 
@@ -113,6 +109,19 @@ QJsonObject UpdaterService::describe(double rid, const UpdateRelease& release) c
           {"date", text_or_null(release.pub_date)},
           {"body", text_or_null(release.notes)},
           {"rawJson", release.raw}};
+}
+
+// The same manifest found again is the same update, under the rid it was given first: every
+// rid a check has answered with stays good for as long as the server offers that update.
+double UpdaterService::hold(UpdateRelease&& offered) {
+  const auto same = std::find_if(updates_.begin(), updates_.end(),
+                                 [&](const auto& entry) { return entry.second.release.raw == offered.raw; });
+  if (same != updates_.end()) return last_found_ = same->first;
+  const double rid = next_rid_++;
+  Pending pending;
+  pending.release = std::move(offered);
+  updates_.emplace(rid, std::move(pending));
+  return last_found_ = rid;
 }
 
 // The page asks for the update its last check found, or, when a check found another during an

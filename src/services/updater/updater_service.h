@@ -54,6 +54,7 @@ class UpdaterService final : public QObject {
   void download(const QJsonObject& args, const shell::Respond& respond, bool then_install);
   void install(double rid, const shell::Respond& respond);
   QJsonObject describe(double rid, const UpdateRelease& release) const;
+  double hold(UpdateRelease&& offered);
   void forget_unreachable();
 
   UpdaterSettings settings_;
