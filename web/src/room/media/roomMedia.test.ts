@@ -152,6 +152,7 @@ describe('the own screen share', () => {
     ['AbortError', 'picker closed', null],
     ['Error', 'User CANCELLED', null],
     ['Error', 'Could not start video source', 'errShare'],
+    ['NotAllowedError', 'Invalid state', 'errShare'],
   ])('a failure %s "%s" sets error %s', async (name, message, error) => {
     const s = setup();
     const room = await s.join();

@@ -2,7 +2,8 @@ import { ConnectionState } from 'livekit-client';
 import type { ShareSettings } from '../../api/roomApi';
 import type { PushToTalkBinding } from '../../voice/pushToTalk';
 import { SHARE_DEFAULTS } from '../constants';
-import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare } from './localMedia';
+import { applyVoice, microphoneTrack, syncMicrophone, toggleScreenShare } from './localMedia';
+import { shareRefused } from './shareRefused';
 import { failureMessage, type RoomCore } from '../roomCore';
 import type { RoomPeers } from '../peers/roomPeers';
 
