@@ -159,7 +159,7 @@ describe('the own screen share', () => {
     room.localParticipant.shareResult = async () => {
       throw Object.assign(new Error(message), { name });
     };
-    await s.controller.toggleShare();
+    expect(await s.controller.toggleShare()).toBe(error);
     expect(s.view().error).toBe(error);
     expect(s.view().shares).toEqual([]);
     if (error) expect(s.deps.report).toHaveBeenCalledWith('warn', `screen share failed: ${message}`);
