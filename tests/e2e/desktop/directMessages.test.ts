@@ -6,7 +6,6 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { reloadWith, type PageSession } from '../lib/cdp.ts';
-import { en } from '../../../web/src/i18n/en.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
@@ -114,9 +113,10 @@ describe('direct messages and a screen share between the desktop window and Chro
   it("shares the window's screen with Bo alone: Bo watches its frames, and the share ends for Bo when the window stops it", async () => {
     await reloadWith(window, { 'tw.lang': '"en"' });
     await until('Bo in the window', () => openRow(window, 'Bo'));
-    await clickOn(window, '.dm-head button', en.shareScreen);
-    const stop = `[...document.querySelectorAll('.dm-head button')].find((b) => b.textContent.includes(${JSON.stringify(en.shareStop)}))`;
-    await shows(window, `!!${stop}`, 'its share with Bo on');
+    await clickOn(window, '.dm-head button', 'Share screen');
+    const stop = `[...document.querySelectorAll('.dm-head button')].find((b) => b.textContent.includes("Stop sharing"))`;
+    // A share the window could not start says so in a toast.
+    assert.equal(await shows(window, `(${stop} && 'sharing') || (document.querySelector('.toast')?.textContent === "Screen sharing could not start." && 'failed')`, 'its share with Bo on, or its failure'), 'sharing');
 
     await adaRow().click();
     // Bo learns of the share from its start message, and watches.
@@ -127,7 +127,7 @@ describe('direct messages and a screen share between the desktop window and Chro
     await shoot('share-with-friend-en');
     await peer.screenshot({ path: join(ARTIFACTS, 'social-share-watched-chromium.png') });
 
-    await clickOn(window, '.dm-head button', en.shareStop);
+    await clickOn(window, '.dm-head button', 'Stop sharing');
     await peer.locator('.dm-share').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     await shows(window, `!${stop} && !document.querySelector('.dm-share')`, 'its share ended');
   });

@@ -3,7 +3,6 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { en } from '../../../web/src/i18n/en.ts';
 import type { ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { joinQuietly } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
@@ -54,8 +53,10 @@ describe('a person in a room in the desktop window, with a guest in Chromium', (
     before(() => roomWithBo());
 
     it("shares the window's screen: the guest decodes its frames, and the share ends there when the window stops it", async () => {
-      await clickOn(desktop.page, `.controls button[title=${q(en.shareScreen)}]`);
-      await shows(desktop.page, `document.querySelector(${q(`.controls button[title="${en.shareStop}"]`)}) !== null`, 'its share on');
+      await clickOn(desktop.page, `.controls button[title="Share screen"]`);
+      // A share the window could not start says so in a toast.
+      const started = `(document.querySelector(${q(`.controls button[title="Stop sharing"]`)}) && 'sharing') || (document.querySelector('.toast')?.textContent === "Screen sharing could not start." && 'failed')`;
+      assert.equal(await shows(desktop.page, started, 'its share on, or its failure'), 'sharing');
       const page = bo!.page;
       const frame = await until(`${BO} decodes a frame of the window's screen`, () => page.evaluate<{ width: number; height: number } | null>(nextShareFrame('.room-body')));
       assert.ok(frame.width > 0 && frame.height > 0, JSON.stringify(frame));
@@ -63,7 +64,7 @@ describe('a person in a room in the desktop window, with a guest in Chromium', (
       await screenshot('share');
       await page.screenshot({ path: join(shots, 'share-watched-chromium.png') });
 
-      await clickOn(desktop.page, `.controls button[title=${q(en.shareStop)}]`);
+      await clickOn(desktop.page, `.controls button[title="Stop sharing"]`);
       await untilPasses(`the share gone for ${BO}`, () => page.evaluate<string[]>(shareNames('.room-body')), (names) => names.length === 0);
     });
 
@@ -92,7 +93,7 @@ describe('a person in a room in the desktop window, with a guest in Chromium', (
       // The system's clipboard holds the picture, as after taking a screenshot.
       const clip = await startProcess('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'image/png', '-i', picture], null, { env: desktop.display.env });
       try {
-        await clickOn(desktop.page, `.room-body > .chat input[placeholder=${q(en.chatPlaceholder)}]`);
+        await clickOn(desktop.page, `.room-body > .chat input[placeholder="Write a message…"]`);
         await desktop.display.x('xdotool', ['windowfocus', '--sync', desktop.windowId]);
         await desktop.display.x('xdotool', ['key', '--window', desktop.windowId, 'ctrl+v']);
         const size = await until(`${BO} sees the picture`, () =>
@@ -128,7 +129,7 @@ describe('a person in a room in the desktop window, with a guest in Chromium', (
     const silence = (MIC_PROGRAMME.quietSeconds + 1) * 1000;
 
     it('keeps talking while the key is held in another window, and closes the microphone when it is let go there', async () => {
-      await clickOn(desktop.page, `.controls button[title=${q(en.pttOff)}]`);
+      await clickOn(desktop.page, `.controls button[title="Push-to-talk off"]`);
       await untilPasses('push-to-talk on with its key', keyBox, (k) => k === 'F8');
       await hearsNothingFor(BO, measure, silence);
 

@@ -1,8 +1,5 @@
-import { en } from '../../../web/src/i18n/en.ts';
 import type { PageSession } from './cdp.ts';
 import { clickOn, shows, typeInto } from './windowScreen.ts';
-
-const q = JSON.stringify;
 
 /**
  * In the desktop window, from the welcome screen: goes on as the guest `name`, opens the room
@@ -10,11 +7,11 @@ const q = JSON.stringify;
  */
 export async function windowOpensRoom(page: PageSession, name: string, title: string): Promise<string> {
   await shows(page, `document.querySelector('.shell[data-view="welcome"]') !== null`, 'the welcome screen');
-  await clickOn(page, '.welcome button', en.continueGuest);
+  await clickOn(page, '.welcome button', 'Continue as a guest');
   await shows(page, `document.querySelector('.shell[data-view="home"] .home-cards') !== null`, 'the home screen');
-  await typeInto(page, `.profile-card input[placeholder=${q(en.namePlaceholder)}]`, name);
-  await typeInto(page, `input[placeholder=${q(en.roomNamePlaceholder)}]`, title);
-  await clickOn(page, 'form.action-card button[type="submit"]', en.openRoom);
+  await typeInto(page, `.profile-card input[placeholder="Your name"]`, name);
+  await typeInto(page, `input[placeholder="e.g. Friday squad"]`, title);
+  await clickOn(page, 'form.action-card button[type="submit"]', 'Open a room');
   return shows<string>(
     page,
     `/^\\w{6}-\\w+$/.test(document.querySelector('.shell[data-view="room"] .invite-code')?.textContent?.trim() ?? '') && !document.querySelector('.connecting-overlay') && document.querySelector('.invite-code').textContent.trim()`,
