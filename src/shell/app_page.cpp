@@ -16,6 +16,9 @@ AppPage::AppPage(QWebEngineProfile* profile, QString app_origin, QUrl home, QObj
   settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings()->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
   settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  // Without it the engine refuses every screen capture before asking for the permission, which
+  // on_permission grants to the app's origin alone. The engine has no picker: it captures the first screen.
+  settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
   connect(this, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
     if (origin_of(request.origin()) != app_origin_) return request.reject();
     request.accept();

@@ -2,23 +2,21 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { en } from '../../../web/src/i18n/en.ts';
 import { WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
 import { CROWD_SIZES, joinQuietly, settledAt } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { SMALL_SHARES } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
-import { PATIENCE_MS, untilPasses } from '../lib/patience.ts';
+import { untilPasses } from '../lib/patience.ts';
 import { stageFaults } from '../lib/shareStage.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
-import { clickOn, shows, typeInto } from '../lib/windowScreen.ts';
+import { windowOpensRoom } from '../lib/windowRoom.ts';
 import { settledScreenshot } from '../lib/x11.ts';
 
 // The room's stage in the desktop window's own engine with three and then four people sharing their
 // screens from Chromium, seen by the owner in the window: at each window size the tiles take the
 // stage's space, 8px apart, each name chip on its tile.
 
-const q = JSON.stringify;
 const SHARERS = ['Bartholomew Fitzgerald-Kowalczyk', 'Çağlayan Şükrüoğlu', 'Mei', 'Oluwaseun Adebayo-Okonkwo'];
 
 describe('the share stage in the desktop window with several shares', () => {
@@ -67,13 +65,7 @@ describe('the share stage in the desktop window with several shares', () => {
 
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    await shows(desktop.page, `document.querySelector('.shell[data-view="welcome"]') !== null`, 'the welcome screen', PATIENCE_MS);
-    await clickOn(desktop.page, '.welcome button', en.continueGuest);
-    await shows(desktop.page, `document.querySelector('.shell[data-view="home"] .home-cards') !== null`, 'the home screen', PATIENCE_MS);
-    await typeInto(desktop.page, `.profile-card input[placeholder=${q(en.namePlaceholder)}]`, 'Ada Augusta King-Noel Lovelace');
-    await typeInto(desktop.page, `input[placeholder=${q(en.roomNamePlaceholder)}]`, 'Harvest night');
-    await clickOn(desktop.page, 'form.action-card button[type="submit"]', en.openRoom);
-    const code = await shows<string>(desktop.page, `/^\\w{6}-\\w+$/.test(document.querySelector('.shell[data-view="room"] .invite-code')?.textContent?.trim() ?? '') && document.querySelector('.invite-code').textContent.trim()`, 'the open room', PATIENCE_MS);
+    const code = await windowOpensRoom(desktop.page, 'Ada Augusta King-Noel Lovelace', 'Harvest night');
     for (const name of SHARERS) people.push(await joinQuietly(desktop.dev.web, name, code));
     for (const who of people.slice(0, 3)) await share(who);
     await showing(3);

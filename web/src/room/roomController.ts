@@ -132,8 +132,8 @@ export class RoomController {
     return this.controls.setNoise(on);
   }
 
-  /** Cancelling the picker is no failure. */
-  toggleShare(): Promise<void> {
+  /** Cancelling the picker is no failure. Resolves with the error's text key when the share failed. */
+  toggleShare(): Promise<'errShare' | null> {
     return this.controls.toggleShare();
   }
 

@@ -1,6 +1,5 @@
 import { Track, type LocalAudioTrack, type LocalParticipant } from 'livekit-client';
 import type { ShareSettings } from '../../api/roomApi';
-import { errorText } from '../../api/errorText';
 import { VOICE_PROCESSOR_NAME, type VoiceProcessor } from '../../voice/voiceProcessor';
 import { CAPTURE_DEFAULTS } from '../constants';
 
@@ -80,9 +79,4 @@ export async function publishScreenShare(local: ShareParticipant, share: ShareSe
 export async function toggleScreenShare(local: ShareParticipant, share: ShareSettings): Promise<void> {
   if (local.isScreenShareEnabled) await local.setScreenShareEnabled(false);
   else await publishScreenShare(local, share);
-}
-
-/** The user refused or cancelled the screen picker: no failure to show. */
-export function shareRefused(e: unknown): boolean {
-  return /notallowed|aborterror|cancel/i.test(errorText(e).message);
 }

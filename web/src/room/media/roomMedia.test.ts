@@ -152,13 +152,14 @@ describe('the own screen share', () => {
     ['AbortError', 'picker closed', null],
     ['Error', 'User CANCELLED', null],
     ['Error', 'Could not start video source', 'errShare'],
+    ['NotAllowedError', 'Invalid state', 'errShare'],
   ])('a failure %s "%s" sets error %s', async (name, message, error) => {
     const s = setup();
     const room = await s.join();
     room.localParticipant.shareResult = async () => {
       throw Object.assign(new Error(message), { name });
     };
-    await s.controller.toggleShare();
+    expect(await s.controller.toggleShare()).toBe(error);
     expect(s.view().error).toBe(error);
     expect(s.view().shares).toEqual([]);
     if (error) expect(s.deps.report).toHaveBeenCalledWith('warn', `screen share failed: ${message}`);

@@ -2,7 +2,8 @@ import { ConnectionState } from 'livekit-client';
 import type { ShareSettings } from '../../api/roomApi';
 import type { PushToTalkBinding } from '../../voice/pushToTalk';
 import { SHARE_DEFAULTS } from '../constants';
-import { applyVoice, microphoneTrack, shareRefused, syncMicrophone, toggleScreenShare } from './localMedia';
+import { applyVoice, microphoneTrack, syncMicrophone, toggleScreenShare } from './localMedia';
+import { shareRefused } from './shareRefused';
 import { failureMessage, type RoomCore } from '../roomCore';
 import type { RoomPeers } from '../peers/roomPeers';
 
@@ -145,19 +146,22 @@ export class RoomMedia {
     void this.applyMicState();
   }
 
-  /** Cancelling the picker is no failure. */
-  async toggleShare(): Promise<void> {
+  /** Cancelling the picker is no failure. Resolves with the error's text key when the share failed. */
+  async toggleShare(): Promise<'errShare' | null> {
     const { room } = this.core;
-    if (!room) return;
+    if (!room) return null;
+    let failed: 'errShare' | null = null;
     try {
       await toggleScreenShare(room.localParticipant, this.share);
     } catch (e) {
       if (!shareRefused(e)) {
         console.warn('screen share', e);
         this.core.deps.report('warn', `screen share failed: ${failureMessage(e)}`);
-        this.core.update({ error: 'errShare' });
+        failed = 'errShare';
+        this.core.update({ error: failed });
       }
     }
     this.peers.rebuild();
+    return failed;
   }
 }

@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import type { DecodedMessage } from '../../social/dmMessages';
 import { shareMarkers } from '../../social/shareMarkers';
 import { shellFlows } from './flows';
-import { isDeclinedPicker } from './flowsDm';
 import { drain, friend, t, testShell, type Answers, type ShellState } from './testShell';
 
 const F1 = friend('f1');
@@ -86,6 +85,8 @@ describe('the screen share with a friend', () => {
   it.each<[string, Partial<Answers>, string[]]>([
     ['starts and tells the friend', {}, ['share f1', `send f1 ${start}`]],
     ['says nothing when the picker was closed', { shareStart: new DOMException('Permission denied', 'NotAllowedError') }, ['share f1']],
+    // The window's engine refuses so when it may not capture the screen: no act of the person.
+    ['says when the engine refused to capture', { shareStart: new DOMException('Invalid state', 'NotAllowedError') }, ['share f1', `toast ${t.errShare}`]],
     ['says when the share could not start', { shareStart: new Error('no_keys') }, ['share f1', `toast ${t.errShare}`]],
     // Otherwise the screen would stay published while the user reads that sharing failed.
     ['ends the share before saying its start could not be told', { send: new Error('offline') }, ['share f1', `send f1 ${start}`, 'stop share', `toast ${t.errShare}`]],
@@ -108,16 +109,5 @@ describe('the screen share with a friend', () => {
     const s = setup({}, { shareWatch: new Error('gone') });
     await s.flows.shareWatch(F1);
     expect(s.state.toasts).toEqual([t.errShare]);
-  });
-
-  it.each<[unknown, boolean]>([
-    [new DOMException('Permission denied', 'NotAllowedError'), true],
-    [new DOMException('x', 'AbortError'), true],
-    [new Error('The user CANCELLED the picker'), true],
-    ['Cancel', true],
-    [new Error('no_keys'), false],
-    [new TypeError('Failed to fetch'), false],
-  ])('counts %s as a declined picker: %s', (failure, declined) => {
-    expect(isDeclinedPicker(failure)).toBe(declined);
   });
 });

@@ -4,13 +4,7 @@ import type { Friend } from '../../social/friendLists';
 import { shareMarkers } from '../../social/shareMarkers';
 import type { ShellHandle } from './shellHandle';
 import { inSentence } from '../common/peerText';
-
-/** The failure of a share start that only says the user closed the screen picker. */
-export function isDeclinedPicker(failure: unknown): boolean {
-  const name = typeof failure === 'object' && failure !== null && 'name' in failure ? String(failure.name) : '';
-  const text = `${name} ${String(failure)}`;
-  return /notallowed|aborterror|cancel/i.test(text);
-}
+import { shareRefused } from '../../room/media/shareRefused';
 
 /** The direct-message tabs, incoming messages and the screen share with a friend. */
 export function conversationFlows(shell: ShellHandle) {
@@ -62,7 +56,7 @@ export function conversationFlows(shell: ShellHandle) {
 
   async function shareStart(friend: Friend): Promise<void> {
     const failed = (e: unknown) => {
-      if (!isDeclinedPicker(e)) shell.toast(shell.t().errShare);
+      if (!shareRefused(e)) shell.toast(shell.t().errShare);
     };
     try {
       await shell.share.start(friend);

@@ -45,6 +45,20 @@ describe('the control bar', () => {
     expect([vi.mocked(room.setPttEnabled).mock.calls, vi.mocked(room.setNoise).mock.calls]).toEqual([[[true]], [[false]]]);
   });
 
+  it.each([
+    ['says that sharing could not start', 'errShare', ['Screen sharing could not start.']],
+    ['says nothing when the share started, stopped or was cancelled', null, []],
+  ] as const)('%s', async (_, failed, toasts) => {
+    const onToast = vi.fn();
+    const room = testRoom({ toggleShare: vi.fn(async () => failed) });
+    render(<ControlBar room={room} onToast={onToast} />);
+    fireEvent.click(q(`.controls [title="${t.shareScreen}"]`)!);
+    // Whatever the share answered has been handled once its promise has settled.
+    await vi.mocked(room.toggleShare).mock.results[0]!.value;
+    await Promise.resolve();
+    expect(onToast.mock.calls.map((c) => c[0])).toEqual(toasts);
+  });
+
   it('lists the devices under the default, marks the chosen one, and picks', () => {
     const outputs = [device('default', 'Default'), device('', ''), device('s1', ''), device('s2', 'Desk speakers')];
     const { room } = mount({ devices: { inputs: [device('m1', 'Headset mic')], outputs }, speakerId: 's2' });

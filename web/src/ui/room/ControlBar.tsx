@@ -113,7 +113,7 @@ export function ControlBar({ room, onToast }: ControlBarProps) {
         <span className="lbl">{noiseLabel}</span>
       </button>
       <SoundEffectsMenu room={room} onToast={onToast} />
-      <button type="button" className={sharing ? 'btn compact on' : 'btn compact'} title={shareLabel} onClick={() => void room.toggleShare()}>
+      <button type="button" className={sharing ? 'btn compact on' : 'btn compact'} title={shareLabel} onClick={() => void room.toggleShare().then((failed) => failed && onToast(t[failed]))}>
         <Icon name="share" />
         <span className="lbl">{shareLabel}</span>
       </button>

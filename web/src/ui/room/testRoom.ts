@@ -21,7 +21,7 @@ export function testRoom(change: Partial<RoomSurface> = {}, result: string | nul
     micOn: true, deafened: false, pttEnabled: false, pttKey: 'F8', pttHeld: false, noise: true,
     clearError: vi.fn(), join: vi.fn(async () => null), leave: none(), refreshDevices: vi.fn(), setMic: none(), setSpeaker: none(),
     toggleMic: none(), toggleDeafen: none(), setPttEnabled: none(), setPttKey: vi.fn(), setNoise: none(), setPeerVolume: vi.fn(),
-    toggleShare: none(), sendChat: vi.fn(), sendFile: vi.fn(), loadFile: vi.fn(), playEffect: vi.fn(),
+    toggleShare: vi.fn(async () => null), sendChat: vi.fn(), sendFile: vi.fn(), loadFile: vi.fn(), playEffect: vi.fn(),
     rename: done(), kick: done(), moderate: done(), setAdmin: done(), setPersistent: done(), setMotd: done(), ban: done(),
     unban: done(), loadAdminInfo: done(), uploadSfx: done(), deleteSfx: done(),
     ...change,
