@@ -392,8 +392,17 @@ describe('the stored history', () => {
     const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
     await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
     await controller.leave();
-    answer({ messages: [await entry('a', 'text', await sealJson(key, { t: 'text', id: 'a', text: 'late', ts: 1 }))] as never[] });
-    await new Promise((r) => setTimeout(r, 20));
+    // The late reply tells when the controller has read all of it; whatever it does with the
+    // lines follows at once.
+    const late = [await entry('a', 'text', await sealJson(key, { t: 'text', id: 'a', text: 'late', ts: 1 }))];
+    let readAll: () => void = () => {};
+    const read = new Promise<void>((done) => (readAll = done));
+    const entries = late.values();
+    Object.defineProperty(late, Symbol.iterator, {
+      value: () => ({ next: () => { const step = entries.next(); if (step.done) queueMicrotask(readAll); return step; } }),
+    });
+    answer({ messages: late as never[] });
+    await read;
     expect(controller.getSnapshot().messages).toEqual([]);
 
     await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
