@@ -3,7 +3,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { befriend, keysPublished, PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
-import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
 
 // A room invitation from one friend's rail to the other's, and into the room (pages/railInvite).
@@ -72,11 +72,11 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     assert.deepEqual(await boRow.locator('.fr-actions > button').evaluateAll((b) => b.map((x) => x.getAttribute('title'))), ['Remove friend']);
 
     await adaPage.evaluate(() => window.rail.openRoom('Den'));
-    const code = await until(adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean, 'ada in her room');
+    const code = await untilInPage('ada in her room', adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean);
     const inviteButton = boRow.locator('.fr-actions > button[title="Invite to room"]');
     await boRow.hover();
     await inviteButton.click({ timeout: PATIENCE_MS });
-    await until(adaPage, () => window.rail.events, (e) => e.includes('invited Bo'), 'the invitation sent');
+    await untilInPage('the invitation sent', adaPage, () => window.rail.events, (e) => e.includes('invited Bo'));
 
     const badge = boPage.locator('.friends-rail .side-add.alert .side-badge', { hasText: '1' });
     await badge.waitFor({ timeout: LOOP });
@@ -88,7 +88,7 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     assert.deepEqual(posted.map((p) => [p.room, Object.keys(JSON.parse(p.blob)).sort()]), [[code, ['ct', 'epk', 'iv']]], 'one sealed envelope');
 
     await invitation.locator('button.btn.sm.on', { hasText: 'Join a room' }).click();
-    await until(boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code, 'bo in ada\'s room');
+    await untilInPage('bo in ada\'s room', boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code);
     await boPage.locator('.fr-row.invite').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     assert.equal(await boPage.locator('.friends-rail .side-badge').count(), 0);
     assert.deepEqual(await boPage.evaluate(() => window.rail.events), []);
