@@ -166,13 +166,16 @@ describe('direct messages and the friend screen share, two friends in Chromium',
   });
 
   it('signing out stops the poll and refuses a share', async () => {
+    // The page's timers run at the test's word from here: past every wait a poll loop still
+    // running could take (30 s at most after a failure) before it asks again.
+    await adaPage.clock.install();
     await adaPage.evaluate(() => window.social.signOut());
-    h.dev.log.clear();
-    await new Promise((r) => setTimeout(r, 1_500));
-    const pollers = h.dev.log.all()
-      .filter((r) => r.path === '/api/dm/poll')
-      .map((r) => h.dev.accounts.bySession(r.headers.authorization?.replace(/^Bearer /, ''))?.id);
-    assert.ok(!pollers.includes(ada.id), 'no poll of ada after her sign-out');
+    const asked: string[] = [];
+    adaPage.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    await adaPage.clock.runFor(60_000);
+    // A request the page sends afterwards comes after any poll it sent before.
+    await adaPage.evaluate((url) => fetch(url).then((r) => r.status), `${h.url.replace(/^ws/, 'http')}/health`);
+    assert.deepEqual(asked, ['/health'], 'no poll from ada\'s page after her sign-out');
     assert.deepEqual(await adaPage.evaluate(() => window.social.thread('anyone')), []);
     assert.deepEqual(await adaPage.evaluate((friend) => window.social.startShare(friend), bo.id), { code: 'unauthorized', status: 401 });
   });

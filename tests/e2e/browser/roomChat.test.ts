@@ -209,9 +209,9 @@ describe('room chat, files and administration in Chromium through the local room
     assert.equal(await call(owner, 'moderate', cids.member, 'mute'), null);
     await untilInPage('hal learns he may not speak', member, ownRow, (row) => !row.canSpeak);
     await untilInPage('the room server took hal\'s microphone', member, () => null, () => memberAudio() === 0);
+    // Each toggle resolves once the room server has answered its step of the microphone.
     await member.evaluate(() => (window as unknown as Paged).room.toggleMic());
     await member.evaluate(() => (window as unknown as Paged).room.toggleMic());
-    await new Promise((r) => setTimeout(r, 1_000));
     assert.equal(memberAudio(), 0, 'hal cannot publish again');
 
     // Chat off: nothing the member sends reaches anyone or the stored chat.
@@ -221,11 +221,17 @@ describe('room chat, files and administration in Chromium through the local room
     await call(member, 'sendChat', 'silenced words');
     await call(admin, 'sendChat', 'after the silence');
     await untilInPage('fin reads gil', owner, messages, (l) => l.some((m) => m.text === 'after the silence'));
-    await new Promise((r) => setTimeout(r, 1_000));
-    assert.ok(!(await owner.evaluate(messages)).some((m) => m.text === 'silenced words'), 'fin never read hal');
-    assert.ok(!h.dev.rooms.get(room)!.chat.some((l) => l.fromId === cids.member), 'nothing of hal was stored');
-    const carried = h.dev.log.all().filter((r) => r.method === 'DATA' && r.at >= since && r.query.includes(`identity=${cids.member}`));
-    assert.deepEqual(carried, [], 'the room server carried nothing of hal');
+    // Allowed again, hal's next line travels the same ordered channel: fin reads it after anything
+    // of his the room server let through before.
+    const allowedAt = Date.now();
+    assert.equal(await call(owner, 'moderate', cids.member, 'chaton'), null);
+    await untilInPage('hal learns he may chat again', member, ownRow, (row) => row.canChat);
+    await call(member, 'sendChat', 'allowed again');
+    await untilInPage('fin reads hal again', owner, messages, (l) => l.some((m) => m.text === 'allowed again'));
+    assert.ok(!(await owner.evaluate(messages)).some((m) => m.text === 'silenced words'), 'fin never read hal while silenced');
+    assert.equal(h.dev.rooms.get(room)!.chat.filter((l) => l.fromId === cids.member).length, 1, 'of hal only the line allowed again was stored');
+    const carried = h.dev.log.all().filter((r) => r.method === 'DATA' && r.at >= since && r.at < allowedAt && r.query.includes(`identity=${cids.member}`));
+    assert.deepEqual(carried, [], 'the room server carried nothing of hal while silenced');
     for (const p of [owner, admin, member]) await p.close();
   });
 });
