@@ -281,6 +281,18 @@ describe('automatic rejoin', () => {
     expect(attempts).toEqual([22, 26]);
   });
 
+  it('looks again every 1,500 ms while offline, and tries once the network is back even unannounced', async () => {
+    const { attempts, win } = await dropped();
+    win.navigator.onLine = false;
+    // The first attempt, at 2 s, finds the network gone and looks again 1,500 ms later.
+    await vi.advanceTimersByTimeAsync(2_000);
+    win.navigator.onLine = true;
+    await vi.advanceTimersByTimeAsync(1_499);
+    expect(attempts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(attempts).toEqual([4]);
+  });
+
   it('still gives up five minutes after the cycle began when offline all along', async () => {
     const { attempts, win, deps, view } = await dropped();
     win.navigator.onLine = false;
