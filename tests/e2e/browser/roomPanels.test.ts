@@ -169,6 +169,8 @@ describe('the room chat and media panels in Chromium', () => {
     const lines = await untilInPage('gus has every line', member, messages, (l) => l.some((m) => m.text.endsWith('·sfx Ding')) && l.filter((m) => m.file?.bytes).length === 2, 60_000);
     assert.ok(lines.some((m) => m.system && m.text === '📌 ·motd Raid at nine · bring snacks'));
     const log = owner.locator('.log');
+    // The sent picture draws once its bytes are read; a peer's markup would draw one more.
+    await owner.locator('.log img').first().waitFor({ timeout: PATIENCE_MS });
     assert.equal(await owner.locator('.log img').count(), 1, 'the only picture in the log is the one sent');
     assert.ok((await log.textContent())!.includes(`${markup} :${markup}`));
     assert.equal(await owner.evaluate(() => (window as unknown as { hacked?: number }).hacked), undefined);
