@@ -56,9 +56,13 @@ describe('a room invitation through the friends rail, two people in Chromium', (
 
   it('is offered only in a room, reaches the friend sealed, counts there, and joining it opens the same room', async () => {
     const [ada, bo] = await Promise.all([signedUpPerson(api, 'Ada', 'ri'), signedUpPerson(api, 'Bo', 'ri')]);
-    const [adaPage, boPage] = await Promise.all([signedIn(ada), signedIn(bo)]);
-    await keysPublished(api, [ada, bo]);
+    // Friends before either signs in, and Bo in with his key before Ada: her first look at her
+    // friends finds him online and able to receive, instead of the rail's next round 20 s on.
     await befriend(api, ada, bo);
+    const boPage = await signedIn(bo);
+    await keysPublished(api, [bo]);
+    const adaPage = await signedIn(ada);
+    await keysPublished(api, [ada]);
     // A service that names another room beside the sealed code: the row names the room joining it enters.
     await boPage.route(/\/api\/friends$/, async (route) => {
       const reply = await route.fetch();
