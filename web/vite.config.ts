@@ -48,7 +48,7 @@ export default defineConfig({
     // A busy machine is slow, not broken: deadlines only decide how long a real failure takes to show.
     testTimeout: 60_000,
     hookTimeout: 60_000,
-    setupFiles: ['src/testPatience.ts'],
+    setupFiles: ['src/testPatience.ts', 'src/testNoNetwork.ts'],
     // Vitest keeps a core for itself; on two cores its one worker ran every file while the other
     // core waited. Two workers there took two thirds of the time.
     maxWorkers: Math.max(2, availableParallelism() - 1),

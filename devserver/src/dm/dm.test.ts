@@ -1,7 +1,7 @@
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { TokenVerifier } from 'livekit-server-sdk';
-import { beforeAll, describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { hashPassword, type PasswordHash } from '../accounts/passwords.ts';
 import { ROOM_API_KEY, ROOM_API_SECRET } from '../roomKeys.ts';
 import { jsonCaller, useTestServer } from '../testServer.ts';
@@ -16,12 +16,16 @@ type Json = Record<string, any>;
 const call = jsonCaller(server.base);
 const post = (token: string, path: string, body: unknown) => call('POST', path, token, body);
 
+/** The same routes with polls that wait `pollMs`: short, so that an empty poll ends within the test. */
+function pollsWait(pollMs: number) {
+  const dev = server.dev();
+  registerDmRoutes(dev.routes, { accounts: dev.accounts, friends: dev.friends, origin: server.base }, pollMs);
+}
+
 let password: PasswordHash;
 beforeAll(async () => {
   password = await hashPassword('long enough 1');
-  // The same routes with a short poll, so that an empty poll ends within the test.
-  const dev = server.dev();
-  registerDmRoutes(dev.routes, { accounts: dev.accounts, friends: dev.friends, origin: server.base }, POLL_MS);
+  pollsWait(POLL_MS);
 });
 
 let n = 0;
@@ -89,13 +93,26 @@ describe('direct messages between friends', () => {
 
 describe('the long poll', () => {
   it('waits until a message arrives, then answers it to the recipient and to the sender\'s other devices', async () => {
+    // Polls that outwait the test, so that only a message ends them.
+    pollsWait(600_000);
+    onTestFinished(() => pollsWait(POLL_MS));
     const { a, b } = await friends();
-    const [, first] = await call('GET', '/api/dm/poll?since=0', b.token);
+    const c = person('Cem');
+    const [, invite] = await post(a.token, '/api/friends/request', { to: c.handle });
+    await post(c.token, '/api/friends/accept', { id: invite.id });
     let answered = false;
-    const forB = call('GET', `/api/dm/poll?since=${first.now}`, b.token).then((r) => ((answered = true), r));
-    const forA = call('GET', `/api/dm/poll?since=${first.now}`, a.token);
-    await new Promise((r) => setTimeout(r, 150));
+    server.dev().log.clear();
+    const polls = () => server.dev().log.all().filter((r) => r.path === '/api/dm/poll').length;
+    const forB = call('GET', '/api/dm/poll?since=0', b.token).then((r) => ((answered = true), r));
+    const forC = call('GET', '/api/dm/poll?since=0', c.token);
+    await vi.waitFor(() => expect(polls()).toBe(2));
+    // A message to someone else ends that one's poll and leaves the recipient's waiting.
+    const [, toC] = await post(a.token, '/api/dm/send', { to: c.id, ...sealed(0) });
+    const [, forCReply] = await forC;
+    expect(forCReply.messages.map((m: Json) => m.id)).toEqual([toC.message.id]);
     expect(answered).toBe(false);
+    const forA = call('GET', `/api/dm/poll?since=${forCReply.now}`, a.token);
+    await vi.waitFor(() => expect(polls()).toBe(3));
     const [, sent] = await post(a.token, '/api/dm/send', { to: b.id, ...sealed(1) });
     for (const [status, reply] of [await forB, await forA]) {
       expect(status).toBe(200);

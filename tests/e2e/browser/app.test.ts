@@ -5,7 +5,7 @@ import { before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { ARTIFACTS, DEV_PORT } from '../lib/paths.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
-import { PATIENCE_MS } from '../lib/patience.ts';
+import { PATIENCE_MS, until, untilPasses } from '../lib/patience.ts';
 
 /** The shell has drawn its first view. */
 const READY = '.shell[data-view]';
@@ -131,8 +131,7 @@ describe('the interface starting in Chromium', () => {
     const { page, errors } = await start({ setup: emptyCache });
     const sfx = async () => (await suite.dev.log()).filter((r) => r.path.startsWith('/sfx/')).map((r) => r.path).sort();
     const expected = ['/sfx/boop.wav', '/sfx/ding.wav', '/sfx/join.wav', '/sfx/leave.wav', '/sfx/manifest.json'];
-    const until = Date.now() + 30_000;
-    while ((await sfx()).length < expected.length && Date.now() < until) await page.waitForTimeout(100);
+    await untilPasses('the page fetched the manifest and its sounds', sfx, (got) => got.length >= expected.length);
     assert.deepEqual(await sfx(), expected);
     assert.deepEqual(errors, []);
     await page.close();
@@ -141,11 +140,8 @@ describe('the interface starting in Chromium', () => {
   it('keeps working, and only logs, when the manifest is broken or a sound cannot be fetched', async () => {
     const broken = await start({ setup: (page) => page.route(/\/sfx\/manifest\.json$/, (r) => r.fulfill({ status: 200, contentType: 'application/json', body: '{"clips": [' })) });
     const failed = await start({ setup: (page) => page.route(/\/sfx\/join\.wav$/, (r) => r.abort('connectionfailed')) });
-    const warned = async (run: typeof broken, prefix: string, part = '') => {
-      const until = Date.now() + 30_000;
-      while (!run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)) && Date.now() < until) await run.page.waitForTimeout(100);
-      assert.ok(run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)), run.warnings.join('\n'));
-    };
+    const warned = (run: typeof broken, prefix: string, part = '') =>
+      until(`the warning ${prefix} ${part}`, () => run.warnings.some((w) => w.startsWith(prefix) && w.includes(part)));
     await warned(broken, 'sfx manifest unavailable');
     await warned(failed, 'sfx prefetch failed', '/sfx/join.wav');
     assert.deepEqual([...broken.errors, ...failed.errors], []);
@@ -159,7 +155,10 @@ describe('the interface starting in Chromium', () => {
     // As text: the test's compiler would add helpers the page does not have.
     const result = (await page.evaluate(`(async () => {
       const violations = [];
-      document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+      const refused = new Promise((done) => document.addEventListener('securitypolicyviolation', (e) => {
+        violations.push(e.violatedDirective);
+        if (['script-src-elem', 'connect-src'].every((d) => violations.includes(d))) done();
+      }));
       const metas = Array.from(document.querySelectorAll('meta[http-equiv="Content-Security-Policy"]'), (m) => m.getAttribute('content'));
       const inline = document.createElement('script');
       inline.textContent = 'window.__inlineRan = true';
@@ -173,7 +172,7 @@ describe('the interface starting in Chromium', () => {
       const ownStatus = await fetch('http://127.0.0.1:${DEV_PORT}/health').then((r) => r.status, (e) => String(e));
       const foreign = await fetch('https://elsewhere.example/').then(() => 'fetched', () => 'refused');
       const data = await dataSettled;
-      for (let i = 0; i < 600 && !['script-src-elem', 'connect-src'].every((d) => violations.includes(d)); i++) await new Promise((r) => setTimeout(r, 50));
+      await refused;
       return { metas, inlineRan: window.__inlineRan === true, dataRan: window.__dataRan === true, data, evaluated, ownStatus, foreign, violations: [...new Set(violations)].sort() };
     })()`)) as { metas: string[]; inlineRan: boolean; dataRan: boolean; data: string; evaluated: string; ownStatus: number; foreign: string; violations: string[] };
     assert.equal(result.metas.length, 1);

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { shareRoomName } from '../../../devserver/src/dm/shareToken.ts';
-import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { roomToken, startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 
 // What the test reads of the page (pages/social/main.ts); its window.lk is the bare LiveKit page's.
 interface Failure {
@@ -104,7 +104,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
   it('a message reaches the friend through the long poll, opens there, is marked read; the service holds ciphertext only', async () => {
     h.dev.log.clear();
     assert.equal(await boPage.evaluate(([to, t]) => window.social.send(to!, t!), [ada.id, SECRET_TEXT]), null);
-    const got = await until(adaPage, () => window.social.incoming, (list) => list.length === 1, 'ada hears from bo');
+    const got = await untilInPage('ada hears from bo', adaPage, () => window.social.incoming, (list) => list.length === 1);
     assert.deepEqual(got, [{ text: SECRET_TEXT, from: bo.id, friend: 'Bo' }]);
     const thread = await adaPage.evaluate((peer) => window.social.thread(peer), bo.id);
     assert.deepEqual(thread.map((m) => [m.from, m.to, m.text, m.read, m.broken]), [[bo.id, ada.id, SECRET_TEXT, false, undefined]]);
@@ -116,7 +116,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
     assert.deepEqual(history.messages.map((m: Json) => m.read), [true], 'the service has it read');
 
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, REPLY_TEXT]), null);
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes(REPLY_TEXT), 'bo hears the reply');
+    await untilInPage('bo hears the reply', boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes(REPLY_TEXT));
     assert.deepEqual((await boPage.evaluate((peer) => window.social.thread(peer), ada.id)).map((m) => m.text), [SECRET_TEXT, REPLY_TEXT]);
 
     for (const m of history.messages as Json[]) {
@@ -136,7 +136,7 @@ describe('direct messages and the friend screen share, two friends in Chromium',
 
     // The start marker travels as a message; Bo sees Ada sharing and watches.
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, START_MARKER]), null);
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:start'), 'bo gets the start marker');
+    await untilInPage('bo gets the start marker', boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:start'));
     assert.equal(await boPage.evaluate((peer) => window.social.friendSharing(peer), ada.id), true);
     assert.equal(await boPage.evaluate((friend) => window.social.watchShare(friend), ada.id), null);
     const frame = await boPage.evaluate(() => window.social.shareFrame(30_000));
@@ -152,27 +152,30 @@ describe('direct messages and the friend screen share, two friends in Chromium',
     const token = await roomToken(shareRoomName(ada.id, bo.id), 'intruder');
     await intruder.evaluate(([url, t]) => window.lk.join(url!, t!, 'f'.repeat(64)), [h.url, token]);
     assert.equal(await intruder.evaluate((id) => window.lk.screenFrame(id, 6_000), ada.id), null, 'the wrong key decodes no frame');
-    await until(intruder, () => window.lk.events, (e) => e.some((l) => l.startsWith('encryption error')), 'the wrong key fails to decrypt');
+    await untilInPage('the wrong key fails to decrypt', intruder, () => window.lk.events, (e) => e.some((l) => l.startsWith('encryption error')));
     await intruder.close();
 
     // Ada stops and says so; Bo's tile goes with her, and the stop marker ends his watch.
     await adaPage.evaluate(() => window.social.stopShare());
     assert.equal(await adaPage.evaluate(([to, t]) => window.social.send(to!, t!), [bo.id, STOP_MARKER]), null);
-    await until(boPage, () => window.social.share().shares.length, (n) => n === 0, 'the tile goes when ada leaves');
-    await until(boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:stop'), 'bo gets the stop marker');
+    await untilInPage('the tile goes when ada leaves', boPage, () => window.social.share().shares.length, (n) => n === 0);
+    await untilInPage('bo gets the stop marker', boPage, () => window.social.incoming.map((m) => m.text), (t) => t.includes('\u0001share:stop'));
     assert.equal(await boPage.evaluate((peer) => window.social.friendSharing(peer), ada.id), false);
     await boPage.evaluate(() => window.social.stopShare());
     assert.equal((await boPage.evaluate(() => window.social.share())).session, null);
   });
 
   it('signing out stops the poll and refuses a share', async () => {
+    // The page's timers run at the test's word from here: past every wait a poll loop still
+    // running could take (30 s at most after a failure) before it asks again.
+    await adaPage.clock.install();
     await adaPage.evaluate(() => window.social.signOut());
-    h.dev.log.clear();
-    await new Promise((r) => setTimeout(r, 1_500));
-    const pollers = h.dev.log.all()
-      .filter((r) => r.path === '/api/dm/poll')
-      .map((r) => h.dev.accounts.bySession(r.headers.authorization?.replace(/^Bearer /, ''))?.id);
-    assert.ok(!pollers.includes(ada.id), 'no poll of ada after her sign-out');
+    const asked: string[] = [];
+    adaPage.on('request', (r) => asked.push(new URL(r.url()).pathname));
+    await adaPage.clock.runFor(60_000);
+    // A request the page sends afterwards comes after any poll it sent before.
+    await adaPage.evaluate((url) => fetch(url).then((r) => r.status), `${h.url.replace(/^ws/, 'http')}/health`);
+    assert.deepEqual(asked, ['/health'], 'no poll from ada\'s page after her sign-out');
     assert.deepEqual(await adaPage.evaluate(() => window.social.thread('anyone')), []);
     assert.deepEqual(await adaPage.evaluate((friend) => window.social.startShare(friend), bo.id), { code: 'unauthorized', status: 401 });
   });

@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { startDevserver, type Devserver } from '../lib/devserver.ts';
+import { untilPasses } from '../lib/patience.ts';
 import { openWithWebModules } from '../lib/webModules.ts';
 
 const PAGE_ENTRY = fileURLToPath(new URL('./pages/friends.ts', import.meta.url));
@@ -15,15 +16,6 @@ const INVITE_CODE = `${ROOM.code}-WXYV3489`;
 // Calls an export of the bundled page; arguments and results cross as JSON.
 const run = (page: Page, name: string, ...args: unknown[]) =>
   page.evaluate(([n, a]) => (window as any).friendsPage[n as string](...(a as unknown[])), [name, args] as const) as Promise<any>;
-
-async function until<T>(what: string, probe: () => Promise<T>, ok: (value: T) => boolean): Promise<T> {
-  for (let i = 0; i < 200; i += 1) {
-    const value = await probe();
-    if (ok(value)) return value;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 describe('friends from Chromium', () => {
   // One browser (one profile, so one storage) per person.
@@ -61,7 +53,7 @@ describe('friends from Chromium', () => {
     const [ada, bo, cy] = await Promise.all([person('Ada'), person('Bo'), person('Cy')]);
     await run(ada, 'follow', ROOM);
     await run(bo, 'follow', null);
-    for (const page of [ada, bo]) await until('the key pair', () => Promise.all([run(page, 'keyHeld'), run(page, 'published')]), (v) => v.every(Boolean));
+    for (const page of [ada, bo]) await untilPasses('the key pair', () => Promise.all([run(page, 'keyHeld'), run(page, 'published')]), (v) => v.every(Boolean));
 
     assert.deepEqual(await run(ada, 'lookup', 'bo.friends@example.test'), { displayName: 'Bo', handle: 'bo_fr' });
     assert.equal((await run(ada, 'request', '@bo_fr')).status, 'pending');
@@ -77,7 +69,7 @@ describe('friends from Chromium', () => {
     assert.deepEqual([boSeen?.online, boSeen?.room], [true, undefined]);
 
     await run(ada, 'setRoom', NEXT_ROOM);
-    await until('the new room', () => friendOf(bo, 'Ada'), (f) => f?.room?.code === NEXT_ROOM.code);
+    await untilPasses('the new room', () => friendOf(bo, 'Ada'), (f) => f?.room?.code === NEXT_ROOM.code);
 
     // The invitation: sealed for Bo alone; the service and its log only ever see the envelope.
     await devserver().clearLog();
@@ -123,7 +115,7 @@ describe('friends from Chromium', () => {
     assert.equal(await run(ed, 'act', 'request', 'di_fr'), null);
 
     await run(di, 'follow', null);
-    await until('the key pair', () => run(di, 'keyHeld'), Boolean);
+    await untilPasses('the key pair', () => run(di, 'keyHeld'), Boolean);
     await run(di, 'signOut');
     assert.deepEqual([await run(di, 'state'), await run(di, 'keyHeld')], [{ friends: [], incoming: [], outgoing: [], blocked: [], invites: [], pendingCount: 0 }, false]);
     assert.deepEqual(errors, []);

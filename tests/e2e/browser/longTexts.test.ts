@@ -83,11 +83,15 @@ describe('texts of thousands of characters from the service in Chromium', () => 
 
   it('a friend named with 4,000 characters in the message toast, the invite menu and the conversation head', async () => {
     const [ada, bo] = await Promise.all([signedUpPerson(API, 'Ada', 'lt'), signedUpPerson(API, 'Bo', 'lt')]);
-    const [adaPage, boPage] = await Promise.all([openApp(ada), openApp(bo)]);
-    await keysPublished(API, [ada, bo]);
+    // Friends and the long name before either signs in, and Bo in with his key before Ada: her
+    // first look at her friends finds him online, instead of the rail's next round 20 s on.
     await befriend(API, ada, bo);
     const LONG = 'B'.repeat(4_000);
     h.dev.accounts.byId(bo.id)!.displayName = LONG;
+    const boPage = await openApp(bo);
+    await keysPublished(API, [bo]);
+    const adaPage = await openApp(ada);
+    await keysPublished(API, [ada]);
     const friendRow = adaPage.locator('aside.friends-rail ul.friends > li', { has: adaPage.locator('.m-name', { hasText: 'BBBB' }) });
     await friendRow.waitFor(LOOP);
     await openRoom({ name: 'Ada', lang: 'en', t: en, page: adaPage }, 'Den');

@@ -3,7 +3,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { befriend, keysPublished, PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
-import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
 
 // A room invitation from one friend's rail to the other's, and into the room (pages/railInvite).
@@ -56,9 +56,13 @@ describe('a room invitation through the friends rail, two people in Chromium', (
 
   it('is offered only in a room, reaches the friend sealed, counts there, and joining it opens the same room', async () => {
     const [ada, bo] = await Promise.all([signedUpPerson(api, 'Ada', 'ri'), signedUpPerson(api, 'Bo', 'ri')]);
-    const [adaPage, boPage] = await Promise.all([signedIn(ada), signedIn(bo)]);
-    await keysPublished(api, [ada, bo]);
+    // Friends before either signs in, and Bo in with his key before Ada: her first look at her
+    // friends finds him online and able to receive, instead of the rail's next round 20 s on.
     await befriend(api, ada, bo);
+    const boPage = await signedIn(bo);
+    await keysPublished(api, [bo]);
+    const adaPage = await signedIn(ada);
+    await keysPublished(api, [ada]);
     // A service that names another room beside the sealed code: the row names the room joining it enters.
     await boPage.route(/\/api\/friends$/, async (route) => {
       const reply = await route.fetch();
@@ -72,11 +76,11 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     assert.deepEqual(await boRow.locator('.fr-actions > button').evaluateAll((b) => b.map((x) => x.getAttribute('title'))), ['Remove friend']);
 
     await adaPage.evaluate(() => window.rail.openRoom('Den'));
-    const code = await until(adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean, 'ada in her room');
+    const code = await untilInPage('ada in her room', adaPage, () => window.rail.status === 'connected' && window.rail.roomCode, Boolean);
     const inviteButton = boRow.locator('.fr-actions > button[title="Invite to room"]');
     await boRow.hover();
     await inviteButton.click({ timeout: PATIENCE_MS });
-    await until(adaPage, () => window.rail.events, (e) => e.includes('invited Bo'), 'the invitation sent');
+    await untilInPage('the invitation sent', adaPage, () => window.rail.events, (e) => e.includes('invited Bo'));
 
     const badge = boPage.locator('.friends-rail .side-add.alert .side-badge', { hasText: '1' });
     await badge.waitFor({ timeout: LOOP });
@@ -88,7 +92,7 @@ describe('a room invitation through the friends rail, two people in Chromium', (
     assert.deepEqual(posted.map((p) => [p.room, Object.keys(JSON.parse(p.blob)).sort()]), [[code, ['ct', 'epk', 'iv']]], 'one sealed envelope');
 
     await invitation.locator('button.btn.sm.on', { hasText: 'Join a room' }).click();
-    await until(boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code, 'bo in ada\'s room');
+    await untilInPage('bo in ada\'s room', boPage, () => window.rail.status === 'connected' && window.rail.roomCode, (c) => c === code);
     await boPage.locator('.fr-row.invite').waitFor({ state: 'detached', timeout: PATIENCE_MS });
     assert.equal(await boPage.locator('.friends-rail .side-badge').count(), 0);
     assert.deepEqual(await boPage.evaluate(() => window.rail.events), []);

@@ -3,7 +3,7 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { roomWideCases, targetedCases, type RoomWideAction, type TargetedAction } from '../../../devserver/src/rooms/adminCases.ts';
 import type { Role } from '../../../devserver/src/rooms/roomStore.ts';
-import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { roomToken, startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 
 interface FileView {
   name: string;
@@ -99,22 +99,22 @@ describe('room chat, files and administration in Chromium through the local room
     const bo = await joinByCode('bo', code);
 
     assert.equal(await call(ada, 'sendChat', TEXT), undefined);
-    await until(bo, messages, (lines) => lines.some((l) => l.text === TEXT && l.name === 'ada' && !l.own), 'bo reads the line');
+    await untilInPage('bo reads the line', bo, messages, (lines) => lines.some((l) => l.text === TEXT && l.name === 'ada' && !l.own));
 
     const sent = await ada.evaluate(([m]) => (window as unknown as Paged).room.sendFile(2 * 1024 * 1024, 'notes.txt', m!), [MARKER]);
     assert.equal(sent.result, 'ok');
     const own = (await ada.evaluate(messages)).find((l) => l.file)!;
     assert.deepEqual([own.own, own.progress, own.file?.bytes], [true, undefined, 2 * 1024 * 1024], 'ada keeps her sent file, its progress done');
-    const received = await until(bo, messages, (lines) => lines.some((l) => l.file?.bytes !== undefined), 'bo receives the file', 60_000);
+    const received = await untilInPage('bo receives the file', bo, messages, (lines) => lines.some((l) => l.file?.bytes !== undefined), 60_000);
     const line = received.find((l) => l.file)!;
     const opened = await bo.evaluate(([id]) => (window as unknown as Paged).room.file(id!), [line.id]);
     assert.deepEqual(opened, { name: 'notes.txt', mime: 'text/plain', size: 2 * 1024 * 1024, sha256: sent.sha256, urlServesBytes: true });
     assert.equal(line.name, 'ada');
 
     // The stored copies are written in the background.
-    await until(ada, () => null, () => h.dev.rooms.get(room)!.files.size === 1, 'the file is stored');
+    await untilInPage('the file is stored', ada, () => null, () => h.dev.rooms.get(room)!.files.size === 1);
     const cy = await joinByCode('cy', code);
-    const history = await until(cy, messages, (lines) => lines.some((l) => l.text === TEXT) && lines.some((l) => l.file), 'cy loads the history');
+    const history = await untilInPage('cy loads the history', cy, messages, (lines) => lines.some((l) => l.text === TEXT) && lines.some((l) => l.file));
     const stored = history.find((l) => l.file)!;
     assert.deepEqual(stored.file, { name: 'notes.txt', mime: 'text/plain', size: 2 * 1024 * 1024 }, 'the stored file comes without its bytes');
     assert.equal(history.find((l) => l.text === TEXT)!.name, 'ada');
@@ -137,15 +137,15 @@ describe('room chat, files and administration in Chromium through the local room
     const mal = await h.page('mal');
     const token = await roomToken(room, 'c-e2e-intruder', { name: 'intruder' });
     await mal.evaluate(([url, t, s]) => (window as unknown as Paged).room.intruder.join(url!, t!, s!), [h.url, token, secret]);
-    await until(bo, messages, (lines) => lines.some((l) => l.text === 'intruder ·joined'), 'eli sees the intruder');
+    await untilInPage('eli sees the intruder', bo, messages, (lines) => lines.some((l) => l.text === 'intruder ·joined'));
 
     for (const kind of ['otherKey', 'truncated', 'malformed', 'plain'] as const) {
       await mal.evaluate(([k]) => (window as unknown as Paged).room.intruder.sendChat(k as Forgery, 'forged words'), [kind]);
     }
     for (const kind of ['otherKey', 'truncated', 'malformed'] as const) await mal.evaluate(([k]) => (window as unknown as Paged).room.intruder.sendFile(k as Forgery), [kind]);
-    await until(bo, () => (window as unknown as Paged).room.warnings, (w) => w.filter((m) => m.startsWith('file receive failed')).length === 3, 'eli drops the three frames');
+    await untilInPage('eli drops the three frames', bo, () => (window as unknown as Paged).room.warnings, (w) => w.filter((m) => m.startsWith('file receive failed')).length === 3);
     await call(ada, 'sendChat', 'still talking');
-    const lines = await until(bo, messages, (l) => l.some((m) => m.text === 'still talking'), 'the chat goes on');
+    const lines = await untilInPage('the chat goes on', bo, messages, (l) => l.some((m) => m.text === 'still talking'));
 
     const warnings = await bo.evaluate(() => (window as unknown as Paged).room.warnings);
     const count = (tag: string) => warnings.filter((w) => w.startsWith(tag)).length;
@@ -161,7 +161,7 @@ describe('room chat, files and administration in Chromium through the local room
     const pages: Record<Role, Page> = { owner, admin, member };
     const cids: Record<Role, string> = { owner: 'c-e2e-fin', admin: 'c-e2e-gil', member: 'c-e2e-hal' };
     assert.equal(await call(owner, 'setAdmin', cids.admin, true), null);
-    await until(admin, () => (window as unknown as Paged).room.view().myRole, (r) => r === 'admin', 'gil becomes an admin');
+    await untilInPage('gil becomes an admin', admin, () => (window as unknown as Paged).room.view().myRole, (r) => r === 'admin');
     assert.equal(await call(owner, 'setPersistent', true), null);
 
     // Acting on another participant; what would change who holds which role runs only where it is refused.
@@ -205,27 +205,33 @@ describe('room chat, files and administration in Chromium through the local room
       const list = audioOf();
       return list.ok ? list.value.find((p) => p.identity === cids.member)!.tracks.filter((t) => t.kind === 'audio').length : -1;
     };
-    await until(member, () => null, () => memberAudio() === 1, 'hal publishes his microphone');
+    await untilInPage('hal publishes his microphone', member, () => null, () => memberAudio() === 1);
     assert.equal(await call(owner, 'moderate', cids.member, 'mute'), null);
-    await until(member, ownRow, (row) => !row.canSpeak, 'hal learns he may not speak');
-    await until(member, () => null, () => memberAudio() === 0, 'the room server took hal\'s microphone');
+    await untilInPage('hal learns he may not speak', member, ownRow, (row) => !row.canSpeak);
+    await untilInPage('the room server took hal\'s microphone', member, () => null, () => memberAudio() === 0);
+    // Each toggle resolves once the room server has answered its step of the microphone.
     await member.evaluate(() => (window as unknown as Paged).room.toggleMic());
     await member.evaluate(() => (window as unknown as Paged).room.toggleMic());
-    await new Promise((r) => setTimeout(r, 1_000));
     assert.equal(memberAudio(), 0, 'hal cannot publish again');
 
     // Chat off: nothing the member sends reaches anyone or the stored chat.
     assert.equal(await call(owner, 'moderate', cids.member, 'chatoff'), null);
-    await until(member, ownRow, (row) => !row.canChat, 'hal learns he may not chat');
+    await untilInPage('hal learns he may not chat', member, ownRow, (row) => !row.canChat);
     const since = Date.now();
     await call(member, 'sendChat', 'silenced words');
     await call(admin, 'sendChat', 'after the silence');
-    await until(owner, messages, (l) => l.some((m) => m.text === 'after the silence'), 'fin reads gil');
-    await new Promise((r) => setTimeout(r, 1_000));
-    assert.ok(!(await owner.evaluate(messages)).some((m) => m.text === 'silenced words'), 'fin never read hal');
-    assert.ok(!h.dev.rooms.get(room)!.chat.some((l) => l.fromId === cids.member), 'nothing of hal was stored');
-    const carried = h.dev.log.all().filter((r) => r.method === 'DATA' && r.at >= since && r.query.includes(`identity=${cids.member}`));
-    assert.deepEqual(carried, [], 'the room server carried nothing of hal');
+    await untilInPage('fin reads gil', owner, messages, (l) => l.some((m) => m.text === 'after the silence'));
+    // Allowed again, hal's next line travels the same ordered channel: fin reads it after anything
+    // of his the room server let through before.
+    const allowedAt = Date.now();
+    assert.equal(await call(owner, 'moderate', cids.member, 'chaton'), null);
+    await untilInPage('hal learns he may chat again', member, ownRow, (row) => row.canChat);
+    await call(member, 'sendChat', 'allowed again');
+    await untilInPage('fin reads hal again', owner, messages, (l) => l.some((m) => m.text === 'allowed again'));
+    assert.ok(!(await owner.evaluate(messages)).some((m) => m.text === 'silenced words'), 'fin never read hal while silenced');
+    assert.equal(h.dev.rooms.get(room)!.chat.filter((l) => l.fromId === cids.member).length, 1, 'of hal only the line allowed again was stored');
+    const carried = h.dev.log.all().filter((r) => r.method === 'DATA' && r.at >= since && r.at < allowedAt && r.query.includes(`identity=${cids.member}`));
+    assert.deepEqual(carried, [], 'the room server carried nothing of hal while silenced');
     for (const p of [owner, admin, member]) await p.close();
   });
 });

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import '../lib/controllerPage.ts';
-import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 
 let h: RoomHarness;
 
@@ -43,14 +43,14 @@ describe('the room controller in Chromium against the devserver and its room ser
       const view = await page.evaluate(() => window.room.view());
       assert.deepEqual([view.status, view.title, view.encrypted, view.myRole, view.error], ['connected', 'Den', true, role, null]);
     }
-    await until(ada, lines, has('bo ·joined'), 'ada sees bo arrive');
-    await until(ada, () => window.room.audio(), hearing(1), 'ada plays bo');
-    await until(bo, () => window.room.audio(), hearing(1), 'bo plays ada');
+    await untilInPage('ada sees bo arrive', ada, lines, has('bo ·joined'));
+    await untilInPage('ada plays bo', ada, () => window.room.audio(), hearing(1));
+    await untilInPage('bo plays ada', bo, () => window.room.audio(), hearing(1));
 
     await bo.evaluate(() => window.room.leave());
     assert.equal(await bo.evaluate(status), 'idle');
-    await until(ada, lines, has('bo ·left'), 'ada sees bo leave');
-    await until(ada, () => window.room.audio(), hearing(0), 'bo\'s audio is gone');
+    await untilInPage('ada sees bo leave', ada, lines, has('bo ·left'));
+    await untilInPage('bo\'s audio is gone', ada, () => window.room.audio(), hearing(0));
     assert.deepEqual(await ada.evaluate(() => window.room.played), ['join', 'leave']);
 
     const logged = JSON.stringify(h.dev.log.all());
@@ -68,18 +68,18 @@ describe('the room controller in Chromium against the devserver and its room ser
     const eveId = await eve.evaluate(() => window.room.view().peers[0]!.identity);
     const eveRow = () => window.room.view().peers;
     const rowOf = (id: string) => (peers: Awaited<ReturnType<typeof eveRow>>) => peers.find((p) => p.identity === id);
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false, 'fay sees eve join with her microphone off');
+    await untilInPage('fay sees eve join with her microphone off', fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false);
 
     // The first switch-on publishes the microphone, with noise suppression, through the voice processor.
     await eve.evaluate(() => window.room.toggleMic());
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === true, 'fay sees eve speaking');
-    await until(eve, eveRow, (peers) => peers[0]!.speaking, 'eve\'s own meter shows her speaking');
+    await untilInPage('fay sees eve speaking', fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === true);
+    await untilInPage('eve\'s own meter shows her speaking', eve, eveRow, (peers) => peers[0]!.speaking);
     // Eve broadcasts the round trip she measures; fay shows it in eve's row.
-    await until(fay, eveRow, (peers) => typeof rowOf(eveId)(peers)?.rtt === 'number', 'fay shows eve\'s round trip');
+    await untilInPage('fay shows eve\'s round trip', fay, eveRow, (peers) => typeof rowOf(eveId)(peers)?.rtt === 'number');
 
     await eve.evaluate(() => window.room.toggleMic());
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false, 'fay sees eve muted');
-    await until(fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === false, 'eve falls silent');
+    await untilInPage('fay sees eve muted', fay, eveRow, (peers) => rowOf(eveId)(peers)?.micOn === false);
+    await untilInPage('eve falls silent', fay, eveRow, (peers) => rowOf(eveId)(peers)?.speaking === false);
 
     const reports = h.dev.log.all().filter((r) => r.path === '/api/report').map((r) => JSON.parse(r.body).message);
     assert.deepEqual(reports, [], 'the microphone and its processor went up without a failure');
@@ -98,20 +98,20 @@ describe('the room controller in Chromium against the devserver and its room ser
     assert.deepEqual(tiles.map((t) => [t.isLocal, t.kind]), [[false, 'video']]);
 
     await gus.evaluate(() => window.room.toggleShare());
-    await until(hal, () => window.room.view().shares, (t) => t.length === 0, 'the tile goes when the share ends');
+    await untilInPage('the tile goes when the share ends', hal, () => window.room.view().shares, (t) => t.length === 0);
     for (const p of [gus, hal]) await p.close();
   });
 
   it('rejoins by itself when the room server drops the connection, and the room comes back', async () => {
     const { page: cy, code } = await createRoom('cy', 'Lounge');
     const di = await joinByCode('di', code);
-    await until(cy, () => window.room.audio(), hearing(1), 'cy plays di');
+    await untilInPage('cy plays di', cy, () => window.room.audio(), hearing(1));
     h.dev.log.clear();
 
     h.dev.rtc.dropAll();
-    for (const p of [cy, di]) await until(p, status, (s) => s === 'reconnecting', 'the drop is noticed');
-    for (const p of [cy, di]) await until(p, status, (s) => s === 'connected', 'the rejoin succeeds', 60_000);
-    for (const p of [cy, di]) await until(p, () => window.room.audio(), hearing(1), 'audio flows again');
+    for (const p of [cy, di]) await untilInPage('the drop is noticed', p, status, (s) => s === 'reconnecting');
+    for (const p of [cy, di]) await untilInPage('the rejoin succeeds', p, status, (s) => s === 'connected', 60_000);
+    for (const p of [cy, di]) await untilInPage('audio flows again', p, () => window.room.audio(), hearing(1));
     const view = await cy.evaluate(() => window.room.view());
     assert.deepEqual([view.title, view.encrypted, view.error], ['Lounge', true, null]);
 

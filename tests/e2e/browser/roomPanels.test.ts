@@ -5,7 +5,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
-import { startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
 
 // The chat, effects and share panels of the room screen over real rooms on the devserver, two or
@@ -97,11 +97,11 @@ describe('the room chat and media panels in Chromium', () => {
       return p.sendFiles([await p.picture('exact.png', 3_145_728, 200), await p.picture('over.png', 3_145_729, 20)]);
     });
     assert.deepEqual(sent, ['ok', 'ok']);
-    await until(ada, () => null, () => h.dev.rooms.get(room)!.files.size === 2, 'both pictures are stored');
+    await untilInPage('both pictures are stored', ada, () => null, () => h.dev.rooms.get(room)!.files.size === 2);
     const fetchedBefore = fileFetches(room);
     const cy = await open('cy');
     await enter(cy, 'cy', code);
-    await until(cy, messages, (l) => l.some((m) => m.file?.name === 'exact.png' && m.file.bytes === 3_145_728), 'the 3 MiB picture came by itself');
+    await untilInPage('the 3 MiB picture came by itself', cy, messages, (l) => l.some((m) => m.file?.name === 'exact.png' && m.file.bytes === 3_145_728));
     await cy.waitForSelector('img.chat-img[alt="exact.png"]');
     const over = cy.locator('.msg', { has: cy.locator('.fname', { hasText: 'over.png' }) });
     assert.deepEqual(await over.locator('.fsize, .link').allTextContents(), ['3.0 MB', en.loadFile]);
@@ -122,7 +122,7 @@ describe('the room chat and media panels in Chromium', () => {
     await enter(bo, 'eli', code);
     // The sender's tab in front: a background tab's timers run slowly, and its file streams with them.
     await ada.bringToFront();
-    const ownDone = (name: string) => until(ada, messages, (l) => l.some((m) => m.file?.name === name && m.progress === undefined), `${name} is sent`, 90_000);
+    const ownDone = (name: string) => untilInPage(`${name} is sent`, ada, messages, (l) => l.some((m) => m.file?.name === name && m.progress === undefined), 90_000);
 
     // The drag state holds while the pointer crosses the panel's children.
     await ada.dispatchEvent('.chat', 'dragenter');
@@ -140,10 +140,10 @@ describe('the room chat and media panels in Chromium', () => {
     await ownDone('c1.txt');
     assert.equal(await ada.locator('.chat input[type=file]').inputValue(), '', 'the chooser is cleared');
     const order = ['d1-large.txt', 'd2-small.txt', 'p1.png', 'c1.txt'];
-    await until(bo, messages, (l) => l.filter((m) => m.file?.bytes !== undefined).map((m) => m.file!.name).join() === order.join(), 'eli has the files in order', 60_000);
+    await untilInPage('eli has the files in order', bo, messages, (l) => l.filter((m) => m.file?.bytes !== undefined).map((m) => m.file!.name).join() === order.join(), 60_000);
 
     await hand(ada, 'drop', [{ name: 'huge.bin', size: 26 * 1024 * 1024 }]);
-    await until(ada, toasts, (list) => list.includes(en.fileTooBig), 'the too-big file is refused');
+    await untilInPage('the too-big file is refused', ada, toasts, (list) => list.includes(en.fileTooBig));
     assert.equal(await ada.locator('.toast').textContent(), en.fileTooBig);
   });
 
@@ -157,33 +157,35 @@ describe('the room chat and media panels in Chromium', () => {
     const member = await open('gus', 'tr');
     const tr = await textsOf(member);
     await enter(member, markup, code);
-    await until(owner, messages, (l) => l.some((m) => m.text === `${markup} ·joined`), 'fay sees gus join');
+    await untilInPage('fay sees gus join', owner, messages, (l) => l.some((m) => m.text === `${markup} ·joined`));
     await call(member, 'sendChat', markup);
-    await until(owner, messages, (l) => l.some((m) => m.text === markup && !m.system), 'fay reads the markup');
+    await untilInPage('fay reads the markup', owner, messages, (l) => l.some((m) => m.text === markup && !m.system));
     await call(owner, 'sendChat', 'Welcome! Grab a seat 🎉');
     await call(owner, 'playEffect', 'ding');
     await owner.evaluate(async () => {
       const p = (window as unknown as Panels).panels;
       await p.sendFiles([await p.picture('map.png', 60_000, 150), new File([new Uint8Array(48_000)], 'notes & plans.pdf', { type: 'application/pdf' })]);
     });
-    const lines = await until(member, messages, (l) => l.some((m) => m.text.endsWith('·sfx Ding')) && l.filter((m) => m.file?.bytes).length === 2, 'gus has every line', 60_000);
+    const lines = await untilInPage('gus has every line', member, messages, (l) => l.some((m) => m.text.endsWith('·sfx Ding')) && l.filter((m) => m.file?.bytes).length === 2, 60_000);
     assert.ok(lines.some((m) => m.system && m.text === '📌 ·motd Raid at nine · bring snacks'));
     const log = owner.locator('.log');
+    // The sent picture draws once its bytes are read; a peer's markup would draw one more.
+    await owner.locator('.log img').first().waitFor({ timeout: PATIENCE_MS });
     assert.equal(await owner.locator('.log img').count(), 1, 'the only picture in the log is the one sent');
     assert.ok((await log.textContent())!.includes(`${markup} :${markup}`));
     assert.equal(await owner.evaluate(() => (window as unknown as { hacked?: number }).hacked), undefined);
     assert.equal(await owner.locator('.chat h3 .e2ee').textContent(), ` ${en.e2eeShort}`);
     // A file still arriving: its chip counts up while the sender's stream comes in.
     const big = member.evaluate(() => (window as unknown as Panels).panels.sendFiles([new File([new Uint8Array(12 * 1024 * 1024)], 'big.zip')]));
-    await until(owner, messages, (l) => l.some((m) => m.progress !== undefined && !m.file), 'fay sees big.zip arrive', 60_000);
+    await untilInPage('fay sees big.zip arrive', owner, messages, (l) => l.some((m) => m.progress !== undefined && !m.file), 60_000);
     await owner.waitForSelector('.filechip.pending');
     await shot(owner, 'panels-chat-en.png');
     assert.deepEqual(await big, ['ok']);
-    await until(member, messages, (l) => l.some((m) => m.text === 'Welcome! Grab a seat 🎉'), 'gus reads fay');
+    await untilInPage('gus reads fay', member, messages, (l) => l.some((m) => m.text === 'Welcome! Grab a seat 🎉'));
     const passing = await open('pia');
     await enter(passing, 'pia', code);
     await call(passing, 'leave');
-    await until(member, messages, (l) => l.some((m) => m.text === 'pia ·left'), 'gus sees pia come and go');
+    await untilInPage('gus sees pia come and go', member, messages, (l) => l.some((m) => m.text === 'pia ·left'));
     await member.waitForSelector('.msg.sys >> text=Raid at nine');
     await shot(member, 'panels-chat-tr.png');
     const sys = await member.locator('.msg.sys').allTextContents();
@@ -242,11 +244,11 @@ describe('the room chat and media panels in Chromium', () => {
       await owner.setInputFiles('.effects-panel input[type=file]', file);
       await owner.waitForSelector(`.room-clip >> text="${label}"`);
     }
-    await until(owner, toasts, (l) => l.filter((x) => x === en.effectUploaded).length === 2, 'both uploads are reported');
+    await untilInPage('both uploads are reported', owner, toasts, (l) => l.filter((x) => x === en.effectUploaded).length === 2);
     const uploads = sfxUploads(room);
     assert.equal(uploads, 2);
     await owner.setInputFiles('.effects-panel input[type=file]', mp3('huge.mp3', 1_000_001));
-    await until(owner, toasts, (l) => l.at(-1) === en.errTooBig, 'the large clip is refused');
+    await untilInPage('the large clip is refused', owner, toasts, (l) => l.at(-1) === en.errTooBig);
     assert.equal(sfxUploads(room), uploads, 'the large clip made no request');
     await owner.hover('.room-clip >> nth=0');
     await shot(owner, 'panels-effects-staff.png');
@@ -264,7 +266,7 @@ describe('the room chat and media panels in Chromium', () => {
     await member.hover('.room-clip >> nth=0');
     await shot(member, 'panels-effects-member-tr.png');
     await member.click('.room-clip >> text="clip"');
-    await until(owner, messages, (l) => l.some((m) => m.text === 'jon ·sfx clip'), 'ivy hears jon\'s clip');
+    await untilInPage('ivy hears jon\'s clip', owner, messages, (l) => l.some((m) => m.text === 'jon ·sfx clip'));
     await member.keyboard.press('Escape');
     await member.waitForSelector('.effects-panel', { state: 'detached' });
 

@@ -9,28 +9,12 @@ import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 import { en } from '../../../web/src/i18n/en.ts';
 
 // The room screen of the real application shell in Chromium, with two to four people in rooms of
-// the devserver's room server. The home screen, the top bar and the settings dialog record their
-// inputs (pages/roomView).
-
-interface Probed {
-  HomeScreen: { onJoin(code: string | null, micOn: boolean, title?: string): void };
-  TopBar: { onSettings(): void };
-  SettingsDialog: { room: { ban(identity: string): Promise<string | null>; peers: Array<{ identity: string; name: string }> } };
-}
-/** The page's window as the probes fill it. */
-type Probes = { panels: Partial<Probed> };
+// the devserver's room server; each joins through the real home screen.
 
 let h: RoomHarness;
 
-/** The panels the page records the inputs of (the same list the desktop variant is built with). */
 // A busy machine is slow, not broken: every positive check may take the suite's patience.
 const WAIT = { timeout: PATIENCE_MS };
-const PROBES = {
-  '../home/HomeScreen': 'tests/e2e/browser/pages/roomView/probeHome.tsx',
-  '../welcome/WelcomeScreen': 'tests/e2e/browser/pages/roomView/probeWelcome.tsx',
-  '../frame': 'tests/e2e/browser/pages/roomView/probeFrame.tsx',
-  '../settings/SettingsDialog': 'tests/e2e/browser/pages/roomView/probeSettings.ts',
-};
 
 /**
  * A person's page with a storage of its own (the pages of one browser share theirs), holding
@@ -54,13 +38,20 @@ async function person(name: string, stored: Record<string, string> = {}, size = 
     Object.defineProperty(window, 'localStorage', { value: memory, configurable: true });
   })()`);
   await page.reload();
-  await page.waitForFunction(() => (window as unknown as Probes).panels?.HomeScreen !== undefined, null, WAIT);
+  await page.locator('.shell[data-view="home"] .home').waitFor(WAIT);
   return page;
 }
 
-/** Joins (a new room without a code) and waits for the room screen; returns the printed invite code. */
+/**
+ * Joins with the microphone off through the home screen's cards (a new room named `title` without
+ * a code) and waits for the room screen; returns the printed invite code.
+ */
 async function enter(page: Page, code: string | null, title = 'Den'): Promise<string> {
-  await page.evaluate(([c, t]) => (window as unknown as Probes).panels.HomeScreen!.onJoin(c, false, t!), [code, title] as const);
+  await page.locator('.home .mic-toggle').click();
+  await page.locator('.home .mic-toggle .check:not(.on)').waitFor(WAIT);
+  const card = page.locator('.home form.action-card').nth(code === null ? 0 : 1);
+  await card.locator('input').fill(code ?? title);
+  await card.locator('button[type="submit"]').click();
   await page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
   await page.waitForFunction(() => /\w{6}-\w+/.test(document.querySelector('.invite-code')?.textContent ?? ''), null, WAIT);
   return (await page.locator('.invite-code').innerText()).trim();
@@ -77,8 +68,7 @@ describe('the room screen in Chromium', () => {
     mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
     h = await startRoomHarness({
       page: 'tests/e2e/browser/pages/roomView',
-      ready: 'panels',
-      alias: PROBES,
+      ready: 'roomView',
     });
   });
   after(async () => {
@@ -177,13 +167,14 @@ describe('the room screen in Chromium', () => {
     await owner.waitForFunction(() => (document.querySelector('.modal .motd-save') as HTMLButtonElement).disabled, null, WAIT);
     assert.ok(h.dev.log.all().some((r) => r.path.endsWith('/motd') && JSON.parse(r.body).text === 'Be kind'));
 
-    // A ban (from the peer menu's operation), then its lifting from the dialog.
-    await owner.evaluate(() => (window as unknown as Probes).panels.TopBar!.onSettings());
-    await owner.waitForFunction(() => (window as unknown as Probes).panels.SettingsDialog !== undefined, null, WAIT);
-    const dara = await owner.evaluate(() => (window as unknown as Probes).panels.SettingsDialog!.room.peers.find((p) => p.name === 'Dara')!.identity);
-    assert.equal(await owner.evaluate((id) => (window as unknown as Probes).panels.SettingsDialog!.room.ban(id), dara), null);
-    await owner.locator('.modal .ban-list li').waitFor(WAIT);
+    // A ban from the peer menu, then its lifting from the dialog.
+    await owner.locator('.modal-actions .btn', { hasText: en.close }).click();
+    await owner.locator('.modal').waitFor({ state: 'detached', ...WAIT });
+    await owner.locator('.sidebar .members .m-row', { hasText: 'Dara' }).click({ button: 'right' });
+    await owner.locator('.menu.ctx').getByRole('menuitem', { name: en.ban, exact: true }).click();
     await people(owner, `3 ${en.people}`);
+    await owner.locator(`[title="${en.roomSettings}"]`).click();
+    await owner.locator('.modal .ban-list li').waitFor(WAIT);
     await shot(owner, 'settings-persistent');
     await owner.locator('.modal .ban-list li button').click();
     await toast(owner, en.unbanned);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
+import { roomToken, startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 
 const AUDIBLE = 0.01;
 
@@ -41,27 +41,27 @@ describe('room server with the real livekit-client in Chromium', () => {
     const alice = await joined('alice', 'talk');
     const bob = await joined('bob', 'talk');
     assert.deepEqual(await bob.evaluate(() => window.lk.remotes()), ['alice']);
-    await until(alice, events, has('joined bob'), 'alice sees bob');
+    await untilInPage('alice sees bob', alice, events, has('joined bob'));
 
     await alice.evaluate(() => window.lk.mic(true));
-    await until(bob, events, has('subscribed alice microphone'), 'bob subscribes');
+    await untilInPage('bob subscribes', bob, events, has('subscribed alice microphone'));
     await hears(bob, 'alice', true, 'bob hears alice');
-    await until(bob, events, (e) => e.some((l) => l.startsWith('speakers alice')), 'alice is an active speaker');
+    await untilInPage('alice is an active speaker', bob, events, (e) => e.some((l) => l.startsWith('speakers alice')));
 
     await alice.evaluate(() => window.lk.muteMic(true));
-    await until(bob, events, has('muted alice microphone'), 'bob sees the mute');
+    await untilInPage('bob sees the mute', bob, events, has('muted alice microphone'));
     await hears(bob, 'alice', false, 'silence once alice muted');
     await alice.evaluate(() => window.lk.muteMic(false));
 
     await bob.evaluate(() => window.lk.send('to everyone', 'tw.chat'));
     await bob.evaluate(() => window.lk.send('only alice', 'tw.state', ['alice']));
     const sent = await alice.evaluate(() => window.lk.sendFile(300 * 1024));
-    const got = await until(alice, () => window.lk.data, (d) => d.length === 2, 'alice gets both messages');
+    const got = await untilInPage('alice gets both messages', alice, () => window.lk.data, (d) => d.length === 2);
     assert.deepEqual(got, [
       { topic: 'tw.chat', from: 'bob', text: 'to everyone' },
       { topic: 'tw.state', from: 'bob', text: 'only alice' },
     ]);
-    const files = await until(bob, () => window.lk.files, (f) => f.length === 1, 'bob gets the file');
+    const files = await untilInPage('bob gets the file', bob, () => window.lk.files, (f) => f.length === 1);
     assert.deepEqual(files, [{ from: 'alice', topic: 'test.file', size: 300 * 1024, sha256: sent }]);
 
     const carol = await h.page('carol');
@@ -72,7 +72,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     assert.deepEqual(await carol.evaluate(() => window.lk.data), [], 'a message for alice alone never reached carol');
 
     await carol.evaluate(() => window.lk.leave());
-    await until(alice, events, has('left carol'), 'alice sees carol leave');
+    await untilInPage('alice sees carol leave', alice, events, has('left carol'));
     for (const p of [alice, bob, carol]) await p.close();
   });
 
@@ -85,12 +85,12 @@ describe('room server with the real livekit-client in Chromium', () => {
     const sid = await alice.evaluate(() => window.lk.sid());
 
     await alice.evaluate(() => window.lk.dropSignal());
-    await until(alice, events, has('reconnected'), 'alice resumes');
+    await untilInPage('alice resumes', alice, events, has('reconnected'));
     assert.equal(await alice.evaluate(() => window.lk.sid()), sid, 'the same participant');
     await hears(bob, 'alice', true, 'bob still hears alice');
     await hears(alice, 'bob', true, 'alice still hears bob');
     await alice.evaluate(() => window.lk.send('after the resume', 'tw.chat'));
-    await until(bob, () => window.lk.data, (d) => d.some((m) => m.text === 'after the resume'), 'bob gets a message sent after it');
+    await untilInPage('bob gets a message sent after it', bob, () => window.lk.data, (d) => d.some((m) => m.text === 'after the resume'));
     assert.ok(!(await bob.evaluate(events)).includes('left alice'), 'bob never saw alice leave');
     assert.ok(!(await alice.evaluate(events)).some((e) => e.startsWith('disconnected')), 'alice never disconnected');
     for (const p of [alice, bob]) await p.close();
@@ -100,20 +100,20 @@ describe('room server with the real livekit-client in Chromium', () => {
     const owner = await joined('owner', 'moderated');
     const guest = await joined('guest', 'moderated', { metadata: '{"role":"member"}' });
     await guest.evaluate(() => window.lk.mic(true));
-    await until(owner, events, has('subscribed guest microphone'), 'owner hears the guest');
+    await untilInPage('owner hears the guest', owner, events, has('subscribed guest microphone'));
     const admin = h.dev.rtc.admin;
 
     assert.deepEqual(admin.updateRoomMetadata('moderated', '{"title":"Den"}'), { ok: true, value: null });
     assert.deepEqual(admin.updateParticipant('moderated', 'guest', { metadata: '{"role":"admin"}' }), { ok: true, value: null });
     for (const p of [owner, guest]) {
-      await until(p, events, has('room metadata {"title":"Den"}'), 'room metadata arrives');
-      await until(p, events, has('metadata guest {"role":"admin"}'), 'participant metadata arrives');
+      await untilInPage('room metadata arrives', p, events, has('room metadata {"title":"Den"}'));
+      await untilInPage('participant metadata arrives', p, events, has('metadata guest {"role":"admin"}'));
     }
 
     admin.updateParticipant('moderated', 'guest', { permission: { canPublish: false, canPublishData: false } });
-    await until(guest, events, has('local unpublished microphone'), 'the guest stops publishing');
-    await until(owner, events, has('unpublished guest microphone'), 'the owner sees the track go');
-    await until(owner, events, has('permissions guest publish=false data=false'), 'the owner sees the permissions');
+    await untilInPage('the guest stops publishing', guest, events, has('local unpublished microphone'));
+    await untilInPage('the owner sees the track go', owner, events, has('unpublished guest microphone'));
+    await untilInPage('the owner sees the permissions', owner, events, has('permissions guest publish=false data=false'));
     assert.equal(await guest.evaluate(() => window.lk.canPublish()), false);
     assert.deepEqual(await guest.evaluate(() => window.lk.publishedSources()), []);
     const listed = admin.listParticipants('moderated');
@@ -123,12 +123,12 @@ describe('room server with the real livekit-client in Chromium', () => {
     ]);
     await guest.evaluate(() => window.lk.send('blocked', 'tw.chat'));
     await owner.evaluate(() => window.lk.send('still allowed', 'tw.chat'));
-    await until(guest, () => window.lk.data, (d) => d.length === 1, 'the guest still receives');
+    await untilInPage('the guest still receives', guest, () => window.lk.data, (d) => d.length === 1);
     assert.deepEqual(await owner.evaluate(() => window.lk.data), [], 'data from a chat-blocked guest is dropped');
 
     assert.deepEqual(admin.removeParticipant('moderated', 'guest'), { ok: true, value: null });
-    await until(guest, events, has('disconnected PARTICIPANT_REMOVED'), 'the guest learns it was removed');
-    await until(owner, events, has('left guest'), 'the owner sees the guest removed');
+    await untilInPage('the guest learns it was removed', guest, events, has('disconnected PARTICIPANT_REMOVED'));
+    await untilInPage('the owner sees the guest removed', owner, events, has('left guest'));
     assert.deepEqual(admin.removeParticipant('moderated', 'guest'), { ok: false, error: 'participant_not_found' });
     for (const p of [owner, guest]) await p.close();
   });
@@ -140,9 +140,9 @@ describe('room server with the real livekit-client in Chromium', () => {
     const friend = await joined('friend', 'sealed', { key });
     const stranger = await joined('stranger', 'sealed', { key: 'some-other-key' });
     await speaker.evaluate(() => window.lk.mic(true));
-    for (const p of [friend, stranger]) await until(p, events, has('subscribed speaker microphone'), 'subscribed');
+    for (const p of [friend, stranger]) await untilInPage('subscribed', p, events, has('subscribed speaker microphone'));
     await hears(friend, 'speaker', true, 'the same key plays');
-    await until(stranger, events, (e) => e.some((l) => l.startsWith('encryption error')), 'the wrong key reports a failure');
+    await untilInPage('the wrong key reports a failure', stranger, events, (e) => e.some((l) => l.startsWith('encryption error')));
     assert.ok((await peak(stranger, 'speaker')) < AUDIBLE, 'the wrong key hears nothing');
     const seen = JSON.stringify(h.dev.log.all());
     assert.ok(seen.includes('"SIGNAL"'), 'the signalling was recorded');
@@ -155,7 +155,7 @@ describe('room server with the real livekit-client in Chromium', () => {
     const early = await joined('early', 'screens');
     await presenter.evaluate(() => window.lk.shareScreen());
     // Someone already there receives the share: whoever joins from now on is late for it.
-    await until(early, events, has('subscribed presenter screen_share'), 'the share reached one who was there');
+    await untilInPage('the share reached one who was there', early, events, has('subscribed presenter screen_share'));
     const late = await joined('late', 'screens');
     const frame = await late.evaluate(() => window.lk.screenFrame('presenter', 120_000));
     assert.ok(frame && frame.width > 0 && frame.height > 0, `a decoded frame arrives: ${JSON.stringify(frame)}`);
@@ -170,9 +170,9 @@ describe('room server with the real livekit-client in Chromium', () => {
 
     const stay = await joined('stay', 'gate');
     const gone = await joined('gone', 'gate');
-    await until(stay, events, has('joined gone'), 'both present');
+    await untilInPage('both present', stay, events, has('joined gone'));
     await gone.close();
-    await until(stay, events, has('left gone'), 'the closed page is removed');
+    await untilInPage('the closed page is removed', stay, events, has('left gone'));
     for (const p of [page, stay]) await p.close();
   });
 });

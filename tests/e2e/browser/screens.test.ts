@@ -209,6 +209,9 @@ describe('the screens as a person meets them, in Chromium', () => {
     const [adaAccount, boAccount, cyAccount] = await Promise.all(['Ada', 'Bo', 'Cy'].map((name) => signedUpPerson(journey.dev.api, name, 'drafts')));
     await befriend(journey.dev.api, adaAccount!, boAccount!);
     await befriend(journey.dev.api, adaAccount!, cyAccount!);
+    // Bo is signed in first, so that Ada's first look at her friends finds him online: the rail
+    // would otherwise show it only at its next round, 20 s on.
+    const bo = await signedIn('Bo', boAccount!.email);
     const ada = await signedIn('Ada', adaAccount!.email);
     const composer = ada.page.locator('.dm-compose input');
     const talkTo = async (name: string) => {
@@ -229,7 +232,6 @@ describe('the screens as a person meets them, in Chromium', () => {
     await shot(ada, 'draft-kept');
 
     // With Bo online, the room's invite menu shows Bo's avatar circle apart from the menu.
-    const bo = await signedIn('Bo', boAccount!.email);
     await rail(ada).locator('li.friend.online', { hasText: 'Bo' }).waitFor(WAIT);
     await ada.page.locator('.topbar .topnav button', { hasText: ada.t.lobby }).click();
     await openRoom(ada, 'Drafts');

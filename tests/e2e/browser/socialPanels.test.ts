@@ -123,10 +123,13 @@ describe('the friends rail and direct messages, two people in Chromium', () => {
 
   it('shows the share markers and a message that cannot be opened as their own lines', async () => {
     const [gus, hal] = await Promise.all([person('Gus'), person('Hal')]);
-    const [gusPage, halPage] = await Promise.all([openApp(gus), openApp(hal)]);
-    // Friends once both published their keys, so each list that shows the other holds the key.
-    await keysPublished(dev.api, [gus, hal]);
+    // Friends before either signs in, and Hal in with his key before Gus, who writes first: Gus's
+    // first look at his friends finds Hal with his key, instead of the rail's next round 20 s on.
     await befriend(dev.api, gus, hal);
+    const halPage = await openApp(hal);
+    await keysPublished(dev.api, [hal]);
+    const gusPage = await openApp(gus);
+    await keysPublished(dev.api, [gus]);
     await row(halPage, 'Gus').waitFor({ timeout: LOOP });
     await row(gusPage, 'Hal').click();
     const say = async (page: Page, text: string) => {

@@ -7,6 +7,7 @@ import type { Page } from 'playwright-core';
 import { launchBrowser } from '../lib/browser.ts';
 import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
 import { HARNESS_DIST, startHarness, type Harness } from '../lib/harness.ts';
+import { until } from '../lib/patience.ts';
 
 interface Sample {
   t: number;
@@ -35,10 +36,10 @@ function runs(samples: Sample[], holds: (s: Sample) => boolean) {
     since = holds(s) ? Math.min(since, s.t) : Infinity;
     before.push(s.t - since);
   }
-  let until = -Infinity;
+  let last = -Infinity;
   for (let i = samples.length - 1; i >= 0; i--) {
-    until = holds(samples[i]!) ? Math.max(until, samples[i]!.t) : -Infinity;
-    after[i] = until - samples[i]!.t;
+    last = holds(samples[i]!) ? Math.max(last, samples[i]!.t) : -Infinity;
+    after[i] = last - samples[i]!.t;
   }
   return { before, after };
 }
@@ -64,12 +65,32 @@ const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floo
 const show = (samples: Sample[]) =>
   `${samples.length} samples, e.g. ${JSON.stringify(samples.slice(0, 3).map(({ inDb, outDb, open }) => ({ inDb, outDb, open })))}`;
 
-async function run(page: Page, opts: Start, ms: number): Promise<Sample[]> {
+/**
+ * Takes the page's samples until `enough` holds for all of them: the programme's own course (its
+ * loud and quiet stretches as the meters saw them) decides when a run has what it needs.
+ */
+async function collect(page: Page, what: string, enough: (samples: Sample[]) => boolean): Promise<Sample[]> {
+  const taken: Sample[] = [];
+  await until(what, async () => {
+    taken.push(...(await page.evaluate(() => window.voiceHarness.take())));
+    return enough(taken);
+  });
+  return taken;
+}
+
+/** The stretches of `samples` with no gap of more than 100 ms between them. */
+const stretches = (samples: Sample[]) =>
+  samples.reduce<Sample[][]>((all, s, i) => {
+    if (i === 0 || s.t - samples[i - 1]!.t > 100) all.push([]);
+    all[all.length - 1]!.push(s);
+    return all;
+  }, []);
+
+/** A run from the gate's first report until `enough` holds for its samples. */
+async function run(page: Page, opts: Start, what: string, enough: (samples: Sample[]) => boolean): Promise<Sample[]> {
   await page.evaluate((o) => window.voiceHarness.start(o), opts);
-  await page.waitForTimeout(500);
-  await page.evaluate(() => window.voiceHarness.take());
-  await page.waitForTimeout(ms);
-  const samples = await page.evaluate(() => window.voiceHarness.take());
+  await collect(page, 'the gate reports', (samples) => samples.some((s) => s.open !== null));
+  const samples = await collect(page, what, enough);
   await page.evaluate(() => window.voiceHarness.stop());
   return samples;
 }
@@ -115,7 +136,11 @@ describe('voice processor in Chromium with the fake microphone', () => {
   });
 
   it('passes speech, holds through short pauses and closes the gate to silence in a quiet room', async () => {
-    const { loud, holding, settled } = phases(await run(page, { gateDb: -48, noise: false, input: 'mic' }, 9000));
+    const cycles = (samples: Sample[]) => {
+      const { loud, holding, settled } = phases(samples);
+      return loud.length > 0 && holding.length > 0 && stretches(settled).length >= 2;
+    };
+    const { loud, holding, settled } = phases(await run(page, { gateDb: -48, noise: false, input: 'mic' }, 'speech and two quiet stretches', cycles));
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 3, 'speech passes unchanged');
     assert.ok(loud.every((s) => s.open === true), `gate closed during speech: ${show(loud.filter((s) => s.open !== true))}`);
     // Within the hold the gate stays open. Its own report, not the output meter: the processed
@@ -128,12 +153,7 @@ describe('voice processor in Chromium with the fake microphone', () => {
     // The output's meter hears the gate through one more audio context than the input's, later on a
     // busy machine: in each quiet stretch the output must fall silent, and stay so from then on.
     const silent = (s: Sample) => s.outDb < quietIn - 60;
-    const stretches = settled.reduce<Sample[][]>((all, s, i) => {
-      if (i === 0 || s.t - settled[i - 1]!.t > 100) all.push([]);
-      all[all.length - 1]!.push(s);
-      return all;
-    }, []);
-    for (const stretch of stretches) {
+    for (const stretch of stretches(settled)) {
       const from = stretch.findIndex(silent);
       assert.ok(from >= 0, `the closed gate never silenced the room: ${show(stretch)}`);
       const after = stretch.slice(from);
@@ -143,7 +163,10 @@ describe('voice processor in Chromium with the fake microphone', () => {
   });
 
   it('leaves the gate open at -100 dB and still reports levels', async () => {
-    const { loud, settled } = phases(await run(page, { gateDb: -100, noise: false, input: 'mic' }, 5000));
+    const { loud, settled } = phases(await run(page, { gateDb: -100, noise: false, input: 'mic' }, 'speech and a quiet stretch', (samples) => {
+      const { loud, settled } = phases(samples);
+      return loud.length > 0 && settled.length > 0;
+    }));
     assert.ok(Math.abs(meanDb(settled.map((s) => s.outDb)) - meanDb(settled.map((s) => s.inDb))) < 3, 'quiet room passes');
     assert.ok([...loud, ...settled].every((s) => s.open === true && s.level !== null), 'an open gate with reports throughout');
     const reported = 20 * Math.log10(median(settled.map((s) => s.level!)));
@@ -151,7 +174,7 @@ describe('voice processor in Chromium with the fake microphone', () => {
   });
 
   it('carries speech through RNNoise, from the SIMD build', async () => {
-    const { loud } = phases(await run(page, { gateDb: -48, noise: true, input: 'mic' }, 4500));
+    const { loud } = phases(await run(page, { gateDb: -48, noise: true, input: 'mic' }, 'a stretch of speech', (samples) => phases(samples).loud.length >= 25));
     assert.ok(Math.abs(meanDb(loud.map((s) => s.outDb)) - meanDb(loud.map((s) => s.inDb))) < 6, 'speech survives noise suppression');
     // Fetched once for the run, however many processors were made.
     assert.equal(requested.filter((p) => /\/rnnoise_simd-.+\.wasm$/.test(p)).length, 1);
@@ -161,15 +184,14 @@ describe('voice processor in Chromium with the fake microphone', () => {
   it('opens the gate on the raw microphone while RNNoise removes a steady rumble, and switches instantly', async () => {
     await page.evaluate(() => window.voiceHarness.start({ gateDb: -48, noise: true, input: 'noise' }));
     const trackId = await page.evaluate(() => window.voiceHarness.trackId());
-    await page.waitForTimeout(1500);
-    await page.evaluate(() => window.voiceHarness.take());
-    await page.waitForTimeout(1500);
-    const suppressed = await page.evaluate(() => window.voiceHarness.take());
+    // Each measure waits for the chain to settle into its state (RNNoise warmed up; the raw signal
+    // through), then averages the next 50 samples.
+    const lastTen = (samples: Sample[], ok: (s: Sample) => boolean) => samples.length >= 10 && samples.slice(-10).every(ok);
+    await collect(page, 'RNNoise removes the rumble', (samples) => lastTen(samples, (s) => s.outDb < s.inDb - 20));
+    const suppressed = await collect(page, 'samples of the suppressed rumble', (samples) => samples.length >= 50);
     await page.evaluate(() => window.voiceHarness.setNoise(false));
-    await page.waitForTimeout(300);
-    await page.evaluate(() => window.voiceHarness.take());
-    await page.waitForTimeout(1000);
-    const raw = await page.evaluate(() => window.voiceHarness.take());
+    await collect(page, 'the rumble passes', (samples) => lastTen(samples, (s) => Math.abs(s.outDb - s.inDb) < 3));
+    const raw = await collect(page, 'samples of the raw rumble', (samples) => samples.length >= 50);
     assert.equal(await page.evaluate(() => window.voiceHarness.trackId()), trackId, 'the published track stays');
     await page.evaluate(() => window.voiceHarness.stop());
 

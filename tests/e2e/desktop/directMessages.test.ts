@@ -47,11 +47,15 @@ describe('direct messages and a screen share between the desktop window and Chro
   before(async () => {
     const { dev } = desktop;
     const [ada, bo] = await Promise.all([signedUpPerson(dev.api, 'Ada', 'dw'), signedUpPerson(dev.api, 'Bo', 'dw')]);
+    // Friends before either signs in, and Bo in with his key before the window starts: the window's
+    // first look at its friends finds him, instead of the friends loop's next pass 20 s on.
+    await befriend(dev.api, ada, bo);
     peer = await browser.newPage();
     // The window's person signs in once in Chromium; the window starts with what that stored.
     const adaStored = await signInOnPage(peer, dev.web, ada);
     await signInOnPage(peer, dev.web, bo);
     await peer.goto(dev.web);
+    await keysPublished(dev.api, [bo]);
 
     await desktop.start({
       env: () => ({
@@ -66,8 +70,7 @@ describe('direct messages and a screen share between the desktop window and Chro
     await reloadWith(window, { ...adaStored, 'tw.lang': '"en"' });
     await until('the signed-in rail', () => window.evaluate<boolean>(`!!document.querySelector('.friends-rail .rail-tabs')`));
 
-    await keysPublished(dev.api, [ada, bo]);
-    await befriend(dev.api, ada, bo);
+    await keysPublished(dev.api, [ada]);
   });
   // The window presents a new frame a little after the page drew it: the picture is taken once
   // the window shows a drawn page and has stopped changing. Nothing is asserted on it.
@@ -80,7 +83,6 @@ describe('direct messages and a screen share between the desktop window and Chro
   const adaRow = () => peer.locator('.friends-rail ul.friends > li', { has: peer.locator('.m-name', { hasText: 'Ada' }) });
 
   it('sends from the window, hears the reply, and shows both as text', async () => {
-    // The friends loop passes every 20 s; the patience covers several passes.
     await until('Bo in the window', () => openRow(window, 'Bo'));
     await window.evaluate(`document.querySelector('form.dm-compose > input').focus()`);
     await window.send('Input.insertText', { text: 'from the <i>window</i>' });

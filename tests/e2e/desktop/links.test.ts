@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { until as poll } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { SHELL_BINARY } from '../lib/paths.ts';
 import { startProcess, type Running } from '../lib/process.ts';
 
@@ -21,10 +21,10 @@ describe('single instance and link launching', () => {
   const wmState = async () => (await desktop.display.x('xprop', ['-id', desktop.windowId, 'WM_STATE'])).match(/window state: (\w+)/)?.[1];
   const minimize = async () => {
     await desktop.display.x('xdotool', ['windowminimize', desktop.windowId]);
-    await poll('the window is minimized', async () => (await wmState()) === 'Iconic');
+    await until('the window is minimized', async () => (await wmState()) === 'Iconic');
   };
   const shownAndActive = () =>
-    poll('the window is shown and active', async () => {
+    until('the window is shown and active', async () => {
       const active = await desktop.display.x('xdotool', ['getactivewindow']).catch(() => '');
       return (await wmState()) === 'Normal' && active.trim() === desktop.windowId;
     });
@@ -66,7 +66,7 @@ describe('single instance and link launching', () => {
     const second = await secondLaunch(['TarnWickLive://join/x y']);
     assert.equal(second.code, 0, second.output);
     assert.doesNotMatch(second.output, /did not take/);
-    await poll('the page got the link', async () => (await links()).length > 0);
+    await until('the page got the link', async () => (await links()).length > 0);
     assert.deepEqual(await links(), [['tarnwicklive://join/x%20y']]);
     assert.deepEqual(await current(), ['tarnwicklive://join/x%20y']);
     await shownAndActive();

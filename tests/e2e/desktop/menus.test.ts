@@ -4,7 +4,7 @@ import { join, resolve } from 'node:path';
 import { before, describe, it } from 'node:test';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS, REPO } from '../lib/paths.ts';
-import { until } from '../lib/rooms.ts';
+import { untilInPage } from '../lib/rooms.ts';
 
 // The menus test page in the desktop window, whose engine measures elements inside a CSS zoom
 // unlike current Chromium: anchored overlays must still open at their anchors.
@@ -20,7 +20,7 @@ describe('menus and select in the desktop window', () => {
 
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    await until(desktop.page, () => 'ui' in window, Boolean, 'the window loaded the menus page');
+    await untilInPage('the window loaded the menus page', desktop.page, () => 'ui' in window, Boolean);
   });
 
   const click = async (x: number, y: number) => {
@@ -61,7 +61,7 @@ describe('menus and select in the desktop window', () => {
         assert.deepEqual(await hits(around(...corner(zoom)), selector), [true, true, false, false], name);
         if (zoom === 1.5) await shot(`menus-window-${name}.png`);
         await key('Escape', 27);
-        await until(desktop.page, () => document.querySelector('.menu.ctx') === null, Boolean, `Escape closed the ${name}`);
+        await untilInPage(`Escape closed the ${name}`, desktop.page, () => document.querySelector('.menu.ctx') === null, Boolean);
       }
     });
   }
@@ -69,11 +69,11 @@ describe('menus and select in the desktop window', () => {
   for (const focus of ['the confirming button', 'Cancel']) {
     it(`Enter confirms once while ${focus} has the focus`, async () => {
       await desktop.page.evaluate('window.ui.setZoom(1.5); window.ui.log.length = 0; window.ui.confirm(false)');
-      await until(desktop.page, () => document.activeElement?.className === 'btn primary', Boolean, 'the confirming button has the focus');
+      await untilInPage('the confirming button has the focus', desktop.page, () => document.activeElement?.className === 'btn primary', Boolean);
       if (focus === 'Cancel') await desktop.page.evaluate(`document.querySelector('.modal-actions .btn:not(.primary)').focus()`);
       else await shot('menus-window-confirm.png');
       await key('Enter', 13, '\r');
-      await until(desktop.page, () => document.querySelector('.modal.confirm') === null, Boolean, 'the dialog closed');
+      await untilInPage('the dialog closed', desktop.page, () => document.querySelector('.modal.confirm') === null, Boolean);
       await settle();
       assert.deepEqual(await desktop.page.evaluate('window.ui.log'), ['yes', 'closed']);
     });

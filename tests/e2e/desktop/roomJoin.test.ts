@@ -7,7 +7,7 @@ import type { ControllerPage } from '../lib/controllerPage.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { fakeMicrophone } from '../lib/fakeMicrophone.ts';
 import { ROOM_PAGE, ROOM_SHELL } from '../lib/paths.ts';
-import { until, type Evaluates } from '../lib/rooms.ts';
+import { untilInPage, type Evaluates } from '../lib/rooms.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { startShell } from '../lib/shell.ts';
 
@@ -57,7 +57,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
   };
 
   before(async () => {
-    await until(desk, () => 'room' in window, Boolean, 'the window loaded the room page');
+    await untilInPage('the window loaded the room page', desk, () => 'room' in window, Boolean);
     // This variant keeps its stored data apart from the program's own.
     const profiles = joinPath(desktop.display.env.XDG_DATA_HOME!, 'Parlune', 'profiles');
     assert.deepEqual(readdirSync(profiles), ['e2e-room']);
@@ -85,15 +85,15 @@ describe('the room controller in the desktop window, with a participant in Chrom
       const seen = await who.evaluate<View>(`(${view})()`);
       assert.deepEqual([seen.status, seen.title, seen.encrypted, seen.myRole, seen.error], ['connected', 'Den', true, role, null], who.name);
     }
-    await until(owner, lines, (l) => l.includes(`${member.name} ·joined`), `${owner.name} sees ${member.name} arrive`);
+    await untilInPage(`${owner.name} sees ${member.name} arrive`, owner, lines, (l) => l.includes(`${member.name} ·joined`));
   };
 
   const assertHears = async (who: Participant) => {
-    await until(who, audio, hearingOne, `${who.name} plays the other's audio`);
+    await untilInPage(`${who.name} plays the other's audio`, who, audio, hearingOne);
     // Right after the other joined, its microphone's gain control may still be turning up.
     const audible = (peaks: number[]) => peaks.length === 1 && peaks[0]! > AUDIBLE;
     try {
-      await until(who, () => window.room.loudness(1000), audible, `${who.name} hears the other`);
+      await untilInPage(`${who.name} hears the other`, who, () => window.room.loudness(1000), audible);
     } catch (e) {
       // Whether the other side still captures and sends tells a silent sender from a deaf receiver.
       const other = who === desk ? browserNow! : desk;
@@ -122,7 +122,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     assertSecretKept(invite.secret);
 
     await browser.evaluate('window.room.leave()');
-    await until(desk, lines, (l) => l.includes('chromium ·left'), 'the window sees chromium leave');
+    await untilInPage('the window sees chromium leave', desk, lines, (l) => l.includes('chromium ·left'));
     await desk.evaluate('window.room.leave()');
     await browser.close();
   });
@@ -143,7 +143,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     }, 50), true)`);
     // Through the program's own close path, as the user closes it: the window only hides.
     await desk.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
-    await until(desk, () => document.visibilityState, (v) => v === 'hidden', 'the window is hidden');
+    await untilInPage('the window is hidden', desk, () => document.visibilityState, (v) => v === 'hidden');
     // The 120 s hidden are the case itself; the room is looked at every 5 s through them.
     const end = Date.now() + 120_000;
     while (Date.now() < end) {
@@ -159,7 +159,7 @@ describe('the room controller in the desktop window, with a participant in Chrom
     // A second launch shows the window again.
     const second = await startShell(desktop.display, [], {}, ROOM_SHELL);
     assert.equal(await exitCodeOf(second.child), 0);
-    await until(desk, () => document.visibilityState, (v) => v === 'visible', 'the window is shown again');
+    await untilInPage('the window is shown again', desk, () => document.visibilityState, (v) => v === 'visible');
     await assertHears(desk);
     await assertHears(browser);
     assert.deepEqual(await desk.evaluate('(clearInterval(window.__sampler), window.__statuses)'), ['connected'], 'the room never left "connected"');

@@ -5,10 +5,10 @@ import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { until as patiently } from '../lib/patience.ts';
+import { until } from '../lib/patience.ts';
 import { ARTIFACTS, PANELS_PAGE, PANELS_SHELL } from '../lib/paths.ts';
 import { throwawayUser } from '../lib/throwawayUser.ts';
-import { until, type Evaluates } from '../lib/rooms.ts';
+import { untilInPage, type Evaluates } from '../lib/rooms.ts';
 
 // The room panels' test page in the desktop window (the program variant that embeds it), in a room
 // with a participant in Chromium: saving a received file into a throw-away Downloads folder, a
@@ -45,7 +45,7 @@ describe('the room chat and media panels in the desktop window', () => {
     writeFileSync(join(ARTIFACTS, file), Buffer.from(data, 'base64'));
   };
   /** Waits until an expression holds in the window. */
-  const holds = (expression: string, what: string) => until<boolean>(win, new Function(`return ${expression}`) as () => boolean, Boolean, what);
+  const holds = (expression: string, what: string) => untilInPage<boolean>(what, win, new Function(`return ${expression}`) as () => boolean, Boolean);
   const present = (selector: string, what: string) => holds(`!!document.querySelector(${JSON.stringify(selector)})`, what);
   /** A click in the window where the element is, as a person makes it. */
   const click = async (selector: string) => {
@@ -64,7 +64,7 @@ describe('the room chat and media panels in the desktop window', () => {
 
   before(async () => {
     mkdirSync(ARTIFACTS, { recursive: true });
-    await until(win, () => 'panels' in window, Boolean, 'the window loaded the panels page');
+    await untilInPage('the window loaded the panels page', win, () => 'panels' in window, Boolean);
     const joined = await win.evaluate<{ invite: { room: string; secret: string } } | null>(
       `window.panels.join({ title: 'Den', name: 'desk', micOn: false, noise: false })`,
     );
@@ -103,7 +103,7 @@ describe('the room chat and media panels in the desktop window', () => {
     });
     assert.deepEqual([...readFileSync(join(downloads, 'a_b_.png')).subarray(0, 8)], sent, 'the saved bytes are a PNG');
     assert.equal(readFileSync(join(downloads, second)).length, 40_000);
-    await patiently('each save showed a folder', () => openedLines().length >= 2);
+    await until('each save showed a folder', () => openedLines().length >= 2);
     assert.deepEqual(openedLines(), [downloads, downloads], 'each save showed the Downloads folder');
   });
 

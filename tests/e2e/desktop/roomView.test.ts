@@ -4,56 +4,58 @@ import { join } from 'node:path';
 import { before, describe, it } from 'node:test';
 import { evaluateAcrossNavigation } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
-import { PATIENCE_MS, until as patiently } from '../lib/patience.ts';
+import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { ARTIFACTS, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
-import { until, type Evaluates } from '../lib/rooms.ts';
-import { centreOf } from '../lib/windowScreen.ts';
+import { untilInPage, type Evaluates } from '../lib/rooms.ts';
+import { centreOf, clickOn, shows, typeInto } from '../lib/windowScreen.ts';
 import { screenshot } from '../lib/x11.ts';
 
 // The room screen in the desktop window at its default size (the program variant that serves the
-// shell with probes for its home screen and top bar), with a second person in Chromium.
+// real application shell), with a second person in Chromium; both join through the home screen.
 
-const JOIN = (code: string | null) =>
-  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, false, 'Den'), true`;
 const inviteCode = () => {
   const text = document.querySelector('.shell[data-view="room"] .invite-code')?.textContent ?? '';
   return /^\w{6}-\w+$/.test(text) ? text : '';
 };
 const peopleBadge = () => document.querySelector('.room-head .badge.ic')?.textContent ?? '';
-const shellState = () => {
-  const p = (window as unknown as { panels?: Record<string, { name?: string; lang?: string } | undefined> }).panels ?? {};
-  return { welcome: !!p.WelcomeScreen, home: !!p.HomeScreen, top: !!p.TopBar, name: p.HomeScreen?.name, lang: p.TopBar?.lang };
-};
 const kbd = () => document.querySelector('.controls .kbd')?.textContent ?? null;
 
 describe('the room screen in the desktop window', () => {
   const desktop = useDesktop({
-    rooms: { built: ROOMVIEW_PAGE, ready: 'panels' },
+    rooms: { built: ROOMVIEW_PAGE, ready: 'roomView' },
     program: { binary: ROOMVIEW_SHELL, env: () => ({ QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }) },
   });
   const desk: Evaluates = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(desktop.page, expression) };
 
   before(async () => {
     mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
-    // A Turkish guest named Ada, through the shell's own inputs (a reload may not see storage
-    // written just before it).
-    await until(desk, shellState, (v) => v.welcome || v.home, 'the window drew the shell');
-    await desk.evaluate(`(window.panels.HomeScreen || window.panels.WelcomeScreen.onGuest(), true)`);
-    await until(desk, shellState, (v) => v.home && v.top, 'the window shows the home screen');
-    await desk.evaluate(`(window.panels.HomeScreen.setName('Ada'), window.panels.TopBar.setLang('tr'), true)`);
-    await until(desk, shellState, (v) => v.name === 'Ada' && v.lang === 'tr', 'the guest is named and Turkish');
+    // A Turkish guest named Ada, by the welcome screen's guest button, the top bar's language and the
+    // home screen's name field.
+    await shows(desktop.page, `!!document.querySelector('.welcome, .shell[data-view="home"] .home')`, 'the welcome or the home screen');
+    if (await desk.evaluate<boolean>(`!!document.querySelector('.welcome')`)) await clickOn(desktop.page, '.welcome .btn.ghost');
+    await shows(desktop.page, `!!document.querySelector('.shell[data-view="home"] .profile-card')`, 'the home screen');
+    await clickOn(desktop.page, '.topbar .lang button', 'TR');
+    await shows(desktop.page, `document.querySelector('.topbar .lang button.on')?.textContent.trim() === 'TR'`, 'the Turkish texts');
+    await typeInto(desktop.page, '.profile-card .field input:not([disabled])', 'Ada');
+    await shows(desktop.page, `document.querySelector('.profile-card .photo-text b')?.textContent === 'Ada'`, 'the guest named Ada');
   });
 
   it('opens a live room in the compact form, holds push-to-talk by the global shortcut and copies the invite link to the X clipboard', async () => {
-    // A join is a click in the app, and the webview plays media only after one.
-    await desktop.page.evaluate(JOIN(null), { userGesture: true });
-    const code = await until(desk, inviteCode, Boolean, 'the window opened the room');
+    // A join is a click in the app, and the webview plays media only after one; the microphone stays off.
+    await clickOn(desktop.page, '.home .mic-toggle');
+    await shows(desktop.page, `!!document.querySelector('.home .mic-toggle .check:not(.on)')`, 'the microphone off');
+    await typeInto(desktop.page, '.home form.action-card input', 'Den');
+    await clickOn(desktop.page, '.home form.action-card button[type="submit"]');
+    const code = await untilInPage('the window opened the room', desk, inviteCode, Boolean);
     const browser = await desktop.rooms.page('bo');
     await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
     await browser.reload();
-    await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
-    await browser.evaluate(JOIN(code));
-    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+    await browser.locator('.shell[data-view="home"] .home').waitFor({ timeout: PATIENCE_MS });
+    await browser.locator('.home .mic-toggle').click();
+    const joinCard = browser.locator('.home form.action-card').nth(1);
+    await joinCard.locator('input').fill(code);
+    await joinCard.locator('button[type="submit"]').click();
+    await untilInPage('the window counts two people', desk, peopleBadge, (t) => t === '2 / 6 kişi');
 
     // The window's default size is narrow enough for the compact control bar.
     const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
@@ -67,9 +69,9 @@ describe('the room screen in the desktop window', () => {
 
     // Push-to-talk on; the key is held through the shell's global shortcut, whichever window has the focus.
     await desk.evaluate(`(document.querySelector('.controls .btn.compact[title="Bas-konuş kapalı"]').click(), true)`);
-    await until(desk, kbd, (k) => k === 'F8', 'push-to-talk shows its key');
+    await untilInPage('push-to-talk shows its key', desk, kbd, (k) => k === 'F8');
     await desktop.display.x('xdotool', ['keydown', 'F8']);
-    await until(desk, kbd, (k) => k === '● F8', 'the held key shows');
+    await untilInPage('the held key shows', desk, kbd, (k) => k === '● F8');
     // With push-to-talk's extra buttons every control still lies inside the bar, the leave button too.
     const outside = await desk.evaluate<string[]>(`(() => {
       const bar = document.querySelector('.controls').getBoundingClientRect();
@@ -81,12 +83,12 @@ describe('the room screen in the desktop window', () => {
     assert.deepEqual(outside, []);
     await screenshot(desktop.display, desktop.windowId, join(ARTIFACTS, 'room', 'room-tr-desktop.png'));
     await desktop.display.x('xdotool', ['keyup', 'F8']);
-    await until(desk, kbd, (k) => k === 'F8', 'the released key shows');
+    await untilInPage('the released key shows', desk, kbd, (k) => k === 'F8');
 
     // The invite link reaches the X clipboard.
     const clipboard = async () => desktop.display.x('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
     const clipboardHolds = async (want: string) => {
-      await patiently(`the clipboard holds ${want}`, async () => (await clipboard()) === want);
+      await until(`the clipboard holds ${want}`, async () => (await clipboard()) === want);
       assert.equal(await clipboard(), want);
     };
     // Something else on the clipboard first, taken by X before the app copies.
@@ -97,7 +99,7 @@ describe('the room screen in the desktop window', () => {
     assert.ok(copyLink?.clear, 'the copy button is there to click');
     await desktop.display.x('xdotool', ['mousemove', '--window', desktop.windowId, String(Math.round(copyLink.x)), String(Math.round(copyLink.y)), 'click', '1']);
     await clipboardHolds(`https://site.test/join/#${code.replace(/-/g, '')}`);
-    await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
+    await untilInPage('the toast says the link was copied', desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.');
 
     await browser.close();
   });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { chromiumGuest, WAIT, type ChromiumPerson } from './chromiumGuest.ts';
-import { until, type Evaluates } from './rooms.ts';
+import { untilInPage, type Evaluates } from './rooms.ts';
 import { WINDOW_RECT } from './windowRect.ts';
 
 // A full room as people fill it: the owner sees five people, a screen on the stage and everyone's
@@ -190,7 +190,7 @@ export async function settledAt(page: Evaluates, size: { width: number; height: 
       want: Math.min(s, 1.8, Math.max(w, 0.7)).toFixed(3),
     };
   };
-  const got = await until(page, read, (v) => v.size[0] === size.width && v.size[1] === size.height && v.zoom === v.want, `the interface at ${size.width}×${size.height}`, WAIT.timeout);
+  const got = await untilInPage(`the interface at ${size.width}×${size.height}`, page, read, (v) => v.size[0] === size.width && v.size[1] === size.height && v.zoom === v.want, WAIT.timeout);
   await page.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))');
   return Number(got.zoom);
 }
@@ -221,14 +221,11 @@ export async function fullRoomFaults(page: Evaluates, hands: Hands, size: string
   if (!/url\(.*field-\d/.test(picture)) note([`the main column shows no picture (${picture})`]);
 
   const present = (selector: string, want: boolean, what: string) =>
-    until(page, new Function(`return document.querySelectorAll(${JSON.stringify(selector)}).length`) as () => number, (n) => (n > 0) === want, what);
+    untilInPage(what, page, new Function(`return document.querySelectorAll(${JSON.stringify(selector)}).length`) as () => number, (n) => (n > 0) === want);
   // A caret's turn runs 0.12 s; it is read once it has settled at half a circle.
   const turned = (selector: string) =>
-    until(
-      page,
-      new Function(`const m = /^matrix\\(([-\\d.e]+)/.exec(getComputedStyle(document.querySelector(${JSON.stringify(selector)})).transform); return m ? Number(m[1]) : 1;`) as () => number,
-      (a) => Math.abs(a + 1) < 1e-6,
-      selector,
+    untilInPage(
+      selector, page, new Function(`const m = /^matrix\\(([-\\d.e]+)/.exec(getComputedStyle(document.querySelector(${JSON.stringify(selector)})).transform); return m ? Number(m[1]) : 1;`) as () => number, (a) => Math.abs(a + 1) < 1e-6,
     ).then(() => true, () => false);
   const openers: Array<[opener: string, shown: string, options: { within?: string; caret?: string }]> = [
     ['.effects > .btn', '.effects-panel', { within: '.main', caret: '.caret-ic' }],

@@ -1,21 +1,22 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
-import { launchBrowser } from './browser.ts';
+import { launchBrowser, launchSharedBrowser } from './browser.ts';
 import { hears as hearsOther, hearsNothingFor, remotePeaks } from './hearing.ts';
 import { startDevserver, type Devserver, type DevserverOptions } from './devserver.ts';
 import { ARTIFACTS } from './paths.ts';
 import { PATIENCE_MS } from './patience.ts';
 
 // Journeys: the product as people use it, through the screens alone. Each person has a browser
-// of their own (own storage, so own client id and sign-in).
+// context of their own (own storage, so own client id and sign-in).
 
 export type Texts = typeof tr;
 export type Lang = 'en' | 'tr';
 type Browser = Awaited<ReturnType<typeof launchBrowser>>;
+type SharedBrowser = Awaited<ReturnType<typeof launchSharedBrowser>>;
 
 export const TEXTS: Record<Lang, Texts> = { en, tr };
 
@@ -33,46 +34,54 @@ export interface Person {
 
 export interface Journey {
   dev: Devserver;
-  /** A new person in a browser of their own, on the welcome screen switched to their language. */
+  /** A new person in a browser context of their own, on the welcome screen switched to their language. */
   arrive(name: string, lang: Lang): Promise<Person>;
-  /** Closes that person's browser. */
+  /** Closes that person's browser context. */
   leave(who: Person): Promise<void>;
   /** A screenshot of the person's window, named by the journey, the step and the person. */
   shot(who: Person, step: string): Promise<void>;
 }
 
-/** A browser of its own at the interface `web`, on the welcome screen switched to `lang`; the caller disposes of it. */
-export async function welcomePage(web: string, lang: Lang): Promise<{ browser: Browser; page: Page; t: Texts }> {
-  const browser = await launchBrowser([], [], LOCALES[lang]);
-  await browser.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: web });
-  const page = await browser.newPage();
+/** A new page of `context` at the interface `web`, on the welcome screen switched to `lang`. */
+async function welcomeIn(context: BrowserContext, web: string, lang: Lang): Promise<Page> {
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: web });
+  const page = await context.newPage();
   page.setDefaultTimeout(WAIT.timeout);
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.goto(web, WAIT);
   await page.locator('.shell[data-view="welcome"]').waitFor(WAIT);
   await page.locator('.welcome-lang button', { hasText: lang.toUpperCase() }).click();
   await page.locator('.welcome-lang button.on', { hasText: lang.toUpperCase() }).waitFor(WAIT);
-  return { browser, page, t: TEXTS[lang] };
+  return page;
+}
+
+/** A browser of its own at the interface `web`, on the welcome screen switched to `lang`; the caller disposes of it. */
+export async function welcomePage(web: string, lang: Lang): Promise<{ browser: Browser; page: Page; t: Texts }> {
+  const browser = await launchBrowser([], [], LOCALES[lang]);
+  return { browser, page: await welcomeIn(browser, web, lang), t: TEXTS[lang] };
 }
 
 /**
- * The devserver (started with `devserver`) and the people's browsers for the cases of the calling
- * file; filled in before they run. The people of a case leave after it: on two cores those of the
- * cases before, their pages still running, slowed every later case.
+ * The devserver (started with `devserver`) and the people of the cases of the calling file, each a
+ * context of one browser the file shares; filled in before they run. The people of a case leave
+ * after it: on two cores those of the cases before, their pages still running, slowed every later
+ * case.
  */
 export function useJourney(prefix: string, devserver: DevserverOptions = {}): Journey {
-  const browsers = new Map<Page, Browser>();
+  let shared: SharedBrowser | undefined;
+  const people = new Map<Page, BrowserContext>();
   const shots = join(ARTIFACTS, 'journeys');
   const journey: Journey = {
     dev: undefined as unknown as Devserver,
     async arrive(name, lang) {
-      const { browser, page, t } = await welcomePage(journey.dev.web, lang);
-      browsers.set(page, browser);
-      return { name, lang, t, page };
+      const context = await shared!.newContext({ locale: LOCALES[lang] });
+      const page = await welcomeIn(context, journey.dev.web, lang);
+      people.set(page, context);
+      return { name, lang, t: TEXTS[lang], page };
     },
     async leave(who) {
-      await browsers.get(who.page)?.dispose();
-      browsers.delete(who.page);
+      await people.get(who.page)?.close();
+      people.delete(who.page);
     },
     async shot(who, step) {
       await who.page.screenshot({ path: join(shots, `${prefix}-${step}-${who.name}-${who.lang}-chromium.png`) });
@@ -80,13 +89,14 @@ export function useJourney(prefix: string, devserver: DevserverOptions = {}): Jo
   };
   before(async () => {
     mkdirSync(shots, { recursive: true });
-    journey.dev = await startDevserver(devserver);
+    [journey.dev, shared] = await Promise.all([startDevserver(devserver), launchSharedBrowser()]);
   });
   afterEach(async () => {
-    for (const b of browsers.values()) await b.dispose();
-    browsers.clear();
+    for (const context of people.values()) await context.close();
+    people.clear();
   });
   after(async () => {
+    await shared?.dispose();
     await journey.dev?.stop();
   });
   return journey;

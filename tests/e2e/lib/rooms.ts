@@ -88,7 +88,7 @@ export interface Evaluates {
   evaluate<T>(expression: string): Promise<T>;
 }
 
-/** Waits patiently until `check` holds for the value `read` gives in the page; that value. */
-export function until<T>(page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, what: string, ms = PATIENCE_MS): Promise<T> {
+/** As `untilPasses`, for the value `read` gives in the page; that value. */
+export function untilInPage<T>(what: string, page: Evaluates, read: () => T | Promise<T>, check: (v: T) => boolean, ms = PATIENCE_MS): Promise<T> {
   return untilPasses(what, () => page.evaluate<T>(`(${read})()`), check, ms);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createErrorReporter, type ErrorReporterDeps, REPORT_CAP } from './errorReporter';
+import { createErrorReporter, type ErrorReporterDeps } from './errorReporter';
 import { fakeFetch } from './testFetch';
 
 function setup(overrides: Partial<ErrorReporterDeps> = {}) {
@@ -57,7 +57,7 @@ describe('report', () => {
 
   it('stops after 25 distinct reports, and a dropped repeat does not use up the cap', () => {
     const { reporter, sent, body } = setup();
-    for (let i = 0; i < REPORT_CAP; i++) {
+    for (let i = 0; i < 25; i++) {
       reporter.report('error', `distinct ${i}`);
       reporter.report('error', `distinct ${i}`);
     }

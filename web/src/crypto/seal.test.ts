@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { deriveChatKey } from './chatKey';
 import { openFileFrame, sealFileFrame, joinBytes, type FileHeader } from './fileFrame';
 import type { Bytes } from './bytes';
-import { openBytes, openJson, sealBytes, sealJson } from './seal';
+import { toBase64 } from './base64';
+import { openBytes, openJson, openTextApart, sealBytes, sealJson, sealTextApart } from './seal';
 
 let key: CryptoKey;
 let otherKey: CryptoKey;
@@ -57,6 +58,66 @@ describe('sealed JSON', () => {
   it('refuses sealed bytes that are not UTF-8 JSON', async () => {
     await expect(openJson(key, await sealBytes(key, new Uint8Array([0xff, 0xfe])))).rejects.toThrow();
     await expect(openJson(key, await sealBytes(key, new TextEncoder().encode('{not json')))).rejects.toThrow();
+  });
+});
+
+describe('sealed text kept apart', () => {
+  /** "hello!" sealed under a vector of 12 bytes that ends in four zero bytes, and its parts. */
+  async function sealedUnder(vector: Uint8Array<ArrayBuffer>) {
+    const cipher = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv: vector }, key, new TextEncoder().encode('hello!')));
+    return { iv: toBase64(vector), ct: toBase64(cipher) };
+  }
+  const VECTOR = new Uint8Array([1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0]);
+
+  it('opens what it sealed, each time under a fresh vector', async () => {
+    const [a, b] = [await sealTextApart(key, 'merhaba 🙂'), await sealTextApart(key, 'merhaba 🙂')];
+    expect(a.iv).not.toBe(b.iv);
+    expect([await openTextApart(key, a.iv, a.ct), await openTextApart(key, b.iv, b.ct)]).toEqual(['merhaba 🙂', 'merhaba 🙂']);
+    const sealed = await sealedUnder(VECTOR);
+    expect(await openTextApart(key, sealed.iv, sealed.ct)).toBe('hello!');
+  });
+
+  // Each of these opens once the check that refuses it is gone: the parts still make the sealed bytes.
+  it.each([
+    ['a vector of 8 bytes', async () => {
+      const { ct } = await sealedUnder(VECTOR);
+      return { iv: toBase64(VECTOR.subarray(0, 8)), ct };
+    }, 'the vector is not 12 bytes'],
+    ['a vector of 16 bytes', async () => {
+      const { ct } = await sealedUnder(VECTOR);
+      return { iv: toBase64(new Uint8Array([...VECTOR, 9, 9, 9, 9])), ct };
+    }, 'the vector is not 12 bytes'],
+    ['a vector with a line break', async () => {
+      const { iv, ct } = await sealedUnder(VECTOR);
+      return { iv: `${iv.slice(0, 8)}\n${iv.slice(8)}`, ct };
+    }, 'not standard base64'],
+    ['a ciphertext without its fill', async () => {
+      const { iv, ct } = await sealedUnder(VECTOR);
+      expect(ct).toMatch(/=$/);
+      return { iv, ct: ct.replace(/=+$/, '') };
+    }, 'not standard base64'],
+    ['a ciphertext with a blank', async () => {
+      const { iv, ct } = await sealedUnder(VECTOR);
+      return { iv, ct: `${ct.slice(0, 4)} ${ct.slice(4)}` };
+    }, 'not standard base64'],
+  ])('refuses %s', async (_name, make, message) => {
+    const { iv, ct } = await make();
+    await expect(openTextApart(key, iv, ct)).rejects.toThrow(message);
+  });
+
+  it.each([
+    ['the key of another secret', async () => ({ k: otherKey, ...(await sealTextApart(key, 'hi')) })],
+    ['a changed ciphertext byte', async () => {
+      const { iv, ct } = await sealTextApart(key, 'hi');
+      return { k: key, iv, ct: `${ct[0] === 'A' ? 'B' : 'A'}${ct.slice(1)}` };
+    }],
+    ['sealed bytes that are not UTF-8', async () => {
+      const sealed = await sealBytes(key, new Uint8Array([0xff, 0xfe]));
+      return { k: key, iv: toBase64(sealed.subarray(0, 12)), ct: toBase64(sealed.subarray(12)) };
+    }],
+  ])('refuses %s', async (_name, make) => {
+    const { k, iv, ct } = await make();
+    await expect(openTextApart(k, iv, ct)).rejects.toThrow();
   });
 });
 

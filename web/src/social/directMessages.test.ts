@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, onTestFinished, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
 import { DirectMessages, type DirectMessagesDeps } from './directMessages';
 import type { DmApi } from './dmApi';
@@ -194,13 +194,16 @@ describe('DirectMessages', () => {
   });
 
   it('signing out stops the poll and empties everything; a new user starts afresh', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    onTestFinished(() => void vi.useRealTimers());
     const w = world();
     w.dm.setUser('me');
     await w.dm.send('bo', 'hi');
     w.dm.setUser(null);
     expect(w.polls[0]!.signal.aborted).toBe(true);
     expect([w.dm.getSnapshot().threads.size, w.dm.getSnapshot().unread.size]).toEqual([0, 0]);
-    await new Promise((r) => setTimeout(r, 20));
+    // Past every wait a loop still running could take before asking again (30 s at most after a failure).
+    await vi.advanceTimersByTimeAsync(60_000);
     expect(w.polls).toHaveLength(1);
 
     // The key cache went with the user: without the own key, no pair key is left over.

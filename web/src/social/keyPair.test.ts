@@ -151,7 +151,7 @@ describe('ensureKeyPair', () => {
 });
 
 /** Lets real work (crypto, storage) run until `done`, without moving faked timers. */
-async function until(done: () => boolean): Promise<void> {
+async function settleUntil(done: () => boolean): Promise<void> {
   for (let turn = 0; !done(); turn++) {
     if (turn > 10_000) throw new Error('never came');
     await new Promise((r) => setImmediate(r));
@@ -165,14 +165,14 @@ describe('ownPrivateKey and openForUser', () => {
     try {
       let result: string | null | undefined;
       void keys.ownPrivateKey().then((r) => (result = r));
-      await until(() => world.calls.length === 1);
+      await settleUntil(() => world.calls.length === 1);
       await vi.advanceTimersByTimeAsync(14_999);
       expect(result).toBeUndefined();
       await vi.advanceTimersByTimeAsync(1);
       expect(result).toBeNull();
       expect(world.keyHolder.get()).toBeNull();
       void keys.ownPrivateKey();
-      await until(() => world.calls.length === 2);
+      await settleUntil(() => world.calls.length === 2);
     } finally {
       vi.useRealTimers();
     }

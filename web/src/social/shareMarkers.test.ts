@@ -17,12 +17,11 @@ describe('markerOf', () => {
 
 describe('isFriendSharing', () => {
   const NOW = 1_800_000_000_000;
-  const HOUR = 3_600_000;
   const msg = (from: string, ageMs: number, marker?: 'share-start' | 'share-stop') => ({ from, ts: NOW - ageMs, marker });
 
   it.each([
-    ['a start 3 h 59 min old', [msg('bo', 4 * HOUR - 60_000, 'share-start')], true],
-    ['a start exactly 4 h old', [msg('bo', 4 * HOUR, 'share-start')], false],
+    ['a start 14,399,999 ms old', [msg('bo', 14_399_999, 'share-start')], true],
+    ['a start 14,400,000 ms (4 h) old', [msg('bo', 14_400_000, 'share-start')], false],
     ['a later stop', [msg('bo', 60_000, 'share-start'), msg('bo', 30_000, 'share-stop')], false],
     ['a start sent by the user', [msg('me', 1_000, 'share-start')], false],
     ['the user\'s own later start after the friend\'s stop', [msg('bo', 9_000, 'share-stop'), msg('me', 1_000, 'share-start')], false],

@@ -151,13 +151,13 @@ describe('effect messages', () => {
     clips.set('horn', { id: 'horn', label: 'Horn', file: 'horn.mp3' });
     const effects = () => room.published.filter((p) => p.topic === 'tw.chat').length;
     await controller.playEffect('horn');
-    clock.now += 1_000;
+    clock.now += 1_199;
     await controller.playEffect('horn');
     expect(effects()).toBe(1);
-    clock.now += 300;
+    clock.now += 1;
     await controller.playEffect('horn');
     expect(effects()).toBe(2);
-    expect(await openJson(key, room.payloads.at(-1) as Uint8Array<ArrayBuffer>)).toEqual({ t: 'sfx', id: expect.any(String), sfx: 'horn', ts: 1_001_300 });
+    expect(await openJson(key, room.payloads.at(-1) as Uint8Array<ArrayBuffer>)).toEqual({ t: 'sfx', id: expect.any(String), sfx: 'horn', ts: 1_001_200 });
     expect(deps.sounds.playClip.mock.calls).toEqual([['horn'], ['horn']]);
     expect(view().messages.filter((m) => m.system && m.text === 'Me ·sfx Horn')).toHaveLength(2);
 
@@ -165,6 +165,25 @@ describe('effect messages', () => {
     clock.now += 5_000;
     await controller.playEffect('nothing-known');
     expect(effects()).toBe(2);
+  });
+
+  it('takes one received effect per sender per 1,200 ms', async () => {
+    const { clips, clock, deps, receive, view } = await joined();
+    clips.set('horn', { id: 'horn', label: 'Horn', file: 'horn.mp3' });
+    const texts = () => view().messages.map((m) => m.text);
+    // Each step waits until the controller has taken in what came before, at that step's time.
+    const then = async (id: string, payload: object) => {
+      await receive(await sealJson(key, payload));
+      await receive(await sealJson(key, { t: 'text', id: `${id}-after`, text: `after ${id}`, ts: 9 }));
+      await vi.waitFor(() => expect(texts().at(-1)).toBe(`after ${id}`));
+    };
+    await then('a', { t: 'sfx', id: 'a', sfx: 'horn', ts: 1 });
+    clock.now += 1_199;
+    await then('b', { t: 'sfx', id: 'b', sfx: 'horn', ts: 2 });
+    clock.now += 1;
+    await then('c', { t: 'sfx', id: 'c', sfx: 'horn', ts: 3 });
+    expect(texts()).toEqual(['Bo ·joined', 'Bo ·sfx Horn', 'after a', 'after b', 'Bo ·sfx Horn', 'after c']);
+    expect(deps.sounds.playClip.mock.calls).toEqual([['horn'], ['horn']]);
   });
 
   it('while deafened adds the lines of own and received effects but plays nothing', async () => {
@@ -392,8 +411,17 @@ describe('the stored history', () => {
     const controller = new RoomController({ pttKey: 'F8', noise: false }, fakes.deps);
     await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });
     await controller.leave();
-    answer({ messages: [await entry('a', 'text', await sealJson(key, { t: 'text', id: 'a', text: 'late', ts: 1 }))] as never[] });
-    await new Promise((r) => setTimeout(r, 20));
+    // The late reply tells when the controller has read all of it; whatever it does with the
+    // lines follows at once.
+    const late = [await entry('a', 'text', await sealJson(key, { t: 'text', id: 'a', text: 'late', ts: 1 }))];
+    let readAll: () => void = () => {};
+    const read = new Promise<void>((done) => (readAll = done));
+    const entries = late.values();
+    Object.defineProperty(late, Symbol.iterator, {
+      value: () => ({ next: () => { const step = entries.next(); if (step.done) queueMicrotask(readAll); return step; } }),
+    });
+    answer({ messages: late as never[] });
+    await read;
     expect(controller.getSnapshot().messages).toEqual([]);
 
     await controller.join({ invite: `ABCDEF-${SECRET}`, name: 'Ada', micOn: false, noise: false });

@@ -60,8 +60,10 @@ describe('room events', () => {
 
   it('follows the own role, reconnection, media and encryption errors', async () => {
     const { room, deps, view } = await joined();
-    room.emit(RoomEvent.ParticipantMetadataChanged, '', { identity: 'me', metadata: '{"role":"owner"}' });
-    room.emit(RoomEvent.ParticipantMetadataChanged, '', { identity: 'c-bo', metadata: '{"role":"admin"}' });
+    room.localParticipant.metadata = '{"role":"owner"}';
+    room.emit(RoomEvent.ParticipantMetadataChanged, '', room.localParticipant);
+    const bo = room.arrive('c-bo', { metadata: '{"role":"admin"}' });
+    room.emit(RoomEvent.ParticipantMetadataChanged, '', bo);
     expect(view().myRole).toBe('owner');
     room.emit(RoomEvent.Reconnecting);
     expect(view().status).toBe('reconnecting');

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { DisconnectReason, RoomEvent } from 'livekit-client';
+import { ConnectionState, DisconnectReason, RoomEvent } from 'livekit-client';
 import { describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import type { JoinOptions } from '../roomTypes';
@@ -281,6 +281,18 @@ describe('automatic rejoin', () => {
     expect(attempts).toEqual([22, 26]);
   });
 
+  it('looks again every 1,500 ms while offline, and tries once the network is back even unannounced', async () => {
+    const { attempts, win } = await dropped();
+    win.navigator.onLine = false;
+    // The first attempt, at 2 s, finds the network gone and looks again 1,500 ms later.
+    await vi.advanceTimersByTimeAsync(2_000);
+    win.navigator.onLine = true;
+    await vi.advanceTimersByTimeAsync(1_499);
+    expect(attempts).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(attempts).toEqual([4]);
+  });
+
   it('still gives up five minutes after the cycle began when offline all along', async () => {
     const { attempts, win, deps, view } = await dropped();
     win.navigator.onLine = false;
@@ -296,6 +308,39 @@ describe('automatic rejoin', () => {
     await vi.advanceTimersByTimeAsync(60_000);
     expect(attempts).toEqual([]);
     expect(view().status).toBe('idle');
+  });
+
+  // What a leave in the middle of a rejoin leaves: nothing that joins again, waits or sends.
+  async function leftForGood(s: Awaited<ReturnType<typeof dropped>>) {
+    s.win.navigator.onLine = true;
+    s.fire('online');
+    await vi.advanceTimersByTimeAsync(300_000);
+    expect(s.view()).toMatchObject({ status: 'idle', invite: null, error: null });
+    expect(s.rooms.map((r) => r.state)).toEqual(s.rooms.map(() => ConnectionState.Disconnected));
+    expect(vi.getTimerCount()).toBe(0);
+  }
+
+  it('a leave while offline during a rejoin: the network\'s return joins nothing', async () => {
+    const s = await dropped();
+    s.win.navigator.onLine = false;
+    await vi.advanceTimersByTimeAsync(5_000);
+    await s.controller.leave();
+    await leftForGood(s);
+    expect(s.attempts).toEqual([]);
+    expect(s.rooms).toHaveLength(1);
+  });
+
+  it('a leave while a rejoin attempt waits for its token: the late answer joins nothing', async () => {
+    const s = await dropped();
+    let answer: () => void = () => {};
+    s.deps.api.token.mockImplementation(() => new Promise((ok) => (answer = () => ok(goodReply()))));
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(s.deps.api.token).toHaveBeenCalledTimes(1);
+    await s.controller.leave();
+    answer();
+    await leftForGood(s);
+    expect(s.deps.api.token).toHaveBeenCalledTimes(1);
+    expect(s.rooms).toHaveLength(1);
   });
 
   it('a failed user join while a room was open ends idle instead of waiting for a rejoin', async () => {

@@ -1,6 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useMicLevelMeter, type MeterDeps } from './useMicLevelMeter';
+import { useMicTest } from './useMicTest';
 
 /** A microphone whose requests the test answers one by one, and an analyser that reads `samples`. */
 function fakeMic() {
@@ -82,5 +83,26 @@ describe('the microphone level meter', () => {
     rerender({ on: true });
     await mic.answer(1);
     expect(result.current.denied).toBe(false);
+  });
+});
+
+describe('the microphone test', () => {
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it.each([
+    [6_999, 'sayThis'],
+    [7_000, 'silent'],
+  ])('after %i ms of a silent microphone says %s', async (ms, said) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const mic = fakeMic();
+    const { result } = renderHook(() => useMicTest(mic.deps));
+    act(() => result.current.start());
+    await mic.answer(0);
+    mic.tick();
+    act(() => void vi.advanceTimersByTime(ms));
+    expect(result.current.result).toBe(said);
   });
 });

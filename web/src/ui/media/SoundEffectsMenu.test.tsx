@@ -2,17 +2,11 @@ import { act, cleanup, fireEvent } from '@testing-library/react';
 import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
-import type { SoundEffects } from '../../voice/soundEffectsCore';
 import { SoundEffectsMenu, type EffectsRoom } from './SoundEffectsMenu';
+import { testEffects } from './testEffects';
 
 afterEach(cleanup);
 const t = textsFor('en');
-
-function clipLists(roomClips: Array<{ id: string; label: string }>) {
-  const built = [{ id: 'ding', label: 'Ding', file: 'ding.wav' }, { id: 'boop', label: 'Boop', file: 'boop.wav' }];
-  const clips = roomClips.map((c) => ({ ...c, file: '', url: `https://x/${c.id}` }));
-  return { subscribe: () => () => {}, builtInClips: () => built, roomClips: () => clips, loadSfxManifest: async () => null } as unknown as SoundEffects;
-}
 
 function mount(myRole: EffectsRoom['myRole'], roomClips: Array<{ id: string; label: string }>, upload: (label: string) => Promise<string | null> = async () => null) {
   const toasts: string[] = [];
@@ -22,7 +16,7 @@ function mount(myRole: EffectsRoom['myRole'], roomClips: Array<{ id: string; lab
     uploadSfx: vi.fn((_file: unknown, label: string) => upload(label)),
     deleteSfx: vi.fn(async () => 'forbidden' as string | null),
   };
-  const view = render(<SoundEffectsMenu room={room} onToast={(x) => toasts.push(x)} effects={clipLists(roomClips)} />);
+  const view = render(<SoundEffectsMenu room={room} onToast={(x) => toasts.push(x)} effects={testEffects(roomClips)} />);
   const open = () => fireEvent.click(view.getByTitle(t.effects));
   const panel = () => view.container.querySelector('.effects-panel');
   const chooser = () => view.container.querySelector('input[type=file]') as HTMLInputElement | null;

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../../api/apiError';
 import { textsFor, type TextKey } from '../../i18n';
 import type { PhotoCropDialogProps } from './PhotoCropDialog';
-import { MAX_PHOTO_BYTES, usePhotoFlow } from './usePhotoFlow';
+import { usePhotoFlow } from './usePhotoFlow';
 
 const en = textsFor('en');
 
@@ -39,8 +39,8 @@ describe('the photo flow', () => {
   afterEach(cleanup);
 
   it.each([
-    [MAX_PHOTO_BYTES + 1, 'errPhotoBig', false],
-    [MAX_PHOTO_BYTES, null, true],
+    [12_000_001, 'errPhotoBig', false],
+    [12_000_000, null, true],
   ])('a picture of %d bytes: error %s, crop dialog %s', (size, error, opens) => {
     const { errors, pick } = mount();
     pick(size);

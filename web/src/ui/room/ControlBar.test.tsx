@@ -3,6 +3,7 @@ import { render } from '../testRender';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
+import { testEffects } from '../media/testEffects';
 import { ControlBar } from './ControlBar';
 import { peer, testRoom } from './testRoom';
 
@@ -13,7 +14,7 @@ const q = (selector: string) => document.querySelector<HTMLElement>(selector);
 const all = (selector: string) => [...document.querySelectorAll<HTMLElement>(selector)];
 function mount(change: Partial<RoomSurface> = {}) {
   const room = testRoom(change);
-  render(<ControlBar room={room} onToast={vi.fn()} />);
+  render(<ControlBar room={room} onToast={vi.fn()} effects={testEffects()} />);
   return { room };
 }
 const device = (deviceId: string, label: string) => ({ deviceId, label }) as MediaDeviceInfo;

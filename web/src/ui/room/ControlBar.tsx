@@ -3,6 +3,7 @@ import type { RoomSurface } from '../../room/useRoomController';
 import { Icon } from '../look/Icon';
 import { DeviceMenu, type DeviceMenuProps } from './DeviceMenu';
 import { SoundEffectsMenu } from '../media';
+import type { SoundEffects } from '../../voice/soundEffectsCore';
 import './room.css';
 import { usePttKeyCapture } from './usePttKeyCapture';
 import { useWindowClick } from './useWindowClick';
@@ -11,6 +12,8 @@ import { useText } from '../common/textContext';
 export interface ControlBarProps {
   room: RoomSurface;
   onToast: (text: string) => void;
+  /** The effects menu's clip lists; the page's sound effects by default. */
+  effects?: SoundEffects;
 }
 
 type DeviceKind = 'mic' | 'spk';
@@ -44,7 +47,7 @@ function DeviceSplit({ state, icon, off, label, tooltip, onMain, open, onCaret, 
 }
 
 /** Microphone, headphones, push-to-talk, noise suppression, effects, screen share and leave. */
-export function ControlBar({ room, onToast }: ControlBarProps) {
+export function ControlBar({ room, onToast, effects }: ControlBarProps) {
   const t = useText();
   const [menu, setMenu] = useState<DeviceKind | null>(null);
   const [waiting, setWaiting] = useState(false);
@@ -112,7 +115,7 @@ export function ControlBar({ room, onToast }: ControlBarProps) {
         <Icon name="noise" />
         <span className="lbl">{noiseLabel}</span>
       </button>
-      <SoundEffectsMenu room={room} onToast={onToast} />
+      <SoundEffectsMenu room={room} onToast={onToast} effects={effects} />
       <button type="button" className={sharing ? 'btn compact on' : 'btn compact'} title={shareLabel} onClick={() => void room.toggleShare().then((failed) => failed && onToast(t[failed]))}>
         <Icon name="share" />
         <span className="lbl">{shareLabel}</span>

@@ -5,6 +5,7 @@ import { inviteLink } from '../../crypto/deepLinks';
 import { textsFor } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { Friend } from '../../social/friendLists';
+import { testEffects } from '../media/testEffects';
 import { RoomView, type RoomViewProps } from './RoomView';
 import { peer, testRoom } from './testRoom';
 
@@ -20,7 +21,7 @@ afterEach(cleanup);
 
 function mount(room: RoomSurface, change: Partial<RoomViewProps> = {}) {
   const props: RoomViewProps = {
-    room, max: 6, onToast: vi.fn(), friends: null, onInviteFriend: vi.fn(), onPeerMenu: vi.fn(), onRoomChanged: vi.fn(), ...change,
+    room, max: 6, onToast: vi.fn(), friends: null, onInviteFriend: vi.fn(), onPeerMenu: vi.fn(), onRoomChanged: vi.fn(), effects: testEffects(), ...change,
   };
   const view = render(<RoomView {...props} />);
   return { ...props, rerender: (next: RoomSurface) => view.rerender(<RoomView {...props} room={next} />) };

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { PeerRow } from '../../room/peers/peerRows';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { Friend } from '../../social/friendLists';
+import type { SoundEffects } from '../../voice/soundEffectsCore';
 import type { MenuSource } from '../common';
 import { Icon } from '../look/Icon';
 import { watchMainWidth } from '../look/mainWidth';
@@ -26,10 +27,12 @@ export interface RoomViewProps {
   onInviteFriend: (friend: Friend) => void;
   onPeerMenu: (anchor: MenuSource, peer: PeerRow) => void;
   onRoomChanged: () => void;
+  /** The effects menu's clip lists; the page's sound effects by default. */
+  effects?: SoundEffects;
 }
 
 /** The open voice room: head, invite strip, statistics, shares and chat, control bar. */
-export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMenu, onRoomChanged }: RoomViewProps) {
+export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMenu, onRoomChanged, effects }: RoomViewProps) {
   const t = useText();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const section = useRef<HTMLElement>(null);
@@ -99,7 +102,7 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
         {room.shares.length > 0 && <ShareStage shares={room.shares} />}
         <ChatPanel room={room} onToast={onToast} />
       </div>
-      <ControlBar room={room} onToast={onToast} />
+      <ControlBar room={room} onToast={onToast} effects={effects} />
       {settingsOpen && (
         <RoomSettingsDialog room={room} onClose={() => setSettingsOpen(false)} onToast={onToast} onChanged={onRoomChanged} />
       )}

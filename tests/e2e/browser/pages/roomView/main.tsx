@@ -43,3 +43,5 @@ const params = new URLSearchParams(location.search);
 const root = createRoot(document.getElementById('root')!);
 if (params.get('fixture') === 'stats') root.render(<StatsFixture lang={params.get('lang') === 'tr' ? 'tr' : 'en'} />);
 else root.render(<AppShell services={pageServices()} />);
+// The page has run: the tests go on by what the screens draw.
+(window as unknown as { roomView: boolean }).roomView = true;
