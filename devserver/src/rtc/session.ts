@@ -89,6 +89,12 @@ export class Session {
   /** Other participants' tracks this client receives, by track sid. */
   private readonly subscriptions = new Map<string, Subscription>();
   private pending: PendingSubscription[] = [];
+  /**
+   * Receiving sections of the client that ever carried a track. The client's receiver keeps what
+   * it set up for that track (its decryption among it) and never hears another on it, so each
+   * subscription takes a section of its own.
+   */
+  private readonly boundSections = new Set<string>();
   private autoSubscribe = true;
   private lastHeard = Date.now();
   private readonly liveness: NodeJS.Timeout;
@@ -449,19 +455,18 @@ export class Session {
     return changed;
   }
 
-  /** Claims one free receiving section of the offer for each waiting subscription. */
+  /** Claims one receiving section of the offer that never carried a track for each waiting subscription. */
   private bindSubscriptions(sections: OfferedSection[]): void {
-    const used = new Set([...this.subscriptions.values()].map((s) => s.downlink.mid));
     const waiting = this.pending;
     this.pending = [];
     for (const want of waiting) {
-      const section = sections.find((s) => s.kind === want.kind && !s.sending && !used.has(s.mid));
+      const section = sections.find((s) => s.kind === want.kind && !s.sending && !this.boundSections.has(s.mid));
       const tr = section && this.peer.transceiver(section.mid);
       if (!section || !tr) {
         this.pending.push(want);
         continue;
       }
-      used.add(section.mid);
+      this.boundSections.add(section.mid);
       tr.setDirection('sendonly');
       // The client reads "participant sid|track sid" from the stream id.
       tr.sender.streamId = `${want.publisherSid}|${want.trackSid}`;

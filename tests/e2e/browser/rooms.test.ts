@@ -150,6 +150,28 @@ describe('room server with the real livekit-client in Chromium', () => {
     for (const p of [speaker, friend, stranger]) await p.close();
   });
 
+  it('lets everyone in a full room hear a newcomer who takes the place of one who left', async () => {
+    // Sealed media, as the app sends it: a receiver set up for one sender's frames decodes nobody else's.
+    const key = 'shared-room-key-2c91';
+    const first = ['ann', 'ben', 'cem', 'dot', 'eda', 'fox'];
+    const six: Page[] = [];
+    for (const name of first) six.push(await joined(name, 'full', { key }));
+    for (const p of six) await p.evaluate(() => window.lk.mic(true));
+    for (const p of six) await until(p, events, (e) => e.filter((l) => l.startsWith('subscribed')).length === 5, 'everyone hears the five others');
+    // The last to come leaves: everyone else had its track on a receiving section added for it.
+    const stayers = six.slice(0, 5);
+    await six[5]!.evaluate(() => window.lk.leave());
+    for (const p of stayers) await until(p, events, has('left fox'), 'the others see fox leave');
+
+    const newcomer = await joined('gus', 'full', { key });
+    await newcomer.evaluate(() => window.lk.mic(true));
+    for (const [i, p] of stayers.entries()) {
+      await until(p, events, has('subscribed gus microphone'), `${first[i]} subscribes to gus`);
+      await hears(p, 'gus', true, `${first[i]} hears gus`);
+    }
+    for (const p of [...six, newcomer]) await p.close();
+  });
+
   it('shows a screen share to a late joiner', async () => {
     const presenter = await joined('presenter', 'screens');
     const early = await joined('early', 'screens');
