@@ -8,6 +8,7 @@ import {
   MuteTrackRequest,
   ParticipantInfo_State,
   Pong,
+  ReconnectReason,
   ReconnectResponse,
   RequestResponse,
   RequestResponse_Reason,
@@ -44,6 +45,10 @@ const MAX_PUBLICATIONS = 8;
 const MAX_BACKLOG = 500;
 // Browsers close with this when the page goes away: the client will not come back to resume.
 const GOING_AWAY = 1001;
+// Resume reasons of a client whose peer connection failed. While it was down both ends backed
+// their data retransmissions off (to a minute between tries), so a resumed channel would hold
+// chat for minutes: such a client joins afresh, on a new connection.
+const TRANSPORT_FAILED: ReadonlySet<ReconnectReason> = new Set([ReconnectReason.RR_PUBLISHER_FAILED, ReconnectReason.RR_SUBSCRIBER_FAILED]);
 
 export interface SessionTiming {
   /** Seconds between the client's pings. */
@@ -102,6 +107,8 @@ export class Session {
   private ws!: WebSocket;
   /** Messages for the client while its signal socket is gone, sent when it resumes. */
   private backlog: ResponseMessage[] = [];
+  /** Receivers this participant's data is being dropped for. */
+  private readonly droppingFor = new Set<string>();
 
   constructor(
     ws: WebSocket,
@@ -135,10 +142,16 @@ export class Session {
   }
 
   /**
-   * The client lost its signal socket (or its peer connection, which it restarts) and comes back
-   * on a new one: it keeps its place in the room, its tracks and its subscriptions.
+   * The client lost its signal socket and comes back on a new one: it keeps its place in the room,
+   * its tracks and its subscriptions. A client whose peer connection failed, or whose data channel
+   * here is gone, cannot carry on: the session ends, and false says the client must join afresh.
    */
-  resume(ws: WebSocket): void {
+  resume(ws: WebSocket, reason: ReconnectReason): boolean {
+    const broken = TRANSPORT_FAILED.has(reason) ? `its peer connection failed (${ReconnectReason[reason]})` : this.peer.dataLost() && 'its data channel is closed';
+    if (broken) {
+      this.lose(`it asked to resume, but ${broken}`);
+      return false;
+    }
     const old = this.ws;
     this.attach(ws);
     if (old.readyState === old.OPEN) old.close(1000);
@@ -148,6 +161,7 @@ export class Session {
     const missed = this.backlog;
     this.backlog = [];
     for (const m of missed) this.send(m);
+    return true;
   }
 
   /** Admits the participant: answers the join, tells the room, and starts its media. */
@@ -505,7 +519,14 @@ export class Session {
     this.record('DATA', routed.value.decoded.toJsonString());
     for (const id of routed.value.to) {
       const member = this.room.members.get(id);
-      if (member?.participant.permission.canSubscribe) member.peer.sendData(label, routed.value.packet);
+      if (!member?.participant.permission.canSubscribe) continue;
+      const sent = member.peer.sendData(label, routed.value.packet, p.identity);
+      // One warning for each flood: it ends with the first message that goes out again.
+      if (sent) this.droppingFor.delete(id);
+      else if (!this.droppingFor.has(id)) {
+        this.droppingFor.add(id);
+        console.warn(`room server: ${p.identity}: its data for ${id} is dropped: ${id}'s channel is closed or holds too much of it`);
+      }
     }
   }
 

@@ -150,6 +150,33 @@ describe('room server with the real livekit-client in Chromium', () => {
     for (const p of [speaker, friend, stranger]) await p.close();
   });
 
+  it('carries data both ways through and after a flood of chat lines, and drops nobody', async () => {
+    const alice = await joined('alice', 'flood');
+    const bob = await joined('bob', 'flood');
+    const carol = await joined('carol', 'flood');
+    for (const p of [alice, bob, carol]) await p.evaluate(() => window.lk.mic(true));
+    for (const p of [alice, bob]) await until(p, events, has('joined carol'), 'all three are in');
+
+    // 3,000 lines the size of sealed chat lines, as fast as the client takes them.
+    await alice.evaluate(() => Promise.all(Array.from({ length: 3000 }, (_, i) => window.lk.send(`${i} ${'x'.repeat(400)}`, 'tw.chat'))));
+    await carol.evaluate(() => window.lk.send('carol meanwhile', 'tw.chat'));
+    await alice.evaluate(() => window.lk.send('alice after', 'tw.chat'));
+    await bob.evaluate(() => window.lk.send('bob after', 'tw.chat'));
+    const talk = () => window.lk.data.map((d) => d.text).filter((t) => !/^\d+ x/.test(t));
+    const got = (...lines: string[]) => (texts: string[]) => lines.every((l) => texts.includes(l));
+    await until(bob, talk, got('carol meanwhile', 'alice after'), 'bob gets the lines after the flood');
+    await until(alice, talk, got('carol meanwhile', 'bob after'), 'alice gets the lines after the flood');
+    for (const p of [alice, bob]) {
+      await until(p, () => window.lk.reliableChannel(), (c) => c?.state === 'open' && c.buffered === 0, 'the channel sent everything');
+    }
+    // The lines above came after the flood: had anyone's connection dropped, it would show by now.
+    for (const p of [alice, bob, carol]) {
+      const lost = (await p.evaluate(events)).filter((e) => e === 'reconnected' || e.startsWith('left') || e.startsWith('disconnected'));
+      assert.deepEqual(lost, [], 'nobody lost the connection');
+    }
+    for (const p of [alice, bob, carol]) await p.close();
+  });
+
   it('lets everyone in a full room hear a newcomer who takes the place of one who left', async () => {
     // Sealed media, as the app sends it: a receiver set up for one sender's frames decodes nobody else's.
     const key = 'shared-room-key-2c91';
