@@ -95,9 +95,10 @@ export class Session {
   private readonly subscriptions = new Map<string, Subscription>();
   private pending: PendingSubscription[] = [];
   /**
-   * Receiving sections of the client that ever carried a track. The client's receiver keeps what
-   * it set up for that track (its decryption among it) and never hears another on it, so each
-   * subscription takes a section of its own.
+   * Receiving sections of the client that ever carried a track. A section that carried one sender
+   * does not carry another: the client's receiver keeps what it set up for the first (its
+   * decryption among it), and a newcomer on the section of one who left was heard by nobody. The
+   * client adds a section for each subscription anyway, so each takes one of its own.
    */
   private readonly boundSections = new Set<string>();
   private autoSubscribe = true;
