@@ -22,7 +22,7 @@ describe('a data outbox', () => {
   it('hands the channel a few messages at a time, in order, and the next ones once it has sent them', () => {
     const { channel, sent } = fakeChannel();
     const outbox = new DataOutbox(channel, LIMITS);
-    for (const m of ['a', 'b', 'c', 'd', 'e']) expect(outbox.push(msg(m), 'ann')).toBe(true);
+    for (const m of ['a', 'b', 'c', 'd', 'e']) expect(outbox.push(msg(m), 'ann')).toBe('queued');
     expect(sent).toEqual(['a', 'b']);
     channel.bufferedAmount = 0;
     outbox.drained();
@@ -41,12 +41,12 @@ describe('a data outbox', () => {
     const { channel, sent } = fakeChannel();
     const outbox = new DataOutbox(channel, LIMITS);
     // Two in flight; then ten bytes may wait, the eleventh may not.
-    expect(['1', '2', '34567', '89012', 'x'].map((m) => outbox.push(msg(m), 'flood'))).toEqual([true, true, true, true, false]);
-    expect(outbox.push(msg('hello'), 'ben')).toBe(true);
+    expect(['1', '2', '34567', '89012', 'x'].map((m) => outbox.push(msg(m), 'flood'))).toEqual(['queued', 'queued', 'queued', 'queued', 'over share']);
+    expect(outbox.push(msg('hello'), 'ben')).toBe('queued');
     channel.bufferedAmount = 0;
     outbox.drained();
     // What left the outbox frees the sender's share again.
-    expect(outbox.push(msg('y'), 'flood')).toBe(true);
+    expect(outbox.push(msg('y'), 'flood')).toBe('queued');
     for (let i = 0; i < 3; i++) {
       channel.bufferedAmount = 0;
       outbox.drained();
@@ -58,7 +58,7 @@ describe('a data outbox', () => {
     const { channel, sent } = fakeChannel();
     channel.readyState = 'closed';
     const outbox = new DataOutbox(channel, LIMITS);
-    expect(outbox.push(msg('a'), 'ann')).toBe(false);
+    expect(outbox.push(msg('a'), 'ann')).toBe('not open');
     expect(outbox.open).toBe(false);
     expect(sent).toEqual([]);
   });

@@ -23,6 +23,9 @@ export interface OutboxLimits {
 
 export const OUTBOX_LIMITS: OutboxLimits = { inFlightMessages: 64, inFlightBytes: 256 * 1024, queuedBytesPerSender: 1024 * 1024 };
 
+/** What became of a message given to the outbox. */
+export type Handed = 'queued' | 'not open' | 'over share';
+
 interface Queued {
   bytes: Buffer;
   from: string;
@@ -44,15 +47,15 @@ export class DataOutbox {
     return this.channel.readyState === 'open';
   }
 
-  /** Queues a message of sender `from`; false when it is dropped (the channel is not open, or the sender is over its share). */
-  push(bytes: Buffer, from: string): boolean {
-    if (!this.open) return false;
+  /** Queues a message of sender `from`, or says why it is dropped. */
+  push(bytes: Buffer, from: string): Handed {
+    if (!this.open) return 'not open';
     const held = this.queuedBy.get(from) ?? 0;
-    if (held + bytes.length > this.limits.queuedBytesPerSender) return false;
+    if (held + bytes.length > this.limits.queuedBytesPerSender) return 'over share';
     this.queue.push({ bytes, from });
     this.queuedBy.set(from, held + bytes.length);
     this.pump();
-    return true;
+    return 'queued';
   }
 
   /** The channel sent everything it was handed. */

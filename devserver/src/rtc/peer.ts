@@ -6,7 +6,7 @@ import {
   type RTCRtpTransceiver,
   type RtpRouter,
 } from 'werift';
-import { DataOutbox } from './dataOutbox.ts';
+import { DataOutbox, type Handed } from './dataOutbox.ts';
 import { routeKeyframeRequestsByMedia } from './keyframeRouting.ts';
 import { keepSectionsBundled } from './sdp.ts';
 import { enlargeUdpReceiveBuffers } from './udpBuffers.ts';
@@ -117,9 +117,9 @@ export class PeerLink {
     return this.pc.getTransceivers().find((t) => t.mid === mid);
   }
 
-  /** Sends a message of sender `from` on a data channel; false when it is dropped (see DataOutbox). */
-  sendData(label: DataLabel, bytes: Uint8Array, from: string): boolean {
-    return this.outboxes.get(label)?.push(Buffer.from(bytes), from) ?? false;
+  /** Sends a message of sender `from` on a data channel, or says why it is dropped (see DataOutbox). */
+  sendData(label: DataLabel, bytes: Uint8Array, from: string): Handed {
+    return this.outboxes.get(label)?.push(Buffer.from(bytes), from) ?? 'not open';
   }
 
   private settled(): Promise<void> {

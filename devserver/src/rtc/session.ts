@@ -521,12 +521,12 @@ export class Session {
     for (const id of routed.value.to) {
       const member = this.room.members.get(id);
       if (!member?.participant.permission.canSubscribe) continue;
-      const sent = member.peer.sendData(label, routed.value.packet, p.identity);
+      const handed = member.peer.sendData(label, routed.value.packet, p.identity);
       // One warning for each flood: it ends with the first message that goes out again.
-      if (sent) this.droppingFor.delete(id);
-      else if (!this.droppingFor.has(id)) {
+      if (handed === 'queued') this.droppingFor.delete(id);
+      else if (handed === 'over share' && !this.droppingFor.has(id)) {
         this.droppingFor.add(id);
-        console.warn(`room server: ${p.identity}: its data for ${id} is dropped: ${id}'s channel is closed or holds too much of it`);
+        console.warn(`room server: ${p.identity}: its data for ${id} is dropped until ${id}'s channel takes in what waits of it`);
       }
     }
   }
