@@ -54,6 +54,19 @@ describe('a data outbox', () => {
     expect(sent).toEqual(['1', '2', '34567', '89012', 'hello', 'y']);
   });
 
+  it('drops a message the channel refuses and goes on with the next', () => {
+    const { channel, sent } = fakeChannel();
+    const outbox = new DataOutbox(channel, LIMITS);
+    const send = channel.send;
+    channel.send = (bytes: Buffer) => {
+      if (bytes.length > 3) throw new Error('max-message-size exceeded');
+      send(bytes);
+    };
+    expect(outbox.push(msg('too long'), 'ann')).toBe('queued');
+    outbox.push(msg('ok'), 'ann');
+    expect(sent).toEqual(['ok']);
+  });
+
   it('takes nothing for a channel that is not open', () => {
     const { channel, sent } = fakeChannel();
     channel.readyState = 'closed';

@@ -2,7 +2,7 @@
 // those wakes on every step of the transport: a few thousand messages queued at once kept the room
 // server's event loop busy for minutes, stalling every session's media, pings and data. So the
 // channel is handed a few messages at a time, and what waits for it is bounded for each sender: a
-// sender over its share loses what it sends on, a receiver that cannot keep up misses data, and
+// sender over its share has the rest dropped, a receiver that cannot keep up misses data, and
 // nobody else waits for either.
 
 /** What the outbox needs of a data channel. */
@@ -77,7 +77,12 @@ export class DataOutbox {
       if (left > 0) this.queuedBy.set(from, left);
       else this.queuedBy.delete(from);
       this.inFlight++;
-      channel.send(bytes);
+      try {
+        channel.send(bytes);
+      } catch {
+        // Larger than the receiver takes: it is dropped, as it would be on the receiver's side.
+        this.inFlight--;
+      }
     }
   }
 }

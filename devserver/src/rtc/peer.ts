@@ -145,6 +145,7 @@ export class PeerLink {
         if (typeof data !== 'string') this.events.data(label, data);
       });
       const outbox = new DataOutbox(dc);
+      // At werift's threshold of 0 this comes once the channel has sent all it was handed.
       dc.bufferedAmountLow.subscribe(() => outbox.drained());
       this.outboxes.set(label, outbox);
     }
