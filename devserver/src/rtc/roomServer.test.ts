@@ -144,18 +144,21 @@ describe('room server signalling', () => {
       await live.closed;
     });
 
-    it('is told to join afresh when its peer connection failed, and leaves the room until it does', async () => {
-      const stay = await join('failed', 'stay');
-      const broken = await join('failed', 'broken');
+    it.each([
+      ['RR_PUBLISHER_FAILED', ReconnectReason.RR_PUBLISHER_FAILED],
+      ['RR_SUBSCRIBER_FAILED', ReconnectReason.RR_SUBSCRIBER_FAILED],
+    ])('is told to join afresh when it resumes for %s, and leaves the room until it does', async (room, reason) => {
+      const stay = await join(room, 'stay');
+      const broken = await join(room, 'broken');
       const sid = await sidOf(broken);
       await stay.next('update', updateAbout('broken', ParticipantInfo_State.ACTIVE));
       broken.ws.close();
       await broken.closed;
-      const back = await resume('failed', 'broken', sid, ReconnectReason.RR_PUBLISHER_FAILED);
+      const back = await resume(room, 'broken', sid, reason);
       const leave = await back.next('leave');
       expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
       await stay.next('update', updateAbout('broken', ParticipantInfo_State.DISCONNECTED));
-      const again = await join('failed', 'broken');
+      const again = await join(room, 'broken');
       expect(await sidOf(again)).not.toBe(sid);
       for (const c of [stay, again]) c.send({ case: 'leave', value: new LeaveRequest() });
     });
