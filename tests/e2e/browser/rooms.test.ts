@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import { PATIENCE_MS } from '../lib/patience.ts';
 import { roomToken, startRoomHarness, until, type RoomHarness } from '../lib/rooms.ts';
 
 const AUDIBLE = 0.01;
@@ -19,7 +20,7 @@ const has = (line: string) => (list: string[]) => list.includes(line);
 const peak = (page: Page, from: string, ms = 1200) => page.evaluate(([f, m]) => window.lk.audioPeak(f!, Number(m)), [from, String(ms)]);
 
 /** Measures until the page hears `from` (or, with `heard` false, no longer does): media starts and stops late on a busy machine. */
-async function hears(page: Page, from: string, heard: boolean, what: string, ms = 30_000): Promise<void> {
+async function hears(page: Page, from: string, heard: boolean, what: string, ms = PATIENCE_MS): Promise<void> {
   const end = Date.now() + ms;
   let last: number;
   do {
