@@ -3,10 +3,10 @@ import {
   RTCRtpCodecParameters,
   useAudioLevelIndication,
   type MediaStreamTrack,
-  type RTCDataChannel,
   type RTCRtpTransceiver,
   type RtpRouter,
 } from 'werift';
+import { DataOutbox, type Handed } from './dataOutbox.ts';
 import { routeKeyframeRequestsByMedia } from './keyframeRouting.ts';
 import { keepSectionsBundled } from './sdp.ts';
 import { enlargeUdpReceiveBuffers } from './udpBuffers.ts';
@@ -58,7 +58,7 @@ function createConnection(): RTCPeerConnection {
 /** The server's end of one client's single peer connection: the client offers, this answers. */
 export class PeerLink {
   private readonly pc = createConnection();
-  private readonly channels = new Map<DataLabel, RTCDataChannel>();
+  private readonly outboxes = new Map<DataLabel, DataOutbox>();
   // Offers and their answers apply one after another.
   private offers: Promise<unknown> = Promise.resolve();
   private described!: () => void;
@@ -89,7 +89,7 @@ export class PeerLink {
     const run = async () => {
       await this.pc.setRemoteDescription({ type: 'offer', sdp });
       this.described();
-      if (this.channels.size === 0 && this.pc.sctpTransport) this.openDataChannels();
+      if (this.outboxes.size === 0 && this.pc.sctpTransport) this.openDataChannels();
       bind();
       await this.pc.setLocalDescription(await this.pc.createAnswer());
       return keepSectionsBundled(this.pc.localDescription!.sdp);
@@ -107,13 +107,19 @@ export class PeerLink {
     this.candidates = this.candidates.then(() => this.pc.addIceCandidate(init as never)).catch(() => undefined);
   }
 
+  /** Whether the reliable data channel was open and is no more. */
+  dataLost(): boolean {
+    const reliable = this.outboxes.get('_reliable');
+    return reliable !== undefined && !reliable.open;
+  }
+
   transceiver(mid: string): RTCRtpTransceiver | undefined {
     return this.pc.getTransceivers().find((t) => t.mid === mid);
   }
 
-  sendData(label: DataLabel, bytes: Uint8Array): void {
-    const dc = this.channels.get(label);
-    if (dc?.readyState === 'open') dc.send(Buffer.from(bytes));
+  /** Sends a message of sender `from` on a data channel, or says why it is dropped (see DataOutbox). */
+  sendData(label: DataLabel, bytes: Uint8Array, from: string): Handed {
+    return this.outboxes.get(label)?.push(Buffer.from(bytes), from) ?? 'not open';
   }
 
   private settled(): Promise<void> {
@@ -138,7 +144,10 @@ export class PeerLink {
       dc.onMessage.subscribe((data) => {
         if (typeof data !== 'string') this.events.data(label, data);
       });
-      this.channels.set(label, dc);
+      const outbox = new DataOutbox(dc);
+      // At werift's threshold of 0 this comes once the channel has sent all it was handed.
+      dc.bufferedAmountLow.subscribe(() => outbox.drained());
+      this.outboxes.set(label, outbox);
     }
   }
 }

@@ -1,5 +1,13 @@
 import type { AddressInfo } from 'node:net';
-import { DisconnectReason, JoinRequest, LeaveRequest, LeaveRequest_Action, ParticipantInfo_State, type SignalResponse } from '@livekit/protocol';
+import {
+  DisconnectReason,
+  JoinRequest,
+  LeaveRequest,
+  LeaveRequest_Action,
+  ParticipantInfo_State,
+  ReconnectReason,
+  type SignalResponse,
+} from '@livekit/protocol';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { createDevServer, type DevServer } from '../server.ts';
 import { connect, joinRequestParam, mintToken, type SignalClient } from './testClient.ts';
@@ -93,8 +101,8 @@ describe('room server signalling', () => {
   });
 
   describe('a client whose signal socket closed without a leave', () => {
-    const resume = async (room: string, identity: string, participantSid: string) =>
-      connect(origin, await mintToken(room, identity), joinRequestParam(new JoinRequest({ reconnect: true, participantSid })));
+    const resume = async (room: string, identity: string, participantSid: string, reconnectReason = ReconnectReason.RR_SIGNAL_DISCONNECTED) =>
+      connect(origin, await mintToken(room, identity), joinRequestParam(new JoinRequest({ reconnect: true, participantSid, reconnectReason })));
     const sidOf = async (c: SignalClient) => {
       const res = await c.next('join');
       if (res.message.case !== 'join') throw new Error('not a join');
@@ -134,6 +142,25 @@ describe('room server signalling', () => {
       expect(dev.rtc.admin.listParticipants('refused')).toMatchObject({ ok: true, value: [{ identity: 'live' }] });
       live.send({ case: 'leave', value: new LeaveRequest() });
       await live.closed;
+    });
+
+    it.each([
+      ['RR_PUBLISHER_FAILED', ReconnectReason.RR_PUBLISHER_FAILED],
+      ['RR_SUBSCRIBER_FAILED', ReconnectReason.RR_SUBSCRIBER_FAILED],
+    ])('is told to join afresh when it resumes for %s, and leaves the room until it does', async (room, reason) => {
+      const stay = await join(room, 'stay');
+      const broken = await join(room, 'broken');
+      const sid = await sidOf(broken);
+      await stay.next('update', updateAbout('broken', ParticipantInfo_State.ACTIVE));
+      broken.ws.close();
+      await broken.closed;
+      const back = await resume(room, 'broken', sid, reason);
+      const leave = await back.next('leave');
+      expect(leave.message.value).toMatchObject({ action: LeaveRequest_Action.RECONNECT });
+      await stay.next('update', updateAbout('broken', ParticipantInfo_State.DISCONNECTED));
+      const again = await join(room, 'broken');
+      expect(await sidOf(again)).not.toBe(sid);
+      for (const c of [stay, again]) c.send({ case: 'leave', value: new LeaveRequest() });
     });
 
     it('leaves at once when its page went away, and after the ping timeout when it does not come back', async () => {

@@ -35,7 +35,7 @@ export interface RoomServerHost {
   log: RequestLog;
 }
 
-/** A resume for a session that is gone: the client then joins afresh. */
+/** A resume for a session that is gone or cannot carry on: the client then joins afresh. */
 function refuseResume(ws: WebSocket, identity: string): void {
   console.warn(`room server: ${identity} asked to resume a session that has ended; it is told to join afresh`);
   ws.on('error', () => undefined);
@@ -110,8 +110,7 @@ export function registerRoomServer(host: RoomServerHost, timing: SessionTiming =
     wss.handleUpgrade(req, socket, head, (ws) => {
       if (join.value.reconnect) {
         const held = registry.get(claims.value.room)?.members.get(claims.value.identity);
-        if (held?.resumableBy(claims.value, join.value)) held.resume(ws);
-        else refuseResume(ws, claims.value.identity);
+        if (!held?.resumableBy(claims.value, join.value) || !held.resume(ws, join.value.reconnectReason)) refuseResume(ws, claims.value.identity);
         return;
       }
       const session = new Session(ws, claims.value, ctx);

@@ -8,6 +8,7 @@ import {
   MuteTrackRequest,
   ParticipantInfo_State,
   Pong,
+  ReconnectReason,
   ReconnectResponse,
   RequestResponse,
   RequestResponse_Reason,
@@ -44,6 +45,10 @@ const MAX_PUBLICATIONS = 8;
 const MAX_BACKLOG = 500;
 // Browsers close with this when the page goes away: the client will not come back to resume.
 const GOING_AWAY = 1001;
+// Resume reasons of a client whose peer connection failed. While it was down both ends backed
+// their data retransmissions off (to a minute between tries), so a resumed channel would hold
+// chat for minutes: such a client joins afresh, on a new connection.
+const TRANSPORT_FAILED: ReadonlySet<ReconnectReason> = new Set([ReconnectReason.RR_PUBLISHER_FAILED, ReconnectReason.RR_SUBSCRIBER_FAILED]);
 
 export interface SessionTiming {
   /** Seconds between the client's pings. */
@@ -89,6 +94,13 @@ export class Session {
   /** Other participants' tracks this client receives, by track sid. */
   private readonly subscriptions = new Map<string, Subscription>();
   private pending: PendingSubscription[] = [];
+  /**
+   * Receiving sections of the client that ever carried a track. A section that carried one sender
+   * does not carry another: the client's receiver keeps what it set up for the first (its
+   * decryption among it), and a newcomer on the section of one who left was heard by nobody. The
+   * client adds a section for each subscription anyway, so each takes one of its own.
+   */
+  private readonly boundSections = new Set<string>();
   private autoSubscribe = true;
   private lastHeard = Date.now();
   private readonly liveness: NodeJS.Timeout;
@@ -96,6 +108,8 @@ export class Session {
   private ws!: WebSocket;
   /** Messages for the client while its signal socket is gone, sent when it resumes. */
   private backlog: ResponseMessage[] = [];
+  /** Receivers this participant's data is being dropped for. */
+  private readonly droppingFor = new Set<string>();
 
   constructor(
     ws: WebSocket,
@@ -129,10 +143,16 @@ export class Session {
   }
 
   /**
-   * The client lost its signal socket (or its peer connection, which it restarts) and comes back
-   * on a new one: it keeps its place in the room, its tracks and its subscriptions.
+   * The client lost its signal socket and comes back on a new one: it keeps its place in the room,
+   * its tracks and its subscriptions. A client whose peer connection failed, or whose data channel
+   * here is gone, cannot carry on: the session ends, and false says the client must join afresh.
    */
-  resume(ws: WebSocket): void {
+  resume(ws: WebSocket, reason: ReconnectReason): boolean {
+    const broken = TRANSPORT_FAILED.has(reason) ? `its peer connection failed (${ReconnectReason[reason]})` : this.peer.dataLost() && 'its data channel is closed';
+    if (broken) {
+      this.lose(`it asked to resume, but ${broken}`);
+      return false;
+    }
     const old = this.ws;
     this.attach(ws);
     if (old.readyState === old.OPEN) old.close(1000);
@@ -142,6 +162,7 @@ export class Session {
     const missed = this.backlog;
     this.backlog = [];
     for (const m of missed) this.send(m);
+    return true;
   }
 
   /** Admits the participant: answers the join, tells the room, and starts its media. */
@@ -449,19 +470,18 @@ export class Session {
     return changed;
   }
 
-  /** Claims one free receiving section of the offer for each waiting subscription. */
+  /** Claims one receiving section of the offer that never carried a track for each waiting subscription. */
   private bindSubscriptions(sections: OfferedSection[]): void {
-    const used = new Set([...this.subscriptions.values()].map((s) => s.downlink.mid));
     const waiting = this.pending;
     this.pending = [];
     for (const want of waiting) {
-      const section = sections.find((s) => s.kind === want.kind && !s.sending && !used.has(s.mid));
+      const section = sections.find((s) => s.kind === want.kind && !s.sending && !this.boundSections.has(s.mid));
       const tr = section && this.peer.transceiver(section.mid);
       if (!section || !tr) {
         this.pending.push(want);
         continue;
       }
-      used.add(section.mid);
+      this.boundSections.add(section.mid);
       tr.setDirection('sendonly');
       // The client reads "participant sid|track sid" from the stream id.
       tr.sender.streamId = `${want.publisherSid}|${want.trackSid}`;
@@ -500,7 +520,14 @@ export class Session {
     this.record('DATA', routed.value.decoded.toJsonString());
     for (const id of routed.value.to) {
       const member = this.room.members.get(id);
-      if (member?.participant.permission.canSubscribe) member.peer.sendData(label, routed.value.packet);
+      if (!member?.participant.permission.canSubscribe) continue;
+      const handed = member.peer.sendData(label, routed.value.packet, p.identity);
+      // One warning for each flood: it ends with the first message that goes out again.
+      if (handed === 'queued') this.droppingFor.delete(id);
+      else if (handed === 'over share' && !this.droppingFor.has(id)) {
+        this.droppingFor.add(id);
+        console.warn(`room server: ${p.identity}: its data for ${id} is dropped until ${id}'s channel takes in what waits of it`);
+      }
     }
   }
 

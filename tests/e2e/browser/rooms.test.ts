@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import { PATIENCE_MS } from '../lib/patience.ts';
 import { roomToken, startRoomHarness, untilInPage, type RoomHarness } from '../lib/rooms.ts';
 
 const AUDIBLE = 0.01;
@@ -19,7 +20,7 @@ const has = (line: string) => (list: string[]) => list.includes(line);
 const peak = (page: Page, from: string, ms = 1200) => page.evaluate(([f, m]) => window.lk.audioPeak(f!, Number(m)), [from, String(ms)]);
 
 /** Measures until the page hears `from` (or, with `heard` false, no longer does): media starts and stops late on a busy machine. */
-async function hears(page: Page, from: string, heard: boolean, what: string, ms = 30_000): Promise<void> {
+async function hears(page: Page, from: string, heard: boolean, what: string, ms = PATIENCE_MS): Promise<void> {
   const end = Date.now() + ms;
   let last: number;
   do {
@@ -148,6 +149,55 @@ describe('room server with the real livekit-client in Chromium', () => {
     assert.ok(seen.includes('"SIGNAL"'), 'the signalling was recorded');
     assert.ok(!seen.includes(key), 'the server never saw the key');
     for (const p of [speaker, friend, stranger]) await p.close();
+  });
+
+  it('carries data both ways through and after a flood of chat lines, and drops nobody', async () => {
+    const alice = await joined('alice', 'flood');
+    const bob = await joined('bob', 'flood');
+    const carol = await joined('carol', 'flood');
+    for (const p of [alice, bob, carol]) await p.evaluate(() => window.lk.mic(true));
+    for (const p of [alice, bob]) await untilInPage('all three are in', p, events, has('joined carol'));
+
+    // 3,000 lines the size of sealed chat lines, as fast as the client takes them.
+    await alice.evaluate(() => Promise.all(Array.from({ length: 3000 }, (_, i) => window.lk.send(`${i} ${'x'.repeat(400)}`, 'tw.chat'))));
+    await carol.evaluate(() => window.lk.send('carol meanwhile', 'tw.chat'));
+    await alice.evaluate(() => window.lk.send('alice after', 'tw.chat'));
+    await bob.evaluate(() => window.lk.send('bob after', 'tw.chat'));
+    const talk = () => window.lk.data.map((d) => d.text).filter((t) => !/^\d+ x/.test(t));
+    const got = (...lines: string[]) => (texts: string[]) => lines.every((l) => texts.includes(l));
+    await untilInPage('bob gets the lines after the flood', bob, talk, got('carol meanwhile', 'alice after'));
+    await untilInPage('alice gets the lines after the flood', alice, talk, got('carol meanwhile', 'bob after'));
+    for (const p of [alice, bob]) {
+      await untilInPage('the channel sent everything', p, () => window.lk.reliableChannel(), (c) => c?.state === 'open' && c.buffered === 0);
+    }
+    // The lines above came after the flood: had anyone's connection dropped, it would show by now.
+    for (const p of [alice, bob, carol]) {
+      const lost = (await p.evaluate(events)).filter((e) => e === 'reconnected' || e.startsWith('left') || e.startsWith('disconnected'));
+      assert.deepEqual(lost, [], 'nobody lost the connection');
+    }
+    for (const p of [alice, bob, carol]) await p.close();
+  });
+
+  it('lets everyone in a full room hear a newcomer who takes the place of one who left', async () => {
+    // Sealed media, as the app sends it: a receiver set up for one sender's frames decodes nobody else's.
+    const key = 'shared-room-key-2c91';
+    const first = ['ann', 'ben', 'cem', 'dot', 'eda', 'fox'];
+    const six: Page[] = [];
+    for (const name of first) six.push(await joined(name, 'full', { key }));
+    for (const p of six) await p.evaluate(() => window.lk.mic(true));
+    for (const p of six) await untilInPage('everyone hears the five others', p, events, (e) => e.filter((l) => l.startsWith('subscribed')).length === 5);
+    // The last to come leaves: everyone else had its track on a receiving section added for it.
+    const stayers = six.slice(0, 5);
+    await six[5]!.evaluate(() => window.lk.leave());
+    for (const p of stayers) await untilInPage('the others see fox leave', p, events, has('left fox'));
+
+    const newcomer = await joined('gus', 'full', { key });
+    await newcomer.evaluate(() => window.lk.mic(true));
+    for (const [i, p] of stayers.entries()) {
+      await untilInPage(`${first[i]} subscribes to gus`, p, events, has('subscribed gus microphone'));
+      await hears(p, 'gus', true, `${first[i]} hears gus`);
+    }
+    for (const p of [...six, newcomer]) await p.close();
   });
 
   it('shows a screen share to a late joiner', async () => {

@@ -192,6 +192,13 @@ const lk = {
     return [...current().remoteParticipants.keys()];
   },
 
+  /** The reliable data channel's state and what it still holds to send. */
+  reliableChannel() {
+    const engine = current().engine as unknown as { dataChannelForKind(kind: number): RTCDataChannel | undefined };
+    const dc = engine.dataChannelForKind(0);
+    return dc ? { state: dc.readyState, buffered: dc.bufferedAmount } : null;
+  },
+
   /** The participant sid the server gave this page. */
   sid() {
     return current().localParticipant.sid;
