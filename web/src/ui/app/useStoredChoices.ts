@@ -13,9 +13,10 @@ export interface MediaChoices {
 /**
  * The choices the shell keeps in local storage: the language, whether a guest went on, the guest's
  * name and what the room starts with. Each is read once at mount, as JSON, its default where it is
- * missing or unreadable; the language and the guest flag are written whenever they change.
+ * missing or unreadable; the language and the guest flag are written whenever they change. The page
+ * carries the language too, so that the engine's upper-casing and hyphenation follow it.
  */
-export function useStoredChoices(store: KeyValueStore, systemLanguage: string) {
+export function useStoredChoices(store: KeyValueStore, systemLanguage: string, root: HTMLElement = document.documentElement) {
   const [lang, setLang] = useState<Lang>(() => {
     const first = firstStartLang(systemLanguage);
     const stored = readStoredJson<string>(LANG_KEY, first, store);
@@ -24,6 +25,9 @@ export function useStoredChoices(store: KeyValueStore, systemLanguage: string) {
   const [guest, setGuest] = useState(() => readStoredJson(GUEST_KEY, false, store));
   const [media] = useState<MediaChoices>(() => ({ pttKey: readStoredJson(PUSH_TO_TALK_KEY, 'F8', store), noise: readStoredJson(NOISE_SUPPRESSION_KEY, true, store) }));
   useEffect(() => writeStoredJson(LANG_KEY, lang, store), [store, lang]);
+  useEffect(() => {
+    root.lang = lang;
+  }, [root, lang]);
   useEffect(() => writeStoredJson(GUEST_KEY, guest, store), [store, guest]);
   // The guest name is written only when the guest types it, never from an account's name.
   const storedGuestName = useCallback(() => readStoredJson<string>(GUEST_NAME_KEY, '', store), [store]);
