@@ -311,6 +311,25 @@ describe('the home screen in Chromium', () => {
     }
   });
 
+  /** The registration dialog from the profile card: its submit button is whole and uncovered inside the dialog's box. */
+  async function assertRegisterSubmitInView(page: Page, at: string) {
+    await page.locator('.profile-card .pc-actions .btn:not(.primary)').click();
+    const dialog = page.locator('.modal.account-modal');
+    await dialog.locator('form button[type=submit]').waitFor(WAIT);
+    const got = await page.evaluate(`(() => {
+      ${WINDOW_RECT}
+      const box = windowRect(document.querySelector('.modal.account-modal'));
+      const button = document.querySelector('.modal.account-modal form button[type=submit]');
+      const r = windowRect(button);
+      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      return { inside: r.top >= box.top && r.bottom <= box.bottom && r.bottom <= innerHeight, onTop: hit === button || button.contains(hit) };
+    })()`);
+    assert.deepEqual(got, { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
+    await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-register-${at.replace(/[ ,×]+/g, '-')}.png`) });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+  }
+
   // The smallest window (960 × 640), the opening one and a large one: four cards in two columns,
   // drawn at (nearly) the frame's own size, with the profile card's buttons inside the window.
   // Turkish and light too: the page's language is the interface's, so upper case is Turkish.
@@ -351,6 +370,7 @@ describe('the home screen in Chromium', () => {
         assert.deepEqual([got.lang, got.guestTag], [who.includes('Turkish') ? 'tr' : 'en', guestTag], at);
         await assertScreenSound(page, at, { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :first-child', '.profile-card .pc-actions .btn'] });
         await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-${who.replace(/[ ,]+/g, '-')}-${width}x${height}.png`) });
+        if (guestTag !== null) await assertRegisterSubmitInView(page, at);
       }
       await page.close();
     }
