@@ -9,6 +9,7 @@ import { speechLike, steadyNoise } from '../harness/speechLike.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { assertHomeLayout, HOME_LAYOUT, type HomeLayout } from '../lib/homeLayout.ts';
 import { assertScreenSound } from '../lib/screenCheck.ts';
 import { WINDOW_RECT } from '../lib/windowRect.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
@@ -334,20 +335,6 @@ describe('the home screen in Chromium', () => {
   // drawn at (nearly) the frame's own size, with the profile card's buttons inside the window.
   // Turkish and light too: the page's language is the interface's, so upper case is Turkish.
   it('lays out four cards in two columns at 960 × 640, 1280 × 820 and 1920 × 1080, with the profile actions in view', async () => {
-    const layout = (page: Page) =>
-      page.evaluate(`(() => {
-        ${WINDOW_RECT}
-        const cards = [...document.querySelectorAll('.home-cards > *')].map((c) => windowRect(c));
-        const actions = [...document.querySelectorAll('.profile-card .pc-actions .btn')].map((b) => windowRect(b));
-        return {
-          columns: new Set(cards.map((r) => Math.round(r.left))).size,
-          rows: new Set(cards.map((r) => Math.round(r.top))).size,
-          fit: Number(document.querySelector('.home').style.zoom || 1),
-          actionsInside: actions.length === 2 && actions.every((r) => r.top >= 0 && r.bottom <= innerHeight && r.right <= innerWidth),
-          lang: document.documentElement.lang,
-          guestTag: document.querySelector('.user-chip .chip-guest')?.innerText ?? null,
-        };
-      })()`) as Promise<{ columns: number; rows: number; fit: number; actionsInside: boolean; lang: string; guestTag: string | null }>;
     const sizes = [[960, 640], [1280, 820], [1920, 1080]] as const;
     const people: Array<[string, () => Promise<Page>, string | null]> = [
       ['guest, English, dark', () => guest('Ada'), 'GUEST'],
@@ -363,11 +350,7 @@ describe('the home screen in Chromium', () => {
         // is judged two frames after the page has the new width.
         await page.waitForFunction((w) => document.documentElement.clientWidth === w, width, WAIT);
         await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-        const got = await layout(page);
-        assert.deepEqual([got.columns, got.rows], [2, 2], `${at}: the cards stand in two columns and two rows`);
-        assert.ok(got.fit >= 0.9, `${at}: the screen is drawn at ${got.fit} of its size`);
-        assert.ok(got.actionsInside, `${at}: the profile card's buttons lie inside the window`);
-        assert.deepEqual([got.lang, got.guestTag], [who.includes('Turkish') ? 'tr' : 'en', guestTag], at);
+        assertHomeLayout((await page.evaluate(HOME_LAYOUT)) as HomeLayout, at, who.includes('Turkish') ? 'tr' : 'en', guestTag);
         await assertScreenSound(page, at, { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :first-child', '.profile-card .pc-actions .btn'] });
         await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-${who.replace(/[ ,]+/g, '-')}-${width}x${height}.png`) });
         if (guestTag !== null) await assertRegisterSubmitInView(page, at);

@@ -9,7 +9,10 @@ import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
-import { centreOf, drawn } from '../lib/windowScreen.ts';
+import { CROWD_SIZES, settledAt } from '../lib/crowdedRoom.ts';
+import { assertHomeLayout, HOME_LAYOUT, type HomeLayout } from '../lib/homeLayout.ts';
+import { centreOf, clickOn, drawn, pressKey } from '../lib/windowScreen.ts';
+import { settledScreenshot } from '../lib/x11.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
 
@@ -112,5 +115,34 @@ describe('the home and welcome screens in the desktop window', () => {
     });
     assert.equal(await again.evaluate(`document.querySelector('.home-head h1').textContent`), 'Welcome, Win Dow');
     again.close();
+  });
+
+  // The window's own engine at its smallest size and up: four cards in two columns, readable, the
+  // profile buttons in view; Turkish upper case from the page's language; the join card's
+  // microphone choice reached by Tab and turned by Space.
+  it('lays out the home screen in two columns at 960 × 640, 1280 × 820 and 1920 × 1080, in Turkish and light, and takes the keyboard', async () => {
+    await desktop.start({ env: () => ({ HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') }) });
+    const page = desktop.page;
+    await reloadUntil(page, { 'tw.guest': 'true', 'tw.guestName': '"Ada"', 'tw.lang': '"tr"', 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
+    const win = { evaluate: <T,>(expression: string) => page.evaluate<T>(expression) };
+    for (const size of CROWD_SIZES) {
+      const at = `the window at ${size.width} × ${size.height}`;
+      await desktop.display.x('xdotool', ['windowsize', '--sync', desktop.windowId, String(size.width), String(size.height)]);
+      await settledAt(win, size);
+      await settledScreenshot(desktop.display, desktop.windowId, join(dir, `window-guest-tr-light-${size.width}x${size.height}.png`));
+      assertHomeLayout(await page.evaluate<HomeLayout>(HOME_LAYOUT), at, 'tr', 'MİSAFİR');
+    }
+    // A language switch at run time upper-cases in the new language as well.
+    const tag = (text: string) => `document.querySelector('.user-chip .chip-guest').innerText === ${JSON.stringify(text)}`;
+    await clickOn(page, '.topbar button', 'EN');
+    await drawn(page, tag('GUEST'), 'the guest tag in English');
+    await clickOn(page, '.topbar button', 'TR');
+    await drawn(page, tag('MİSAFİR'), 'the guest tag in Turkish upper case');
+    await page.evaluate(`document.querySelector('input.code').focus()`);
+    await pressKey(page, 'Tab');
+    await pressKey(page, 'Tab');
+    assert.equal(await page.evaluate(`document.activeElement === document.querySelector('.mic-toggle input[type=checkbox]')`), true, 'Tab reaches the microphone choice');
+    await pressKey(page, ' ');
+    await drawn(page, `document.querySelector('.mic-toggle input').checked === false && !document.querySelector('.mic-toggle .check.on')`, 'the microphone choice turned off by Space');
   });
 });
