@@ -1,9 +1,9 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
-import { fill } from '../../../web/src/i18n/fill.ts';
 import { inRoom, joinByCode, leaveRoom, onHome, openRoom, peopleCount, useJourney, WAIT, type Person } from '../lib/journey.ts';
 import { befriend, callApi, PEOPLE_PASSWORD, signedUpPerson } from '../lib/people.ts';
+import { SAID } from '../lib/said.ts';
 import { secondLaunch, withShellLinks } from '../lib/shellStandIn.ts';
 
 // The interface from the keyboard alone, as its controls promise by their roles: menus opened by
@@ -119,9 +119,9 @@ describe('the interface from the keyboard, in Chromium', () => {
     // A confirmation (a link to a room, handed on by a second launch): its answer has the focus,
     // marked by a ring, and Tab goes between its two buttons only.
     await secondLaunch(page, 'parlune://join/ABCDEF-GHJKMNPQ');
-    await page.locator('.modal.confirm').getByText(fill(t.deepLinkConfirm, { c: 'ABCDEF-GHJKMNPQ' })).waitFor(WAIT);
+    await page.locator('.modal.confirm').getByText(SAID.en.deepLinkConfirm('ABCDEF-GHJKMNPQ')).waitFor(WAIT);
     const answer = await focused(page);
-    assert.deepEqual([answer.text, answer.inside], [t.join, 'modal confirm']);
+    assert.deepEqual([answer.text, answer.inside], [SAID.en.join, 'modal confirm']);
     assert.notEqual(answer.outline, 'none', 'the focused answer shows a focus ring');
     const round = [];
     for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
@@ -129,7 +129,8 @@ describe('the interface from the keyboard, in Chromium', () => {
       const now = await focused(page);
       round.push(`${now.text}@${now.inside}`);
     }
-    assert.deepEqual(round, [`${t.cancel}@modal confirm`, `${t.join}@modal confirm`, `${t.cancel}@modal confirm`, `${t.join}@modal confirm`]);
+    const { cancel, join } = SAID.en;
+    assert.deepEqual(round, [`${cancel}@modal confirm`, `${join}@modal confirm`, `${cancel}@modal confirm`, `${join}@modal confirm`]);
     await shot(ada, 'confirmation');
     await page.keyboard.press('Escape');
     await page.locator('.modal.confirm').waitFor({ state: 'detached', ...WAIT });
