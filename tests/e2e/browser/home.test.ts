@@ -9,9 +9,8 @@ import { speechLike, steadyNoise } from '../harness/speechLike.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
-import { assertHomeLayout, HOME_LAYOUT, type HomeLayout } from '../lib/homeLayout.ts';
+import { assertHomeLayout, HOME_LAYOUT, REGISTER_SUBMIT, type HomeLayout } from '../lib/homeLayout.ts';
 import { assertScreenSound } from '../lib/screenCheck.ts';
-import { WINDOW_RECT } from '../lib/windowRect.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
@@ -317,15 +316,7 @@ describe('the home screen in Chromium', () => {
     await page.locator('.profile-card .pc-actions .btn:not(.primary)').click();
     const dialog = page.locator('.modal.account-modal');
     await dialog.locator('form button[type=submit]').waitFor(WAIT);
-    const got = await page.evaluate(`(() => {
-      ${WINDOW_RECT}
-      const box = windowRect(document.querySelector('.modal.account-modal'));
-      const button = document.querySelector('.modal.account-modal form button[type=submit]');
-      const r = windowRect(button);
-      const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-      return { inside: r.top >= box.top && r.bottom <= box.bottom && r.bottom <= innerHeight, onTop: hit === button || button.contains(hit) };
-    })()`);
-    assert.deepEqual(got, { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
+    assert.deepEqual(await page.evaluate(REGISTER_SUBMIT), { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
     await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-register-${at.replace(/[ ,×]+/g, '-')}.png`) });
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached', ...WAIT });

@@ -10,7 +10,7 @@ import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { CROWD_SIZES, settledAt } from '../lib/crowdedRoom.ts';
-import { assertHomeLayout, HOME_LAYOUT, type HomeLayout } from '../lib/homeLayout.ts';
+import { assertHomeLayout, HOME_LAYOUT, REGISTER_SUBMIT, type HomeLayout } from '../lib/homeLayout.ts';
 import { centreOf, clickOn, drawn, pressKey } from '../lib/windowScreen.ts';
 import { settledScreenshot } from '../lib/x11.ts';
 
@@ -131,6 +131,13 @@ describe('the home and welcome screens in the desktop window', () => {
       await settledAt(win, size);
       await settledScreenshot(desktop.display, desktop.windowId, join(dir, `window-guest-tr-light-${size.width}x${size.height}.png`));
       assertHomeLayout(await page.evaluate<HomeLayout>(HOME_LAYOUT), at, 'tr', 'MİSAFİR');
+      // Registration from the profile card keeps its submit button in view.
+      await clickOn(page, '.profile-card .pc-actions .btn', 'Kayıt ol');
+      await drawn(page, `document.querySelector('.modal.account-modal form button[type=submit]')`);
+      assert.deepEqual(await page.evaluate(REGISTER_SUBMIT), { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
+      await settledScreenshot(desktop.display, desktop.windowId, join(dir, `window-register-tr-light-${size.width}x${size.height}.png`));
+      await pressKey(page, 'Escape');
+      await drawn(page, `!document.querySelector('.modal.account-modal')`);
     }
     // A language switch at run time upper-cases in the new language as well.
     const tag = (text: string) => `document.querySelector('.user-chip .chip-guest').innerText === ${JSON.stringify(text)}`;

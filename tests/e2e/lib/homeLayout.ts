@@ -31,6 +31,16 @@ export const HOME_LAYOUT = `(() => {
   };
 })()`;
 
+/** Whether the account dialog's submit button lies whole inside the dialog and the window, and uncovered. */
+export const REGISTER_SUBMIT = `(() => {
+  ${WINDOW_RECT}
+  const box = windowRect(document.querySelector('.modal.account-modal'));
+  const button = document.querySelector('.modal.account-modal form button[type=submit]');
+  const r = windowRect(button);
+  const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return { inside: r.top >= box.top && r.bottom <= box.bottom && r.bottom <= document.documentElement.clientHeight, onTop: hit === button || button.contains(hit) };
+})()`;
+
 /** Two columns and two rows, drawn at (nearly) full size, the actions in view, the page in `lang`. */
 export function assertHomeLayout(got: HomeLayout, at: string, lang: 'en' | 'tr', guestTag: string | null): void {
   assert.deepEqual([got.columns, got.rows], [2, 2], `${at}: the cards stand in two columns and two rows`);
