@@ -19,8 +19,16 @@ import { settledScreenshot } from '../lib/x11.ts';
 describe('the home and welcome screens in the desktop window', () => {
   // Each start of the program is the test's own.
   const desktop = useDesktop({ program: false });
-  const home = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
-  mkdirSync(join(home, 'runtime'), { mode: 0o700 });
+  /** A home folder of the program's own, with its runtime folder. */
+  const homeFolder = () => {
+    const dir = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
+    mkdirSync(join(dir, 'runtime'), { mode: 0o700 });
+    return dir;
+  };
+  const home = homeFolder();
+  // The layout case starts without the signed-in session the first case leaves behind.
+  const guestHome = homeFolder();
+  const envIn = (dir: string) => () => ({ HOME: dir, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(dir, 'config'), XDG_RUNTIME_DIR: join(dir, 'runtime') });
   let account: { email: string; password: string };
   const dir = join(ARTIFACTS, 'home');
 
@@ -29,13 +37,12 @@ describe('the home and welcome screens in the desktop window', () => {
     mkdirSync(join(ARTIFACTS, 'welcome'), { recursive: true });
     account = await verifiedAccount(desktop.dev.api, { email: 'window.e2e@example.test', password: 'window e2e passphrase', displayName: 'Win Dow', handle: 'win_dow' });
   });
-  after(() => rmSync(home, { recursive: true, force: true }));
+  after(() => {
+    for (const dir of [home, guestHome]) rmSync(dir, { recursive: true, force: true });
+  });
 
   const start = async () => {
-    await desktop.start({
-      window: false,
-      env: () => ({ HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') }),
-    });
+    await desktop.start({ window: false, env: envIn(home) });
     return desktop.page;
   };
   const shot = async (page: PageSession, file: string) => {
@@ -121,8 +128,10 @@ describe('the home and welcome screens in the desktop window', () => {
   // profile buttons in view; Turkish upper case from the page's language; the join card's
   // microphone choice reached by Tab and turned by Space.
   it('lays out the home screen in two columns at 960 × 640, 1280 × 820 and 1920 × 1080, in Turkish and light, and takes the keyboard', async () => {
-    await desktop.start({ env: () => ({ HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') }) });
+    await desktop.start({ env: envIn(guestHome) });
     const page = desktop.page;
+    // The welcome screen first, having written its own choices, so that they do not overwrite these.
+    await drawn(page, `document.querySelector('.welcome') && localStorage.getItem('tw.guest') !== null && localStorage.getItem('tw.lang') !== null`, 'the welcome screen');
     await reloadUntil(page, { 'tw.guest': 'true', 'tw.guestName': '"Ada"', 'tw.lang': '"tr"', 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
     const win = { evaluate: <T,>(expression: string) => page.evaluate<T>(expression) };
     for (const size of CROWD_SIZES) {
