@@ -21,7 +21,7 @@ const ERROR_KEYS: Record<string, TextKey> = {
 };
 
 /** The modes a signed-in person works in: a refused password there is the current one, not a sign-in. */
-const SIGNED_IN_MODES: ReadonlySet<AccountMode> = new Set(['password', 'passwordCode', 'email', 'emailCode', 'delete', 'profile']);
+const SIGNED_IN_MODES: ReadonlySet<AccountMode> = new Set(['password', 'passwordCode', 'email', 'emailCode', 'delete']);
 
 const SIGNED_IN_KEYS: Partial<Record<string, TextKey>> = {
   bad_login: 'errBadPassword',

@@ -5,7 +5,6 @@ export interface RadioGroupProps<T extends string> {
   value: T;
   options: ReadonlyArray<{ value: T; label: string }>;
   onChange: (value: T) => void;
-  className?: string;
 }
 
 const STEPS: Record<string, number> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
@@ -14,7 +13,7 @@ const STEPS: Record<string, number> = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: 
  * A row of buttons that acts as one radio group: a single tab stop on the chosen one, and the
  * arrow keys move the choice and the focus round the group.
  */
-export function RadioGroup<T extends string>({ label, value, options, onChange, className = 'seg' }: RadioGroupProps<T>) {
+export function RadioGroup<T extends string>({ label, value, options, onChange }: RadioGroupProps<T>) {
   const buttons = useRef<Array<HTMLButtonElement | null>>([]);
   const chosen = Math.max(0, options.findIndex((o) => o.value === value));
   const move = (e: KeyboardEvent, at: number) => {
@@ -26,7 +25,7 @@ export function RadioGroup<T extends string>({ label, value, options, onChange, 
     buttons.current[next]?.focus();
   };
   return (
-    <div className={className} role="radiogroup" aria-label={label}>
+    <div className="seg" role="radiogroup" aria-label={label}>
       {options.map((option, i) => (
         <button
           key={option.value}
