@@ -160,5 +160,14 @@ describe('the home and welcome screens in the desktop window', () => {
     assert.equal(await page.evaluate(`document.activeElement === document.querySelector('.mic-toggle input[type=checkbox]')`), true, 'Tab reaches the microphone choice');
     await pressKey(page, ' ');
     await drawn(page, `document.querySelector('.mic-toggle input').checked === false && !document.querySelector('.mic-toggle .check.on')`, 'the microphone choice turned off by Space');
+
+    // The settings' theme is one radio group: the arrow key takes the choice and the focus to Dark.
+    await clickOn(page, '.topbar button[title="Ayarlar"]');
+    await drawn(page, `document.querySelector('.modal.settings [role=radiogroup]')`, 'the settings');
+    const radios = `[...document.querySelectorAll('.modal.settings [role=radio]')]`;
+    assert.equal(await page.evaluate(`${radios}.map((r) => r.textContent + ' ' + r.tabIndex).join(', ')`), 'Koyu -1, Açık 0');
+    await page.evaluate(`${radios}[1].focus()`);
+    await pressKey(page, 'ArrowRight');
+    await drawn(page, `document.documentElement.dataset.theme !== 'light' && document.activeElement === ${radios}[0] && ${radios}[0].getAttribute('aria-checked') === 'true'`, 'the dark theme chosen by the arrow key');
   });
 });

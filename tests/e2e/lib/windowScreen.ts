@@ -64,6 +64,7 @@ const KEYS: Record<string, { code: string; keyCode: number; text?: string }> = {
   F9: { code: 'F9', keyCode: 120 },
   Escape: { code: 'Escape', keyCode: 27 },
   Tab: { code: 'Tab', keyCode: 9 },
+  ArrowRight: { code: 'ArrowRight', keyCode: 39 },
   ' ': { code: 'Space', keyCode: 32, text: ' ' },
 };
 
