@@ -12,6 +12,7 @@ import { addPageScript } from '../lib/pageScript.ts';
 import { befriend, keysPublished, signedUpPerson, signInOnPage, type Person } from '../lib/people.ts';
 import { secondLaunch, withShellLinks } from '../lib/shellStandIn.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
+import { SAID } from '../lib/said.ts';
 
 // What ties the screens together, through the screens: links and invitations into rooms, saved
 // rooms, message toasts and the conversation tabs. Ada (English) and Bo (Turkish) are signed-in
@@ -122,6 +123,7 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await dev?.stop();
   });
 
+  const said = (who: Who) => (who.t === en ? SAID.en : SAID.tr);
   const shot = (who: Who, step: string) => who.page.screenshot({ path: join(shots, `${step}-${who.t === en ? 'en' : 'tr'}-chromium.png`) });
   const code = async (who: Who) => (await who.page.locator('.shell[data-view="room"] .invite-code').innerText()).trim();
   const micLabel = (who: Who) => who.page.locator('.controls .ctl-split').first().locator('.btn .lbl').innerText();
@@ -150,8 +152,8 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
   }
 
   async function micOff(who: Who): Promise<void> {
-    await who.page.locator('.controls .ctl-split').first().locator('.btn', { hasText: who.t.micOn }).click();
-    await who.page.locator('.controls .ctl-split .btn .lbl', { hasText: who.t.micOffLabel }).waitFor(WAIT);
+    await who.page.locator('.controls .ctl-split').first().locator('.btn', { hasText: said(who).micOn }).click();
+    await who.page.locator('.controls .ctl-split .btn .lbl', { hasText: said(who).micOffLabel }).waitFor(WAIT);
   }
 
   /** Lets the page take in what it was handed: two frames, after which a shown dialog would be drawn. */
@@ -170,23 +172,23 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
 
     await secondLaunch(ada.page, link(loft));
     await confirmation(ada).waitFor(WAIT);
-    assert.equal(await confirmation(ada).locator('p').innerText(), fill(en.deepLinkConfirm, { c: loft }));
+    assert.equal(await confirmation(ada).locator('p').innerText(), SAID.en.deepLinkConfirm(loft));
     await shot(ada, 'link-confirm');
 
     // Bo is asked in his language, says no, and stays.
     await secondLaunch(bo.page, link(den));
     await confirmation(bo).waitFor(WAIT);
-    assert.equal(await confirmation(bo).locator('p').innerText(), fill(tr.deepLinkConfirm, { c: den }));
+    assert.equal(await confirmation(bo).locator('p').innerText(), SAID.tr.deepLinkConfirm(den));
     await shot(bo, 'link-confirm');
-    await confirmation(bo).getByRole('button', { name: tr.cancel }).click();
+    await confirmation(bo).getByRole('button', { name: SAID.tr.cancel }).click();
     await confirmation(bo).waitFor({ state: 'detached', ...WAIT });
     assert.equal(await code(bo), loft);
 
-    await confirmation(ada).getByRole('button', { name: en.join }).click();
+    await confirmation(ada).getByRole('button', { name: SAID.en.join }).click();
     await ada.page.waitForFunction((c) => document.querySelector('.shell[data-view="room"] .invite-code')?.textContent?.trim() === c, loft, WAIT);
     await count(bo, '2 / 6');
-    assert.equal(await micLabel(ada), en.micOn);
-    assert.deepEqual((await seen(ada)).confirms, [fill(en.deepLinkConfirm, { c: loft })], 'only the other room was asked about');
+    assert.equal(await micLabel(ada), SAID.en.micOn);
+    assert.deepEqual((await seen(ada)).confirms, [SAID.en.deepLinkConfirm(loft)], 'only the other room was asked about');
   });
 
   it('an invitation for the open room rejoins it unasked, with the microphone on', async () => {
@@ -211,7 +213,7 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     );
     assert.equal(await code(ada), loft);
     await count(bo, '2 / 6');
-    assert.equal(await micLabel(ada), en.micOn);
+    assert.equal(await micLabel(ada), SAID.en.micOn);
     await invitation.waitFor({ state: 'detached', ...WAIT });
     assert.equal((await seen(ada)).confirms.length, 1, 'no question asked');
   });
@@ -254,10 +256,10 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
   });
 
   it('closing the partner\'s tab asks, then returns to the room', async () => {
-    await tabs(ada).filter({ hasText: 'Bo' }).getByRole('button', { name: en.dmClose }).click();
-    assert.equal(await confirmation(ada).locator('p').innerText(), fill(en.dmCloseConfirm, { n: 'Bo' }));
+    await tabs(ada).filter({ hasText: 'Bo' }).getByRole('button', { name: SAID.en.dmClose }).click();
+    assert.equal(await confirmation(ada).locator('p').innerText(), SAID.en.dmCloseConfirm('Bo'));
     await dev.clearLog();
-    await confirmation(ada).getByRole('button', { name: en.dmClose }).click();
+    await confirmation(ada).getByRole('button', { name: SAID.en.dmClose }).click();
     await ada.page.locator('.shell[data-view="room"]').waitFor(WAIT);
     assert.equal(await tabs(ada).count(), 0);
     assert.equal(await code(ada), loft);
@@ -272,8 +274,8 @@ describe('links, invitations, saved rooms, message toasts and tabs, three people
     await say(bo, 'one more');
     await tabs(ada).filter({ hasText: 'Bo' }).waitFor(WAIT);
     await ada.page.route('**/api/dm/delete', (route) => route.abort('internetdisconnected'), { times: 1 });
-    await tabs(ada).filter({ hasText: 'Bo' }).getByRole('button', { name: en.dmClose }).click();
-    await confirmation(ada).getByRole('button', { name: en.dmClose }).click();
+    await tabs(ada).filter({ hasText: 'Bo' }).getByRole('button', { name: SAID.en.dmClose }).click();
+    await confirmation(ada).getByRole('button', { name: SAID.en.dmClose }).click();
     await toast(ada, en.errNetwork);
     assert.equal(await tabs(ada).count(), 0);
     assert.equal(await ada.page.locator('.shell').getAttribute('data-view'), 'room');

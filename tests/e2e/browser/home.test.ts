@@ -9,6 +9,7 @@ import { speechLike, steadyNoise } from '../harness/speechLike.ts';
 import { launchBrowser } from '../lib/browser.ts';
 import { COMPARE_SQUARES, PAINT_PICTURE } from '../lib/cropPicture.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
+import { assertHomeLayout, HOME_LAYOUT, REGISTER_SUBMIT, type HomeLayout } from '../lib/homeLayout.ts';
 import { assertScreenSound } from '../lib/screenCheck.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
@@ -308,17 +309,44 @@ describe('the home screen in Chromium', () => {
       await signed.screenshot({ path: join(ARTIFACTS, 'home', `chromium-signed-in-${theme}.png`) });
       await signed.close();
     }
-    const small = await guest('Ada');
-    await small.setViewportSize({ width: 1000, height: 660 });
-    await small.waitForFunction(() => {
-      const z = Number((document.querySelector('.home') as HTMLElement).style.zoom || 1);
-      return z < 1 && z >= 0.6;
-    }, null, WAIT);
-    await assertScreenSound(small, 'guest home in 1000 × 660', { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :first-child'] });
-    // At the smallest zoom the rest of a screen taller than its room is reached by scrolling.
-    await small.locator('.profile-card').scrollIntoViewIfNeeded();
-    await assertScreenSound(small, 'guest home in 1000 × 660, scrolled down', { shows: ['.topbar', '.profile-card', '.profile-card input'] });
-    await small.screenshot({ path: join(ARTIFACTS, 'home', 'chromium-guest-fitted.png') });
-    await small.close();
+  });
+
+  /** The registration dialog from the profile card: its submit button is whole and uncovered inside the dialog's box. */
+  async function assertRegisterSubmitInView(page: Page, at: string) {
+    await page.locator('.profile-card .pc-actions .btn:not(.primary)').click();
+    const dialog = page.locator('.modal.account-modal');
+    await dialog.locator('form button[type=submit]').waitFor(WAIT);
+    assert.deepEqual(await page.evaluate(REGISTER_SUBMIT), { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
+    await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-register-${at.replace(/[ ,×]+/g, '-')}.png`) });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', ...WAIT });
+  }
+
+  // The smallest window (960 × 640), the opening one and a large one: four cards in two columns,
+  // drawn at (nearly) the frame's own size, with the profile card's buttons inside the window.
+  // Turkish and light too: the page's language is the interface's, so upper case is Turkish.
+  it('lays out four cards in two columns at 960 × 640, 1280 × 820 and 1920 × 1080, with the profile actions in view', async () => {
+    const sizes = [[960, 640], [1280, 820], [1920, 1080]] as const;
+    const people: Array<[string, () => Promise<Page>, string | null]> = [
+      ['guest, English, dark', () => guest('Ada'), 'GUEST'],
+      ['guest, Turkish, light', () => guest('Ada', { 'tw.lang': '"tr"', 'tw.theme': 'light' }), 'MİSAFİR'],
+      ['account, Turkish, light', () => signedIn({ 'tw.lang': '"tr"', 'tw.theme': 'light' }), null],
+    ];
+    for (const [who, open, guestTag] of people) {
+      const page = await open();
+      for (const [width, height] of sizes) {
+        const at = `${who} at ${width} × ${height}`;
+        await page.setViewportSize({ width, height });
+        // The fit follows a size change in the frame after the resize observer saw it: the layout
+        // is judged two frames after the page has the new width.
+        await page.waitForFunction((w) => document.documentElement.clientWidth === w, width, WAIT);
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        assertHomeLayout((await page.evaluate(HOME_LAYOUT)) as HomeLayout, at, who.includes('Turkish') ? 'tr' : 'en', guestTag);
+        await assertScreenSound(page, at, { shows: ['.topbar', '.sidebar', '.home-head h1', '.home-cards > :first-child', '.profile-card .pc-actions .btn'] });
+        await page.screenshot({ path: join(ARTIFACTS, 'home', `chromium-${who.replace(/[ ,]+/g, '-')}-${width}x${height}.png`) });
+        if (guestTag !== null) await assertRegisterSubmitInView(page, at);
+      }
+      await page.close();
+    }
   });
 });

@@ -3,6 +3,7 @@ import { describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
 import { SMALL_SHARES } from '../lib/devserver.ts';
+import { SAID, systemLine } from '../lib/said.ts';
 import { chatSays, hears, inRoom, joinByCode, leaveRoom, onHome, openRoom, peopleCount, toastSays, useJourney, WAIT, type Lang, type Person } from '../lib/journey.ts';
 
 // Two guests meet in a room as people do, through the screens alone: one in English opens a room
@@ -60,8 +61,8 @@ describe('two guests meet in a room through the screens', () => {
     await shot(bo, 'chat');
 
     // Both share a screen; Ada enlarges Bo's while sharing her own, and sees its picture.
-    await ada.page.getByTitle(en.shareScreen).click();
-    await bo.page.getByTitle(tr.shareScreen).click();
+    await ada.page.getByTitle(SAID.en.shareScreen, { exact: true }).click();
+    await bo.page.getByTitle(SAID.tr.shareScreen, { exact: true }).click();
     const bosTile = ada.page.locator('.share-tile', { hasText: 'Bo' });
     await bosTile.waitFor(WAIT);
     await ada.page.locator('.share-tile').nth(1).waitFor(WAIT);
@@ -69,13 +70,20 @@ describe('two guests meet in a room through the screens', () => {
     await ada.page.waitForFunction(() => (document.querySelector<HTMLVideoElement>('.share-overlay video')?.videoWidth ?? 0) > 0, null, WAIT);
     await shot(ada, 'share-enlarged');
     await ada.page.locator(`.share-bar [title="${en.close}"]`).click();
-    await bo.page.getByTitle(tr.shareStop).click();
-    await ada.page.getByTitle(en.shareStop).click();
+    await bo.page.getByTitle(SAID.tr.shareStop, { exact: true }).click();
+    await ada.page.getByTitle(SAID.en.shareStop, { exact: true }).click();
     await ada.page.locator('.share-tile').waitFor({ state: 'detached', ...WAIT });
 
-    // Both leave, the second seeing the first go.
+    // Bo turns his microphone off and on again by its label, which says what it is now.
+    const micButton = (label: string) => bo.page.locator('.controls .ctl-split .btn', { hasText: label });
+    await micButton(SAID.tr.micOn).click();
+    await micButton(SAID.tr.micOffLabel).click();
+    await micButton(SAID.tr.micOn).waitFor(WAIT);
+
+    // Both leave, the second seeing the first go, in his language.
     await leaveRoom(ada);
     await peopleCount(bo, '1 / 6');
+    await chatSays(bo, systemLine('tr', 'Ada', 'left'));
     await leaveRoom(bo);
     await shot(bo, 'left');
   });

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import type { Page } from 'playwright-core';
+import { SAID, systemLine } from '../lib/said.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
 import {
   chatSays,
@@ -59,7 +60,7 @@ describe('an owner moderates a member through the screens', () => {
     const code = await openRoom(ece, 'Kulüp');
 
     // Persistence and the message of the day, in the room settings.
-    const et = ece.t;
+    const et = SAID.tr;
     await ece.page.getByTitle(et.roomSettings, { exact: true }).click();
     await ece.page.getByRole('switch', { name: et.persistentRoom }).click();
     await toastSays(ece, et.persistentOn);
@@ -71,10 +72,12 @@ describe('an owner moderates a member through the screens', () => {
     await ece.page.locator('.room-head .badge.persistent').waitFor(WAIT);
 
     // The member joins and is greeted by the message; a persistent room has no size.
-    const mt = max.t;
+    const mt = SAID.en;
     await joinByCode(max, code);
     await inRoom(max);
     await chatSays(max, MOTD);
+    // Ece reads the arrival in Turkish, its event word translated.
+    await chatSays(ece, systemLine('tr', 'Max', 'joined'));
     for (const who of [ece, max]) await peopleCount(who, '2');
     await hears(ece);
     await shot(max, 'joined');
@@ -107,6 +110,7 @@ describe('an owner moderates a member through the screens', () => {
     await max.page.locator('.home .error', { hasText: mt.kicked }).waitFor(WAIT);
     await shot(max, 'removed');
     await peopleCount(ece, '1');
+    await chatSays(ece, systemLine('tr', 'Max', 'left'));
     await max.page.locator('.sidebar .channel', { hasText: 'Kulüp' }).click();
     await max.page.locator('.home .error', { hasText: mt.errBanned }).waitFor(WAIT);
     await max.page.locator('.connecting-overlay').waitFor({ state: 'detached', ...WAIT });

@@ -9,15 +9,26 @@ import { useDesktop } from '../lib/desktopSuite.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { exitCodeOf } from '../lib/process.ts';
 import { verifiedAccount } from '../lib/verifiedAccount.ts';
-import { centreOf, drawn } from '../lib/windowScreen.ts';
+import { CROWD_SIZES, settledAt } from '../lib/crowdedRoom.ts';
+import { assertHomeLayout, HOME_LAYOUT, REGISTER_SUBMIT, type HomeLayout } from '../lib/homeLayout.ts';
+import { centreOf, clickOn, drawn, pressKey } from '../lib/windowScreen.ts';
+import { settledScreenshot } from '../lib/x11.ts';
 
 // The welcome and home screens in the desktop window: its own engine, at its own interface zoom.
 
 describe('the home and welcome screens in the desktop window', () => {
   // Each start of the program is the test's own.
   const desktop = useDesktop({ program: false });
-  const home = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
-  mkdirSync(join(home, 'runtime'), { mode: 0o700 });
+  /** A home folder of the program's own, with its runtime folder. */
+  const homeFolder = () => {
+    const dir = mkdtempSync(join(tmpdir(), 'parlune-home-window-'));
+    mkdirSync(join(dir, 'runtime'), { mode: 0o700 });
+    return dir;
+  };
+  const home = homeFolder();
+  // The layout case starts without the signed-in session the first case leaves behind.
+  const guestHome = homeFolder();
+  const envIn = (dir: string) => () => ({ HOME: dir, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(dir, 'config'), XDG_RUNTIME_DIR: join(dir, 'runtime') });
   let account: { email: string; password: string };
   const dir = join(ARTIFACTS, 'home');
 
@@ -26,13 +37,12 @@ describe('the home and welcome screens in the desktop window', () => {
     mkdirSync(join(ARTIFACTS, 'welcome'), { recursive: true });
     account = await verifiedAccount(desktop.dev.api, { email: 'window.e2e@example.test', password: 'window e2e passphrase', displayName: 'Win Dow', handle: 'win_dow' });
   });
-  after(() => rmSync(home, { recursive: true, force: true }));
+  after(() => {
+    for (const dir of [home, guestHome]) rmSync(dir, { recursive: true, force: true });
+  });
 
   const start = async () => {
-    await desktop.start({
-      window: false,
-      env: () => ({ HOME: home, XDG_DATA_HOME: undefined, XDG_CACHE_HOME: undefined, XDG_CONFIG_HOME: join(home, 'config'), XDG_RUNTIME_DIR: join(home, 'runtime') }),
-    });
+    await desktop.start({ window: false, env: envIn(home) });
     return desktop.page;
   };
   const shot = async (page: PageSession, file: string) => {
@@ -112,5 +122,52 @@ describe('the home and welcome screens in the desktop window', () => {
     });
     assert.equal(await again.evaluate(`document.querySelector('.home-head h1').textContent`), 'Welcome, Win Dow');
     again.close();
+  });
+
+  // The window's own engine at its smallest size and up: four cards in two columns, readable, the
+  // profile buttons in view; Turkish upper case from the page's language; the join card's
+  // microphone choice reached by Tab and turned by Space.
+  it('lays out the home screen in two columns at 960 × 640, 1280 × 820 and 1920 × 1080, in Turkish and light, and takes the keyboard', async () => {
+    await desktop.start({ env: envIn(guestHome) });
+    const page = desktop.page;
+    // The welcome screen first, having written its own choices, so that they do not overwrite these.
+    await drawn(page, `document.querySelector('.welcome') && localStorage.getItem('tw.guest') !== null && localStorage.getItem('tw.lang') !== null`, 'the welcome screen');
+    await reloadUntil(page, { 'tw.guest': 'true', 'tw.guestName': '"Ada"', 'tw.lang': '"tr"', 'tw.theme': 'light' }, `document.querySelector('.home .profile-card.locked')`);
+    const win = { evaluate: <T,>(expression: string) => page.evaluate<T>(expression) };
+    for (const size of CROWD_SIZES) {
+      const at = `the window at ${size.width} × ${size.height}`;
+      await desktop.display.x('xdotool', ['windowsize', '--sync', desktop.windowId, String(size.width), String(size.height)]);
+      await settledAt(win, size);
+      await settledScreenshot(desktop.display, desktop.windowId, join(dir, `window-guest-tr-light-${size.width}x${size.height}.png`));
+      assertHomeLayout(await page.evaluate<HomeLayout>(HOME_LAYOUT), at, 'tr', 'MİSAFİR');
+      // Registration from the profile card keeps its submit button in view.
+      await clickOn(page, '.profile-card .pc-actions .btn', 'Kayıt ol');
+      await drawn(page, `document.querySelector('.modal.account-modal form button[type=submit]')`);
+      assert.deepEqual(await page.evaluate(REGISTER_SUBMIT), { inside: true, onTop: true }, `${at}: the registration dialog shows its submit button`);
+      await settledScreenshot(desktop.display, desktop.windowId, join(dir, `window-register-tr-light-${size.width}x${size.height}.png`));
+      await pressKey(page, 'Escape');
+      await drawn(page, `!document.querySelector('.modal.account-modal')`);
+    }
+    // A language switch at run time upper-cases in the new language as well.
+    const tag = (text: string) => `document.querySelector('.user-chip .chip-guest').innerText === ${JSON.stringify(text)}`;
+    await clickOn(page, '.topbar button', 'EN');
+    await drawn(page, tag('GUEST'), 'the guest tag in English');
+    await clickOn(page, '.topbar button', 'TR');
+    await drawn(page, tag('MİSAFİR'), 'the guest tag in Turkish upper case');
+    await page.evaluate(`document.querySelector('input.code').focus()`);
+    await pressKey(page, 'Tab');
+    await pressKey(page, 'Tab');
+    assert.equal(await page.evaluate(`document.activeElement === document.querySelector('.mic-toggle input[type=checkbox]')`), true, 'Tab reaches the microphone choice');
+    await pressKey(page, ' ');
+    await drawn(page, `document.querySelector('.mic-toggle input').checked === false && !document.querySelector('.mic-toggle .check.on')`, 'the microphone choice turned off by Space');
+
+    // The settings' theme is one radio group: the arrow key takes the choice and the focus to Dark.
+    await clickOn(page, '.topbar button[title="Ayarlar"]');
+    await drawn(page, `document.querySelector('.modal.settings [role=radiogroup]')`, 'the settings');
+    const radios = `[...document.querySelectorAll('.modal.settings [role=radio]')]`;
+    assert.equal(await page.evaluate(`${radios}.map((r) => r.textContent + ' ' + r.tabIndex).join(', ')`), 'Koyu -1, Açık 0');
+    await page.evaluate(`${radios}[1].focus()`);
+    await pressKey(page, 'ArrowRight');
+    await drawn(page, `document.documentElement.dataset.theme !== 'light' && document.activeElement === ${radios}[0] && ${radios}[0].getAttribute('aria-checked') === 'true'`, 'the dark theme chosen by the arrow key');
   });
 });

@@ -9,6 +9,7 @@ import { hears as hearsOther, hearsNothingFor, remotePeaks } from './hearing.ts'
 import { startDevserver, type Devserver, type DevserverOptions } from './devserver.ts';
 import { ARTIFACTS } from './paths.ts';
 import { PATIENCE_MS } from './patience.ts';
+import { SAID } from './said.ts';
 
 // Journeys: the product as people use it, through the screens alone. Each person has a browser
 // context of their own (own storage, so own client id and sign-in).
@@ -125,9 +126,9 @@ export async function joinByCode(who: Person, code: string): Promise<void> {
   await who.page.locator('form.action-card button[type="submit"]', { hasText: who.t.joinChannel }).click();
 }
 
-/** Leaves the room by the control bar's leave button, back to the lobby. */
+/** Leaves the room by the control bar's leave button, found by its label, back to the lobby. */
 export async function leaveRoom(who: Person): Promise<void> {
-  await who.page.locator('.controls .btn.danger').click();
+  await who.page.locator('.controls .btn.danger', { hasText: SAID[who.lang].leave }).click();
   await onHome(who);
 }
 

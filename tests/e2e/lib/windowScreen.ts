@@ -63,6 +63,9 @@ const KEYS: Record<string, { code: string; keyCode: number; text?: string }> = {
   Enter: { code: 'Enter', keyCode: 13, text: '\r' },
   F9: { code: 'F9', keyCode: 120 },
   Escape: { code: 'Escape', keyCode: 27 },
+  Tab: { code: 'Tab', keyCode: 9 },
+  ArrowRight: { code: 'ArrowRight', keyCode: 39 },
+  ' ': { code: 'Space', keyCode: 32, text: ' ' },
 };
 
 /** Presses and releases a key in the focused page. */

@@ -42,7 +42,7 @@ const KEYS = `
   dmNoKey dmFrom dmShareHint dmShareWatch dmShareStopWatch dmSharing dmShareStarted dmShareEnded
   errName errRoomName errCodeFull errNotFound errFull errBanned errBadSecret errNetwork errMic
   errRoomChunk errShare errForbidden errAccountRequired errPersistentRequired errSfxLimit errTooBig errBadFile
-  errEmail errPassword errPasswordMatch errEmailTaken errBadLogin errUnverified errLocked
+  errEmail errPassword errPasswordMatch errEmailTaken errEmailInUse errBadLogin errBadPassword errUnverified errLocked
   errBadCode errCodeExpired errTooMany errMailFailed errPhotoBig errHandleTaken errBadHandle
   errUserNotFound errFriendSelf errAlreadyFriends errAlreadyRequested errFriendBlocked
   errInviteKeys errInviteDecrypt
@@ -57,7 +57,7 @@ const placeholders = (text: string) => text.match(/\{[a-z]\}/g) ?? [];
 
 describe('text tables', () => {
   it('hold every key once, in the same order in both languages', () => {
-    expect(new Set(KEYS).size).toBe(351);
+    expect(new Set(KEYS).size).toBe(353);
     expect(Object.keys(en)).toEqual(KEYS);
     expect(Object.keys(tr)).toEqual(KEYS);
   });

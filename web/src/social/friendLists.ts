@@ -1,3 +1,5 @@
+import { API_ORIGIN } from '../config';
+
 /** What the interface shows of a person who is not (yet) a friend. */
 export interface UserCard {
   displayName: string;
@@ -50,8 +52,24 @@ type Fields = Record<string, unknown>;
 const isFields = (value: unknown): value is Fields => typeof value === 'object' && value !== null && !Array.isArray(value);
 const str = (value: unknown): value is string => typeof value === 'string';
 
-/** Only https pictures, as for room members: data:, javascript: and http: addresses are dropped. */
-const isPicture = (value: unknown): value is string => str(value) && value.startsWith('https://');
+/** The origin of an absolute address, or null for anything the URL parser refuses. */
+function originOf(address: string): string | null {
+  try {
+    return new URL(address).origin;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Only https pictures, as for room members (data:, javascript: and http: addresses are dropped),
+ * and pictures the service hands out from its own origin: those are as trusted as the service.
+ */
+function isPicture(value: unknown, serviceOrigin: string = API_ORIGIN): value is string {
+  if (!str(value)) return false;
+  if (value.startsWith('https://')) return true;
+  return /^https?:\/\//.test(value) && originOf(value) === originOf(serviceOrigin);
+}
 
 /** The card of a reply entry, or null when it has no display name; fields of the wrong type are left out. */
 export function readCard(value: unknown): UserCard | null {

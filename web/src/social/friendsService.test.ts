@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/apiError';
+import { API_ORIGIN } from '../config';
 import { readFriendLists } from './friendLists';
 import { openEnvelope } from './keyPair';
 import { fakeFriendsWorld, noStoreKeys } from './testFriends';
@@ -301,5 +302,20 @@ describe('friend-list reply', () => {
     expect(shown).toHaveLength(pictures.length * 5);
     expect(new Set(shown.map((p) => p.avatarUrl))).toEqual(new Set(['https://x.test/a.jpg', undefined]));
     expect(shown.filter((p) => p.avatarUrl)).toHaveLength(5);
+  });
+
+  it('keeps the pictures the service serves from its own origin, and no other http picture', () => {
+    const service = new URL(API_ORIGIN);
+    const otherPort = `${service.protocol}//${service.hostname}:${Number(service.port || 80) + 1}`;
+    const cases: Array<[string, boolean]> = [
+      [`${API_ORIGIN}/avatars/u2.jpg`, true],
+      [`${API_ORIGIN}/avatars/u2.jpg?v=3`, true],
+      [`${otherPort}/avatars/u2.jpg`, false],
+      [`${API_ORIGIN}.x.test/avatars/u2.jpg`, false],
+      [`${service.protocol}//${service.host}@x.test/avatars/u2.jpg`, false],
+      [`${service.protocol}//x.test/avatars/u2.jpg`, false],
+    ];
+    const lists = readFriendLists({ friends: cases.map(([avatarUrl], i) => ({ id: `u${i}`, fid: `f${i}`, displayName: `P${i}`, avatarUrl })) });
+    expect(lists.friends.map((f) => [f.avatarUrl ?? 'dropped', !!f.avatarUrl])).toEqual(cases.map(([url, kept]) => [kept ? url : 'dropped', kept]));
   });
 });

@@ -146,6 +146,22 @@ describe('the account dialog', () => {
     expect(onDone).toHaveBeenCalledWith('password');
   });
 
+  // A refused password is the sign-in's own only when signing in; a signed-in person is told it is
+  // the current password, and an address in use is not an invitation to sign in.
+  it.each<[string, AccountMode, string, string, [string, string][], typeof USER | null, string]>([
+    ['signing in', 'login', 'login', 'bad_login', [[t.email, 'ada@example.test'], [t.password, 'wrong words']], null, 'Wrong e-mail or password.'],
+    ['registering', 'register', 'register', 'email_taken', [[t.email, 'ada@example.test'], [t.password, 'words'], [t.passwordConfirm, 'words']], null, 'There is already an account with this e-mail. Sign in instead.'],
+    ['changing the password', 'password', 'requestPasswordCode', 'bad_login', [[t.passwordCurrent, 'wrong words'], [t.passwordNew, 'future'], [t.passwordConfirm, 'future']], USER, 'Wrong password.'],
+    ['deleting the account', 'delete', 'deleteAccount', 'bad_login', [[t.password, 'wrong words']], USER, 'Wrong password.'],
+    ['changing the e-mail with a wrong password', 'email', 'requestEmailCode', 'bad_login', [[t.emailNew, 'bo@example.test'], [t.password, 'wrong words']], USER, 'Wrong password.'],
+    ['changing to an address in use', 'email', 'requestEmailCode', 'email_taken', [[t.emailNew, 'bo@example.test'], [t.password, 'words']], USER, 'Another account already uses this e-mail.'],
+  ])('%s (mode %s) says what is wrong', async (_, mode, op, code, typed, user, shown) => {
+    mount(mode, { [op]: vi.fn(async () => Promise.reject(new ApiError(code, code === 'bad_login' ? 401 : 409))) }, user);
+    for (const [label, value] of typed) type(label, value);
+    await submit();
+    expect(text('.error')).toBe(shown);
+  });
+
   it('runs one operation at a time: submit and resend are disabled while it runs', async () => {
     let finish!: () => void;
     const { account } = mount('verify', { verify: vi.fn(() => new Promise<void>((r) => (finish = r))) });

@@ -99,7 +99,7 @@ export function AccountDialog({ account, mode: startMode, rooms, onClose, onDone
     try {
       await step();
     } catch (e) {
-      setError(e instanceof Refusal ? e.key : accountErrorKey(e));
+      setError(e instanceof Refusal ? e.key : accountErrorKey(e, mode));
     } finally {
       running.current = false;
       setBusy(false);

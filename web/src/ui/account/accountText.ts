@@ -20,9 +20,19 @@ const ERROR_KEYS: Record<string, TextKey> = {
   not_found: 'errBadLogin',
 };
 
-/** The text key of a failed account operation; anything unknown reads as a network failure. */
-export function accountErrorKey(error: unknown): TextKey {
-  return (error instanceof ApiError && Object.hasOwn(ERROR_KEYS, error.code) && ERROR_KEYS[error.code]) || 'errNetwork';
+/** The modes a signed-in person works in: a refused password there is the current one, not a sign-in. */
+const SIGNED_IN_MODES: ReadonlySet<AccountMode> = new Set(['password', 'passwordCode', 'email', 'emailCode', 'delete']);
+
+const SIGNED_IN_KEYS: Partial<Record<string, TextKey>> = {
+  bad_login: 'errBadPassword',
+  email_taken: 'errEmailInUse',
+};
+
+/** The text key of a failed account operation in a mode; anything unknown reads as a network failure. */
+export function accountErrorKey(error: unknown, mode: AccountMode = 'login'): TextKey {
+  if (!(error instanceof ApiError)) return 'errNetwork';
+  const signedIn = SIGNED_IN_MODES.has(mode) && Object.hasOwn(SIGNED_IN_KEYS, error.code) ? SIGNED_IN_KEYS[error.code] : undefined;
+  return signedIn ?? ((Object.hasOwn(ERROR_KEYS, error.code) && ERROR_KEYS[error.code]) || 'errNetwork');
 }
 
 export const HEADINGS: Record<AccountMode, TextKey> = {

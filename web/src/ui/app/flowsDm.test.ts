@@ -78,6 +78,16 @@ describe('an incoming direct message', () => {
     expect(s.log).toEqual(log);
     expect([s.state.tabs, s.state.view]).toEqual([[m.from], 'room']);
   });
+
+  it.each<[string, Partial<ShellState>, DecodedMessage, string[]]>([
+    ['a start marker in the open conversation is read there', { view: 'dm', partner: 'f1' }, message('f1', { marker: 'share-start' }), ['markRead f1', `toast ${t.dmSharing.replace('{n}', 'Name f1')}`]],
+    ['a stop marker in the open conversation is read there', { view: 'dm', partner: 'f1' }, message('f1', { marker: 'share-stop' }), ['markRead f1']],
+    ["a marker of another friend's conversation stays unread", { view: 'dm', partner: 'f2' }, message('f1', { marker: 'share-stop' }), []],
+  ])('%s', (_, state, m, log) => {
+    const s = setup(state);
+    s.flows.incomingMessage(m, s.state.friends.find((f) => f.id === m.from));
+    expect(s.log).toEqual(log);
+  });
 });
 
 describe('the screen share with a friend', () => {

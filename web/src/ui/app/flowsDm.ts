@@ -42,6 +42,9 @@ export function conversationFlows(shell: ShellHandle) {
   function incomingMessage(message: DecodedMessage, friend: Friend | undefined): void {
     const t = shell.t();
     const from = message.from;
+    // The conversation on screen is read as it grows, share markers included: the service counts those too.
+    const reading = shell.view() === 'dm' && shell.partner() === from;
+    if (reading) shell.messages.markRead(from);
     if (message.marker) {
       if (message.marker === 'share-start' && friend) shell.toast(fill(t.dmSharing, { n: friend.displayName }));
       const session = shell.share.getSnapshot().session;
@@ -50,8 +53,7 @@ export function conversationFlows(shell: ShellHandle) {
       return;
     }
     shell.addDmTab(from);
-    if (shell.view() === 'dm' && shell.partner() === from) shell.messages.markRead(from);
-    else if (friend && !message.broken) shell.toast(dmFromText(t, inSentence(friend.displayName), message.text));
+    if (!reading && friend && !message.broken) shell.toast(dmFromText(t, inSentence(friend.displayName), message.text));
   }
 
   async function shareStart(friend: Friend): Promise<void> {

@@ -1,5 +1,6 @@
 export { ConfirmDialog, type ConfirmDialogProps } from './ConfirmDialog';
 export { ContextMenu, type ContextMenuProps } from './ContextMenu';
+export { RadioGroup, type RadioGroupProps } from './RadioGroup';
 export { SelectMenu, type SelectMenuProps } from './SelectMenu';
 export { ShellPortal } from './ShellPortal';
 export type { Confirmation, MenuItem, MenuSource, OpenMenu, SelectOption } from './types';

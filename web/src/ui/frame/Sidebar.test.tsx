@@ -66,18 +66,20 @@ describe('the sidebar', () => {
     expect([q('.side-head').textContent, document.querySelector('.side-empty')?.textContent === 'No saved rooms yet.', document.querySelectorAll('.members li').length]).toEqual([head, empty, members]);
   });
 
-  it('selects by click and Enter unless a room is connecting; removing works either way', () => {
+  it('selects by click, Enter and Space unless a room is connecting; removing works either way', () => {
     for (const busy of [false, true]) {
       const log = mount({ busy });
       const idle = document.querySelectorAll('.channel')[1]!;
       fireEvent.click(idle);
       fireEvent.keyDown(idle, { key: 'Enter' });
+      fireEvent.keyDown(idle, { key: ' ' });
       fireEvent.keyDown(idle.querySelector('.ch-remove')!, { key: 'Enter' });
+      fireEvent.keyDown(idle.querySelector('.ch-remove')!, { key: ' ' });
       fireEvent.click(idle.querySelector('.ch-remove')!);
       fireEvent.click(q('.side-add'));
       fireEvent.click(q('.side-bug'));
       expect(log, `busy ${busy}`).toEqual([
-        ...(busy ? [] : [['select', 'P2LM04'], ['select', 'P2LM04']]),
+        ...(busy ? [] : [['select', 'P2LM04'], ['select', 'P2LM04'], ['select', 'P2LM04']]),
         ['remove', 'P2LM04'],
         ['add'],
         ['report'],

@@ -1,4 +1,4 @@
-import type { KeyboardEvent, MouseEvent } from 'react';
+import type { MouseEvent } from 'react';
 import type { SavedRoom } from '../../account/roomList';
 import { APP_VERSION } from '../../config';
 import { Icon } from '../look/Icon';
@@ -7,6 +7,7 @@ import type { MenuSource } from '../common';
 import { MemberRow } from './MemberRow';
 import { shortText, shownIdentifier, TITLE_SHOWN } from '../common/peerText';
 import './frame.css';
+import { buttonKeys } from '../common/buttonKeys';
 import { useText } from '../common/textContext';
 
 export interface SidebarProps {
@@ -69,10 +70,6 @@ function SavedRoomEntry({ room, activeCode, inRoom, busy, onSelect, onRemove, on
   const select = () => {
     if (!busy) onSelect(room);
   };
-  const key = (e: KeyboardEvent) => {
-    // Enter on the remove button inside is that button's own.
-    if (e.key === 'Enter' && e.target === e.currentTarget) select();
-  };
   const menu = (e: MouseEvent) => {
     e.preventDefault();
     e.stopPropagation();
@@ -86,7 +83,7 @@ function SavedRoomEntry({ room, activeCode, inRoom, busy, onSelect, onRemove, on
         tabIndex={0}
         title={`${room.room}-${room.secret}`}
         onClick={select}
-        onKeyDown={key}
+        onKeyDown={buttonKeys(select)}
         onContextMenu={menu}
       >
         <span className="ch-icon">

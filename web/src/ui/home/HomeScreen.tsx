@@ -5,6 +5,7 @@ import { parseInviteLink } from '../../crypto/deepLinks';
 import { formatCodeInput, formatInviteCode, parseInviteCode } from '../../crypto/inviteCode';
 import { fill, textOrKey, type TextKey } from '../../i18n';
 import { Icon } from '../look/Icon';
+import { watchMainWidth } from '../look/mainWidth';
 import type { AccountMode } from '../account/AccountDialog';
 import { meterBars } from './micLevel';
 import { ProfileCard } from './ProfileCard';
@@ -59,6 +60,10 @@ export function HomeScreen(props: HomeScreenProps) {
   const mic = useMicTest();
   const root = useRef<HTMLDivElement>(null);
   useFitToParent(root, [user?.id, user?.handle, user?.avatarUrl, local, error]);
+  useEffect(() => {
+    const main = root.current?.closest('main');
+    return main ? watchMainWidth(main) : undefined;
+  }, []);
 
   // The card whose submit started the last join carries that join's failure; a join started
   // elsewhere (a saved room, a link) keeps it on the join card.
@@ -181,8 +186,8 @@ function MicCheck({ mic, micOn, setMicOn }: { mic: ReturnType<typeof useMicTest>
       <h2>{t.micCheck}</h2>
       <p>{mic.denied ? t.errMic : t.micOffHint}</p>
       <label className="mic-toggle">
-        <input type="checkbox" hidden checked={micOn} onChange={(e) => setMicOn(e.target.checked)} />
-        <span className={micOn ? 'check on' : 'check'} />
+        <input type="checkbox" checked={micOn} onChange={(e) => setMicOn(e.target.checked)} />
+        <span className={micOn ? 'check on' : 'check'} aria-hidden="true" />
         {t.microphone}
       </label>
       <div className="meter big" aria-hidden>

@@ -48,6 +48,21 @@ describe('the share stage', () => {
     expect(shell.querySelector('.share-overlay')).toBeNull();
   });
 
+  it('enlarges a tile from the keyboard and gives the focus back to it when the view closes', () => {
+    const { view, shell } = mount([share('s1', 'ada'), share('s2', 'bo')]);
+    const tiles = [...view.container.querySelectorAll<HTMLElement>('.share-tile')];
+    expect(tiles.map((tile) => [tile.getAttribute('role'), tile.tabIndex])).toEqual([['button', 0], ['button', 0]]);
+    for (const key of ['Enter', ' ']) {
+      tiles[1]!.focus();
+      fireEvent.keyDown(tiles[1]!, { key });
+      expect(shell.querySelector('.share-overlay'), key).not.toBeNull();
+      expect(document.activeElement, key).toBe(view.getByTitle(t.close));
+      fireEvent.keyDown(document, { key: 'Escape' });
+      expect(shell.querySelector('.share-overlay'), key).toBeNull();
+      expect(document.activeElement, key).toBe(tiles[1]);
+    }
+  });
+
   it('closes the enlarged view by its button or a click beside the bar', () => {
     const { view, shell } = mount([share('s1', 'ada')]);
     const enlarge = () => fireEvent.click(view.container.querySelector('.share-tile')!);

@@ -5,6 +5,7 @@ import { Icon } from '../look/Icon';
 import { ShareVideo, type AttachableTrack } from './ShareVideo';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 import './media.css';
+import { buttonKeys } from '../common/buttonKeys';
 import { useText } from '../common/textContext';
 
 /** One screen share as the stage draws it. */
@@ -56,6 +57,18 @@ export function ShareStage({ shares }: ShareStageProps) {
 
   useEscapeKey(() => setEnlarged(null), () => enlarged === null);
 
+  // The enlarged view takes the focus onto its close button, and gives it back to its tile when it
+  // closes, so the keyboard goes on where it was.
+  const tiles = useRef(new Map<string, HTMLDivElement>());
+  const closeButton = useRef<HTMLButtonElement>(null);
+  const shown = big?.sid ?? null;
+  const lastShown = useRef<string | null>(null);
+  useEffect(() => {
+    if (shown !== null) closeButton.current?.focus();
+    else if (lastShown.current !== null) tiles.current.get(lastShown.current)?.focus();
+    lastShown.current = shown;
+  }, [shown]);
+
   // The whole enlarged view goes full screen, not its video: a video of its own there would get
   // the engine's playback controls, whose pause freezes the share and whose sound plays it twice.
   const fullScreen = () => {
@@ -68,7 +81,19 @@ export function ShareStage({ shares }: ShareStageProps) {
         {rowsOf(shares).map((row) => (
           <div key={row[0]!.sid} className="share-row">
             {row.map((share) => (
-              <div key={share.sid} className="share-tile" title={t.enlarge} onClick={() => setEnlarged(share.sid)}>
+              <div
+                key={share.sid}
+                ref={(el) => {
+                  if (el) tiles.current.set(share.sid, el);
+                  else tiles.current.delete(share.sid);
+                }}
+                className="share-tile"
+                role="button"
+                tabIndex={0}
+                title={t.enlarge}
+                onClick={() => setEnlarged(share.sid)}
+                onKeyDown={buttonKeys(() => setEnlarged(share.sid))}
+              >
                 <ShareVideo track={share.track} muted />
                 <ShareName share={share} />
               </div>
@@ -85,7 +110,7 @@ export function ShareStage({ shares }: ShareStageProps) {
               <button type="button" className="icon-only" title={t.fullscreen} onClick={fullScreen}>
                 <Icon name="fullScreen" />
               </button>
-              <button type="button" className="icon-only" title={t.close} onClick={() => setEnlarged(null)}>
+              <button type="button" ref={closeButton} className="icon-only" title={t.close} onClick={() => setEnlarged(null)}>
                 <Icon name="close" />
               </button>
             </div>

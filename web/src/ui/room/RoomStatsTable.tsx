@@ -73,10 +73,12 @@ const Row = memo(function Row({ peer, onPeerMenu }: { peer: PeerRow; onPeerMenu:
         </span>
       </td>
       <td className="actions">
+        {/* The own row has no actions: its button stands disabled rather than do nothing. */}
         <button
           type="button"
           className="icon-only"
           title={t.actions}
+          disabled={peer.isLocal}
           onClick={(e) => {
             e.stopPropagation();
             onPeerMenu(windowRect(e.currentTarget), peer);

@@ -226,13 +226,16 @@ describe('the statistics table', () => {
     expect(rows[1]!.querySelector('.av img')!.getAttribute('src')).toBe('https://pic.test/b.png');
   });
 
-  it('opens the peer menu from the actions button and from a right click', () => {
-    const { onPeerMenu, room } = mount(testRoom());
-    const row = q('.stats tbody tr')!;
-    expect(fireEvent.contextMenu(row, { clientX: 40, clientY: 50 })).toBe(false);
-    fireEvent.click(row.querySelector(`[title="${t.actions}"]`)!);
+  it("opens the peer menu from another's actions button and from a right click; the own row's button is disabled", () => {
+    const { onPeerMenu, room } = mount(testRoom({ myRole: 'owner', peers: three }));
+    fireEvent.click(q('.stats-toggle')!);
+    const [own, bo] = all('.stats tbody tr');
+    const button = (row: HTMLElement) => row.querySelector<HTMLButtonElement>(`[title="${t.actions}"]`)!;
+    expect([button(own!).disabled, button(bo!).disabled]).toEqual([true, false]);
+    expect(fireEvent.contextMenu(bo!, { clientX: 40, clientY: 50 })).toBe(false);
+    fireEvent.click(button(bo!));
     const calls = vi.mocked(onPeerMenu).mock.calls;
-    expect(calls.map(([anchor, p]) => [typeof anchor, p])).toEqual([['object', room.peers[0]], ['object', room.peers[0]]]);
+    expect(calls.map(([anchor, p]) => [typeof anchor, p])).toEqual([['object', room.peers[1]], ['object', room.peers[1]]]);
     expect([(calls[0]![0] as MouseEvent).clientX, 'width' in calls[1]![0]]).toEqual([40, true]);
   });
 });

@@ -5,7 +5,7 @@ import type { User } from '../../account/sessionRecord';
 import type { TextTable } from '../../i18n';
 import type { RoomSurface } from '../../room/useRoomController';
 import type { AccountMode } from '../account/AccountDialog';
-import { SelectMenu } from '../common';
+import { RadioGroup, SelectMenu } from '../common';
 import { useFocusHold } from '../common/focusHold';
 import { useEscapeKey } from '../common/useEscapeKey';
 import { Icon } from '../look/Icon';
@@ -168,20 +168,15 @@ export function SettingsDialog(props: SettingsDialogProps) {
           </Section>
           <Section title={t.appearance}>
             <Row label={t.theme}>
-              <div className="seg" role="radiogroup" aria-label={t.theme}>
-                {(['dark', 'light'] as const).map((theme) => (
-                  <button
-                    key={theme}
-                    type="button"
-                    role="radio"
-                    aria-checked={props.theme === theme}
-                    className={props.theme === theme ? 'on' : undefined}
-                    onClick={() => props.setTheme(theme)}
-                  >
-                    {theme === 'dark' ? t.themeDark : t.themeLight}
-                  </button>
-                ))}
-              </div>
+              <RadioGroup
+                label={t.theme}
+                value={props.theme}
+                options={[
+                  { value: 'dark', label: t.themeDark },
+                  { value: 'light', label: t.themeLight },
+                ]}
+                onChange={props.setTheme}
+              />
             </Row>
             <Row label={t.accentColor}>
               <Swatches list={ACCENTS} current={props.accent} dark={false} onPick={props.setAccent} />

@@ -139,9 +139,10 @@ describe('writing a direct message', () => {
   });
 
   it.each([
-    ['no key', new ApiError('no_keys', 0), en.dmNoKey],
-    ['the service failing', new ApiError('server_error', 500), en.errNetwork],
-    ['no answer', new TypeError('Failed to fetch'), en.errNetwork],
+    ['no key', new ApiError('no_keys', 0), 'Your friend has no encryption key yet. They need to sign in with the current app once.'],
+    ['the session refused', new ApiError('unauthorized', 401), 'Sign in with an account first.'],
+    ['the service failing', new ApiError('server_error', 500), 'Could not reach the server.'],
+    ['no answer', new TypeError('Failed to fetch'), 'Could not reach the server.'],
   ])('keeps the draft and says why when sending fails: %s', async (_, error, text) => {
     const { answer } = mount();
     answer(() => Promise.reject(error));

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { fill } from '../../i18n';
+import { fill, type TextKey } from '../../i18n';
 import type { DecodedMessage } from '../../social/dmMessages';
 import type { DmShareView } from '../../social/dmShare';
 import type { Friend } from '../../social/friendLists';
@@ -29,6 +29,13 @@ export interface DirectMessageViewProps {
 }
 
 /** The conversation with one friend: its log, the composer, the room invitation and the screen share. */
+/** What a failed send says: no key, a refused session (the person has to sign in again), or no answer. */
+function sendErrorKey(error: unknown): TextKey {
+  const { code, status } = (error ?? {}) as { code?: unknown; status?: unknown };
+  if (code === 'no_keys') return 'dmNoKey';
+  return status === 401 ? 'errAccountRequired' : 'errNetwork';
+}
+
 export function DirectMessageView(props: DirectMessageViewProps) {
   const { me, friend, messages, onInvite, share, friendSharing } = props;
   const t = useText();
@@ -68,8 +75,7 @@ export function DirectMessageView(props: DirectMessageViewProps) {
       await props.onSend(text);
       setDraft('', to);
     } catch (e) {
-      const code = (e as { code?: unknown } | null)?.code;
-      setError(code === 'no_keys' ? t.dmNoKey : t.errNetwork, to);
+      setError(t[sendErrorKey(e)], to);
     } finally {
       sendingNow.current = false;
       setSending(false);

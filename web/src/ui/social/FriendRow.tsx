@@ -5,6 +5,7 @@ import { Face } from './Face';
 import { statusLine } from './friendText';
 import { NAME_SHOWN, shortText } from '../common/peerText';
 import './social.css';
+import { buttonKeys } from '../common/buttonKeys';
 import { useText } from '../common/textContext';
 
 export interface FriendRowProps {
@@ -29,9 +30,7 @@ export function FriendRow({ f, onInvite, onRemove, onMenu, onOpen, unread }: Fri
       tabIndex={0}
       title={t.dmMenu}
       onClick={() => onOpen(f)}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter') onOpen(f);
-      }}
+      onKeyDown={buttonKeys(() => onOpen(f))}
       onContextMenu={(e) => {
         // Neither the webview's own menu nor the section's.
         e.preventDefault();

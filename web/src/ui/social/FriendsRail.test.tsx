@@ -147,7 +147,7 @@ describe('the friends rail signed in', () => {
     expect($('.side-empty')!.textContent).toBe(en.noBlocked);
   });
 
-  it('opens a conversation by click or Enter; the actions and the menu stay with the row', () => {
+  it('opens a conversation by click, Enter or Space; the actions and the menu stay with the row', () => {
     const { fr } = fakeFriends({ friends: [friend('Ben', true), friend('Zoë', false)] });
     const { log } = mount({ fr });
     const [ben, zoe] = $$('ul.friends > li');
@@ -160,11 +160,12 @@ describe('the friends rail signed in', () => {
     fireEvent.click(inviteBen!);
     fireEvent.click(removeBen!);
     fireEvent.keyDown(removeBen!, { key: 'Enter' });
+    fireEvent.keyDown(removeBen!, { key: ' ' });
     const menu = fireEvent.contextMenu(ben!.querySelector('.m-name')!);
     expect(menu).toBe(false);
     const section = fireEvent.contextMenu($('.rail-tabs')!);
     expect(section).toBe(false);
-    expect(log).toEqual(['open Ben', 'open Zoë', 'invite Ben', 'remove Ben', 'friendMenu Ben', 'sectionMenu friends']);
+    expect(log).toEqual(['open Ben', 'open Zoë', 'open Zoë', 'invite Ben', 'remove Ben', 'friendMenu Ben', 'sectionMenu friends']);
   });
 
   it('shows no invite button while no room is open', () => {
