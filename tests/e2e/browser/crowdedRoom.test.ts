@@ -1,13 +1,14 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
+import { tr } from '../../../web/src/i18n/tr.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, openRoom, settledAt } from '../lib/crowdedRoom.ts';
+import { contrasts, CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, LEAST_CONTRAST, openRoom, ownSettings, press, ROOM_HEAD_GLYPHS, settledAt } from '../lib/crowdedRoom.ts';
 import { SMALL_SHARES, startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS } from '../lib/paths.ts';
+import { ARTIFACTS, WEB_DIST } from '../lib/paths.ts';
 
 // The room screen of the built interface in Chromium with the room full: five people, the owner
 // with everyone's statistics shown, a screen on the stage. At each window size every control is
@@ -47,7 +48,7 @@ describe('a full room in Chromium at every window size', () => {
       await page.setViewportSize({ width, height });
       await settledAt(page, { width, height });
       await page.screenshot({ path: join(shots, `room-${width}x${height}-chromium.png`) });
-      faults.push(...(await fullRoomFaults(page, hands, `${width}×${height}`)));
+      faults.push(...(await fullRoomFaults(page, hands, { width, height })));
     }
     assert.deepEqual(faults, []);
   });
@@ -103,6 +104,102 @@ describe('a full room in Chromium at every window size', () => {
     })));
     assert.ok(left <= 1, `the log ends ${left} px above its bottom`);
     await page.screenshot({ path: join(shots, 'room-picture-1280x820-chromium.png') });
+  });
+
+  it('shows a toast raised in a dialog above its backdrop, and clear of the control bar', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    // On, off and on again: the room stays persistent.
+    for (const { width, height } of CROWD_SIZES) {
+      await page.setViewportSize({ width, height });
+      await settledAt(page, { width, height });
+      await press(page, hands, '.room-head > .icon-only', en.roomSettings);
+      // Making the room persistent toasts from the dialog, and the head then shows the room's badge.
+      const was = await page.locator('.modal [role="switch"]').getAttribute('aria-checked');
+      await press(page, hands, '.modal [role="switch"]');
+      const text = was === 'true' ? en.persistentOff : en.persistentOn;
+      await page.waitForFunction((want) => document.querySelector('.toast')?.textContent === want, text, WAIT);
+      const toast = await page.evaluate(() => {
+        const el = document.querySelector('.toast')!;
+        const r = el.getBoundingClientRect();
+        const bar = document.querySelector('.controls')!.getBoundingClientRect();
+        const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return { top: !!hit && el.contains(hit), clear: r.bottom <= bar.top || r.top >= bar.bottom };
+      });
+      assert.deepEqual(toast, { top: true, clear: true }, `${width}×${height}: the toast "${text}"`);
+      await page.screenshot({ path: join(shots, `room-toast-${width}x${height}-chromium.png`) });
+      await page.keyboard.press('Escape');
+      await page.locator('.modal-backdrop').waitFor({ state: 'detached', ...WAIT });
+    }
+    await owner.page.locator('.room-head .badge.persistent').waitFor(WAIT);
+  });
+
+  // Last: it leaves the owner in Turkish and the light theme.
+  it('holds with moderation tags and push-to-talk on, then in Turkish and the light theme', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    const faults: string[] = [];
+    for (const [turkish, state] of [[false, 'ptt'], [true, 'ptt-tr-light']] as const) {
+      await ownSettings(page, hands, turkish);
+      for (const { width, height } of CROWD_SIZES) {
+        await page.setViewportSize({ width, height });
+        await settledAt(page, { width, height });
+        const name = `room-${state}-${width}x${height}`;
+        await page.screenshot({ path: join(shots, `${name}-chromium.png`) });
+        const shot = () => page.screenshot({ path: join(shots, `${name}-emoji-chromium.png`) });
+        faults.push(...(await fullRoomFaults(page, hands, { width, height }, shot)).map((f) => `${state}, ${f}`));
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  it('keeps the room head and the warn tone readable in the light theme and over each picture', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await settledAt(page, { width: 1920, height: 1080 });
+    await page.mouse.move(0, 0);
+    const glyphs = [...ROOM_HEAD_GLYPHS, '.stats .v.warn'];
+    const low: string[] = [];
+    const measured: Record<string, Record<string, number>> = {};
+    const measure = async (where: string) => {
+      const seen = await contrasts(page, glyphs, () => page.screenshot());
+      measured[where] = Object.fromEntries(seen.map((s) => [s.what, Number(s.contrast.toFixed(2))]));
+      assert.ok(seen.some((s) => s.what.includes(tr.persistentRoom)) && seen.some((s) => s.what.includes(tr.mutedByAdmin)), `${where}: the head and the tone are shown`);
+      low.push(...seen.filter((s) => !(s.contrast >= LEAST_CONTRAST)).map((s) => `${where}: ${s.what} ${s.contrast.toFixed(2)}:1`));
+    };
+    // The test before left the light theme on.
+    await measure('light theme');
+    await page.screenshot({ path: join(shots, 'room-head-light-chromium.png') });
+    await press(page, hands, '.topbar-right .icon-only', tr.settings);
+    await press(page, hands, '.modal.settings [role="radio"]', tr.themeDark);
+    await page.waitForFunction(() => document.documentElement.dataset.theme !== 'light', null, WAIT);
+    await page.keyboard.press('Escape');
+    await page.locator('.modal.settings').waitFor({ state: 'detached', ...WAIT });
+    const pictures = readdirSync(join(WEB_DIST, 'assets')).filter((f) => /^field-\d-[\w-]+\.webp$/.test(f));
+    assert.equal(pictures.length, 3, 'the three pictures');
+    for (const file of pictures) {
+      // The picture the rotation would show, put in place at once; measured again should the minute's turn come in between.
+      const show = () => page.evaluate(async (url) => {
+        document.documentElement.style.setProperty('--hero-url', `url("${url}")`);
+        const img = new Image();
+        img.src = url;
+        await img.decode();
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      }, `/assets/${file}`);
+      const still = () => page.evaluate((name) => getComputedStyle(document.querySelector('.main > .hero-bg')!).backgroundImage.includes(name) && !document.documentElement.classList.contains('hero-fade'), file);
+      await show();
+      const before = low.length;
+      await measure(file);
+      if (!(await still())) {
+        low.splice(before);
+        await show();
+        await measure(file);
+      }
+      await page.screenshot({ path: join(shots, `room-head-${file.slice(0, 7)}-chromium.png`) });
+    }
+    writeFileSync(join(shots, 'room-head-contrast-chromium.json'), JSON.stringify(measured, null, 2));
+    assert.deepEqual(low, []);
   });
 });
 

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import type { ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, ownSettings, settledAt } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { SMALL_SHARES } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
@@ -86,7 +86,7 @@ describe('a full room in the desktop window at every window size', () => {
     for (const size of CROWD_SIZES) {
       await resize(size);
       await shot(`room-${size.width}x${size.height}-window.png`);
-      faults.push(...(await fullRoomFaults(win, hands, `${size.width}×${size.height}`)));
+      faults.push(...(await fullRoomFaults(win, hands, size)));
     }
     assert.deepEqual(faults, []);
   });
@@ -104,5 +104,20 @@ describe('a full room in the desktop window at every window size', () => {
     assert.equal(await win.evaluate('document.querySelectorAll(".modal.settings").length'), 1, 'the dialog is still open');
     await hands.escape();
     await shows(desktop.page, `document.querySelector('.modal-backdrop') === null`, 'the dialog gone', PATIENCE_MS);
+  });
+
+  // Last: it leaves the owner in Turkish and the light theme.
+  it('holds with moderation tags and push-to-talk on, then in Turkish and the light theme', async () => {
+    const faults: string[] = [];
+    for (const [turkish, state] of [[false, 'ptt'], [true, 'ptt-tr-light']] as const) {
+      await ownSettings(win, hands, turkish);
+      for (const size of CROWD_SIZES) {
+        await resize(size);
+        const name = `room-${state}-${size.width}x${size.height}`;
+        await shot(`${name}-window.png`);
+        faults.push(...(await fullRoomFaults(win, hands, size, () => shot(`${name}-emoji-window.png`))).map((f) => `${state}, ${f}`));
+      }
+    }
+    assert.deepEqual(faults, []);
   });
 });
