@@ -123,7 +123,10 @@ describe('a full room in Chromium at every window size', () => {
         const el = document.querySelector('.toast')!;
         const r = el.getBoundingClientRect();
         const bar = document.querySelector('.controls')!.getBoundingClientRect();
+        // The toast takes no clicks; for a moment it does, to find what is drawn on top there.
+        el.style.pointerEvents = 'auto';
         const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        el.style.pointerEvents = '';
         return { top: !!hit && el.contains(hit), clear: r.bottom <= bar.top || r.top >= bar.bottom };
       });
       assert.deepEqual(toast, { top: true, clear: true }, `${width}×${height}: the toast "${text}"`);
