@@ -1,14 +1,13 @@
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
-import { tr } from '../../../web/src/i18n/tr.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { contrasts, CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, LEAST_CONTRAST, openRoom, ownSettings, press, ROOM_HEAD_GLYPHS, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, headContrasts, layoutOf, openRoom, ownSettings, press, settledAt } from '../lib/crowdedRoom.ts';
 import { SMALL_SHARES, startDevserver, type Devserver } from '../lib/devserver.ts';
-import { ARTIFACTS, WEB_DIST } from '../lib/paths.ts';
+import { ARTIFACTS } from '../lib/paths.ts';
 
 // The room screen of the built interface in Chromium with the room full: five people, the owner
 // with everyone's statistics shown, a screen on the stage. At each window size every control is
@@ -162,47 +161,9 @@ describe('a full room in Chromium at every window size', () => {
     await page.setViewportSize({ width: 1920, height: 1080 });
     await settledAt(page, { width: 1920, height: 1080 });
     await page.mouse.move(0, 0);
-    const glyphs = [...ROOM_HEAD_GLYPHS, '.stats .v.warn'];
-    const low: string[] = [];
-    const measured: Record<string, Record<string, number>> = {};
-    const measure = async (where: string) => {
-      const seen = await contrasts(page, glyphs, () => page.screenshot());
-      measured[where] = Object.fromEntries(seen.map((s) => [s.what, Number(s.contrast.toFixed(2))]));
-      assert.ok(seen.some((s) => s.what.includes(tr.persistentRoom)) && seen.some((s) => s.what.includes(tr.mutedByAdmin)), `${where}: the head and the tone are shown`);
-      low.push(...seen.filter((s) => !(s.contrast >= LEAST_CONTRAST)).map((s) => `${where}: ${s.what} ${s.contrast.toFixed(2)}:1`));
-    };
-    // The test before left the light theme on.
-    await measure('light theme');
-    await page.screenshot({ path: join(shots, 'room-head-light-chromium.png') });
-    await press(page, hands, '.topbar-right .icon-only', tr.settings);
-    await press(page, hands, '.modal.settings [role="radio"]', tr.themeDark);
-    await page.waitForFunction(() => document.documentElement.dataset.theme !== 'light', null, WAIT);
-    await page.keyboard.press('Escape');
-    await page.locator('.modal.settings').waitFor({ state: 'detached', ...WAIT });
-    const pictures = readdirSync(join(WEB_DIST, 'assets')).filter((f) => /^field-\d-[\w-]+\.webp$/.test(f));
-    assert.equal(pictures.length, 3, 'the three pictures');
-    for (const file of pictures) {
-      // The picture the rotation would show, put in place at once; measured again should the minute's turn come in between.
-      const show = () => page.evaluate(async (url) => {
-        document.documentElement.style.setProperty('--hero-url', `url("${url}")`);
-        const img = new Image();
-        img.src = url;
-        await img.decode();
-        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-      }, `/assets/${file}`);
-      const still = () => page.evaluate((name) => getComputedStyle(document.querySelector('.main > .hero-bg')!).backgroundImage.includes(name) && !document.documentElement.classList.contains('hero-fade'), file);
-      await show();
-      const before = low.length;
-      await measure(file);
-      if (!(await still())) {
-        low.splice(before);
-        await show();
-        await measure(file);
-      }
-      await page.screenshot({ path: join(shots, `room-head-${file.slice(0, 7)}-chromium.png`) });
-    }
-    writeFileSync(join(shots, 'room-head-contrast-chromium.json'), JSON.stringify(measured, null, 2));
-    assert.deepEqual(low, []);
+    const measured = await headContrasts(page, hands, () => page.screenshot(), (where) => page.screenshot({ path: join(shots, `room-head-${where}-chromium.png`) }));
+    writeFileSync(join(shots, 'room-head-contrast-chromium.json'), JSON.stringify(measured.seen, null, 2));
+    assert.deepEqual(measured.low, []);
   });
 });
 

@@ -1,10 +1,13 @@
 import assert from 'node:assert/strict';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { chromiumGuest, WAIT, type ChromiumPerson } from './chromiumGuest.ts';
 import { untilPasses } from './patience.ts';
 import { until, type Evaluates } from './rooms.ts';
 import { en } from '../../../web/src/i18n/en.ts';
 import { tr } from '../../../web/src/i18n/tr.ts';
 import type { Texts } from './journey.ts';
+import { WEB_DIST } from './paths.ts';
 import { WINDOW_RECT } from './windowRect.ts';
 
 // A full room as people fill it: the owner sees five people, a screen on the stage and everyone's
@@ -482,6 +485,8 @@ export async function contrasts(page: Evaluates, selectors: readonly string[], s
         out.push({ what: sel + (label ? ' "' + label + '"' : ''), color, r: windowRect(el) });
       }
     }
+    // At rest: a focus ring round a button is no backing of its icon.
+    document.activeElement?.blur?.();
     const style = document.createElement('style');
     style.id = 'crowd-glyphs';
     // At once: a colour that eased out over a transition would still be drawn in part.
@@ -495,5 +500,56 @@ export async function contrasts(page: Evaluates, selectors: readonly string[], s
   return page.evaluate(`(${CONTRASTS})(${JSON.stringify(shot.toString('base64'))}, ${JSON.stringify(boxes)})`);
 }
 
-/** What the room head shows in its own colours: title, rename and settings buttons, badges. */
-export const ROOM_HEAD_GLYPHS = ['.room-head h1', '.room-head > .icon-only', '.room-head .badge'] as const;
+/** What the room head shows in its own colours: title, rename and settings buttons, badges; and the warn tone. */
+const READ_GLYPHS = ['.room-head h1', '.room-head > .icon-only', '.room-head .badge', '.stats .v.warn'] as const;
+
+/**
+ * The contrast of the room head and the warn tone, measured on the screen in the light theme (which
+ * the Turkish pass of `ownSettings` left on) and then, in the dark theme, over each background
+ * picture of the built interface put in place as the rotation would; `seen` holds every value and
+ * `low` each one under 3:1. `screenshot` takes the window as a PNG, `keep` saves a picture of each state.
+ */
+export async function headContrasts(page: Evaluates, hands: Hands, screenshot: () => Promise<Buffer>, keep: (where: string) => Promise<unknown>): Promise<{ seen: Record<string, Record<string, number>>; low: string[] }> {
+  const low: string[] = [];
+  const seen: Record<string, Record<string, number>> = {};
+  const measure = async (where: string) => {
+    const found = await contrasts(page, READ_GLYPHS, screenshot);
+    seen[where] = Object.fromEntries(found.map((s) => [s.what, Number(s.contrast.toFixed(2))]));
+    assert.ok(found.some((s) => s.what.includes(tr.persistentRoom)) && found.some((s) => s.what.includes(tr.mutedByAdmin)), `${where}: the head's badges and the warn tone are shown`);
+    return found.filter((s) => !(s.contrast >= LEAST_CONTRAST)).map((s) => `${where}: ${s.what} ${s.contrast.toFixed(2)}:1`);
+  };
+  const present = (expression: string, what: string) => until(page, new Function(`return !!(${expression})`) as () => boolean, (v) => v, what);
+  low.push(...(await measure('light')));
+  await keep('light');
+  await press(page, hands, '.topbar-right .icon-only', tr.settings);
+  await press(page, hands, '.modal.settings [role="radio"]', tr.themeDark);
+  await present(`document.documentElement.dataset.theme !== 'light'`, 'the dark theme');
+  await hands.escape();
+  await present(`!document.querySelector('.modal.settings')`, 'the settings dialog closed');
+  const shown = await page.evaluate<string>(`getComputedStyle(document.documentElement).getPropertyValue('--hero-url')`);
+  const pictures = readdirSync(join(WEB_DIST, 'assets')).filter((f) => /^field-\d-[\w-]+\.webp$/.test(f));
+  assert.equal(pictures.length, 3, 'the three pictures');
+  for (const file of pictures) {
+    // Where the page finds the picture shown now, with this one's name.
+    const url = /url\(["']?([^"')]+)/.exec(shown)![1]!.replace(/field-\d-[\w-]+\.webp/, file);
+    const show = () => page.evaluate(`(async () => {
+      document.documentElement.style.setProperty('--hero-url', 'url("${url}")');
+      const img = new Image();
+      img.src = ${JSON.stringify(url)};
+      await img.decode();
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      return true;
+    })()`);
+    // The minute's turn of the rotation may come in between: then the picture is measured again.
+    const still = () => page.evaluate<boolean>(`getComputedStyle(document.querySelector('.main > .hero-bg')).backgroundImage.includes(${JSON.stringify(file)}) && !document.documentElement.classList.contains('hero-fade')`);
+    await show();
+    let found = await measure(file);
+    if (!(await still())) {
+      await show();
+      found = await measure(file);
+    }
+    low.push(...found);
+    await keep(file.slice(0, 7));
+  }
+  return { seen, low };
+}
