@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
 import { chromiumGuest, WAIT, type ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, openRoom, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, headContrasts, layoutOf, openRoom, ownSettings, press, settledAt } from '../lib/crowdedRoom.ts';
 import { SMALL_SHARES, startDevserver, type Devserver } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
 import { png } from '../lib/png.ts';
@@ -47,7 +47,7 @@ describe('a full room in Chromium at every window size', () => {
       await page.setViewportSize({ width, height });
       await settledAt(page, { width, height });
       await page.screenshot({ path: join(shots, `room-${width}x${height}-chromium.png`) });
-      faults.push(...(await fullRoomFaults(page, hands, `${width}×${height}`)));
+      faults.push(...(await fullRoomFaults(page, hands, { width, height })));
     }
     assert.deepEqual(faults, []);
   });
@@ -103,5 +103,66 @@ describe('a full room in Chromium at every window size', () => {
     })));
     assert.ok(left <= 1, `the log ends ${left} px above its bottom`);
     await page.screenshot({ path: join(shots, 'room-picture-1280x820-chromium.png') });
+  });
+
+  it('shows a toast raised in a dialog above its backdrop, and clear of the control bar', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    // On, off and on again: the room stays persistent.
+    for (const { width, height } of CROWD_SIZES) {
+      await page.setViewportSize({ width, height });
+      await settledAt(page, { width, height });
+      await press(page, hands, '.room-head > .icon-only', en.roomSettings);
+      // Making the room persistent toasts from the dialog, and the head then shows the room's badge.
+      const was = await page.locator('.modal [role="switch"]').getAttribute('aria-checked');
+      await press(page, hands, '.modal [role="switch"]');
+      const text = was === 'true' ? en.persistentOff : en.persistentOn;
+      await page.waitForFunction((want) => document.querySelector('.toast')?.textContent === want, text, WAIT);
+      const toast = await page.evaluate(() => {
+        const el = document.querySelector('.toast')!;
+        const r = el.getBoundingClientRect();
+        const bar = document.querySelector('.controls')!.getBoundingClientRect();
+        // The toast takes no clicks; for a moment it does, to find what is drawn on top there.
+        el.style.pointerEvents = 'auto';
+        const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        el.style.pointerEvents = '';
+        return { top: !!hit && el.contains(hit), clear: r.bottom <= bar.top || r.top >= bar.bottom };
+      });
+      assert.deepEqual(toast, { top: true, clear: true }, `${width}×${height}: the toast "${text}"`);
+      await page.screenshot({ path: join(shots, `room-toast-${width}x${height}-chromium.png`) });
+      await page.keyboard.press('Escape');
+      await page.locator('.modal-backdrop').waitFor({ state: 'detached', ...WAIT });
+    }
+    await owner.page.locator('.room-head .badge.persistent').waitFor(WAIT);
+  });
+
+  // Last: it leaves the owner in Turkish and the light theme.
+  it('holds with moderation tags and push-to-talk on, then in Turkish and the light theme', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    const faults: string[] = [];
+    for (const [turkish, state] of [[false, 'ptt'], [true, 'ptt-tr-light']] as const) {
+      await ownSettings(page, hands, turkish);
+      for (const { width, height } of CROWD_SIZES) {
+        await page.setViewportSize({ width, height });
+        await settledAt(page, { width, height });
+        const name = `room-${state}-${width}x${height}`;
+        await page.screenshot({ path: join(shots, `${name}-chromium.png`) });
+        const shot = () => page.screenshot({ path: join(shots, `${name}-emoji-chromium.png`) });
+        faults.push(...(await fullRoomFaults(page, hands, { width, height }, shot)).map((f) => `${state}, ${f}`));
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  it('keeps the room head and the warn tone readable in the light theme and over each picture', async () => {
+    const page = owner.page;
+    const hands = { click: (x: number, y: number) => page.mouse.click(x, y), escape: () => page.keyboard.press('Escape') };
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await settledAt(page, { width: 1920, height: 1080 });
+    await page.mouse.move(0, 0);
+    const measured = await headContrasts(page, hands, () => page.screenshot(), (where) => page.screenshot({ path: join(shots, `room-head-${where}-chromium.png`) }));
+    writeFileSync(join(shots, 'room-head-contrast-chromium.json'), JSON.stringify(measured.seen, null, 2));
+    assert.deepEqual(measured.low, []);
   });
 });

@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { en } from '../../../web/src/i18n/en.ts';
+import { tr } from '../../../web/src/i18n/tr.ts';
 import type { ChromiumPerson } from '../lib/chromiumGuest.ts';
-import { CROWD_SIZES, fillRoom, fullRoomFaults, layoutOf, settledAt } from '../lib/crowdedRoom.ts';
+import { CROWD_SIZES, fillRoom, fullRoomFaults, headContrasts, layoutOf, ownSettings, settledAt } from '../lib/crowdedRoom.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { SMALL_SHARES } from '../lib/devserver.ts';
 import { ARTIFACTS } from '../lib/paths.ts';
@@ -86,7 +87,7 @@ describe('a full room in the desktop window at every window size', () => {
     for (const size of CROWD_SIZES) {
       await resize(size);
       await shot(`room-${size.width}x${size.height}-window.png`);
-      faults.push(...(await fullRoomFaults(win, hands, `${size.width}×${size.height}`)));
+      faults.push(...(await fullRoomFaults(win, hands, size)));
     }
     assert.deepEqual(faults, []);
   });
@@ -104,5 +105,35 @@ describe('a full room in the desktop window at every window size', () => {
     assert.equal(await win.evaluate('document.querySelectorAll(".modal.settings").length'), 1, 'the dialog is still open');
     await hands.escape();
     await shows(desktop.page, `document.querySelector('.modal-backdrop') === null`, 'the dialog gone', PATIENCE_MS);
+  });
+
+  // Last: it leaves the owner in Turkish and the light theme.
+  it('holds with moderation tags and push-to-talk on, then in Turkish and the light theme', async () => {
+    const faults: string[] = [];
+    for (const [turkish, state] of [[false, 'ptt'], [true, 'ptt-tr-light']] as const) {
+      await ownSettings(win, hands, turkish);
+      for (const size of CROWD_SIZES) {
+        await resize(size);
+        const name = `room-${state}-${size.width}x${size.height}`;
+        await shot(`${name}-window.png`);
+        faults.push(...(await fullRoomFaults(win, hands, size, () => shot(`${name}-emoji-window.png`))).map((f) => `${state}, ${f}`));
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  it('keeps the room head and the warn tone readable in the light theme and over each picture', async () => {
+    await resize({ width: 1920, height: 1080 });
+    // A persistent room, for the head's badge of it.
+    await clickOn(desktop.page, `.room-head > .icon-only[title=${q(tr.roomSettings)}]`);
+    await clickOn(desktop.page, '.modal [role="switch"]');
+    await shows(desktop.page, `document.querySelector('.room-head .badge.persistent') !== null`, 'the persistent room', PATIENCE_MS);
+    await hands.escape();
+    await shows(desktop.page, `document.querySelector('.modal-backdrop') === null`, 'the dialog gone', PATIENCE_MS);
+    await desktop.page.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: 0, y: 0 });
+    const screenshot = async () => Buffer.from(((await desktop.page.send('Page.captureScreenshot', { format: 'png' })) as { data: string }).data, 'base64');
+    const measured = await headContrasts(win, hands, screenshot, (where) => shot(`room-head-${where}-window.png`));
+    writeFileSync(join(shots, 'room-head-contrast-window.json'), JSON.stringify(measured.seen, null, 2));
+    assert.deepEqual(measured.low, []);
   });
 });

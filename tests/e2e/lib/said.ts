@@ -34,6 +34,11 @@ const en = {
   shareScreen: 'Share screen',
   shareStop: 'Stop sharing',
   leave: 'Leave',
+  pttOff: 'Push-to-talk off',
+  // The settings dialog.
+  settings: 'Settings',
+  themeDark: 'Dark',
+  themeLight: 'Light',
   // The events of the chat's system lines.
   joined: 'joined',
   left: 'left',
@@ -71,6 +76,10 @@ const tr: typeof en = {
   shareScreen: 'Ekranı paylaş',
   shareStop: 'Paylaşımı durdur',
   leave: 'Ayrıl',
+  pttOff: 'Bas-konuş kapalı',
+  settings: 'Ayarlar',
+  themeDark: 'Koyu',
+  themeLight: 'Açık',
   joined: 'katıldı',
   left: 'ayrıldı',
   deepLinkConfirm: (code: string) => `Bağlantıdaki ${code} odasına katılmak istiyor musun? Mikrofonun açık olacak.`,

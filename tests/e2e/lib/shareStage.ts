@@ -35,7 +35,8 @@ const MEASURE = `(() => {
 })()`;
 
 const GAP = 8;
-const CHAT_MIN = 200;
+// The room's chat: its head, input row and hint with four lines of log between them.
+const CHAT_MIN = 270;
 const BODY_GAP = 10;
 const CHIP_INSET = 10;
 
@@ -45,7 +46,7 @@ const box = (r: Drawn) => `[${[r.left, r.top, r.right, r.bottom].map((v) => Math
 
 /**
  * Everything wrong with the room's share stage now, for `count` shares: the stage no higher than
- * 46% of the room's body and leaving the chat its 200px; one or two columns (two from two shares
+ * 46% of the room's body and leaving the chat its 270px; one or two columns (two from two shares
  * on), tiles of 16:9 as large as that space allows (each at least 97% of the width the largest
  * such grid would give it), 8px apart, in the middle of the body's width; each name chip inside
  * its tile, 10px from its lower left corner.
@@ -63,8 +64,8 @@ export async function stageFaults(page: Evaluates, count: number, where: string)
   const cap = Math.min(0.46 * bodyH, bodyH - (CHAT_MIN + BODY_GAP) * z);
   const gap = GAP * z;
   const best = Math.min((w(m.body) - gap * (cols - 1)) / cols, ((cap - gap * (rows - 1)) / rows) * (16 / 9));
-  if (h(m.stage) > cap + 1) fault(`the stage ${box(m.stage)} is higher than ${Math.round(cap)} px, 46% of the body ${box(m.body)} with the chat's 200px left`);
-  if (m.chat && h(m.chat) < CHAT_MIN * z - 1) fault(`the chat ${box(m.chat)} is lower than 200px`);
+  if (h(m.stage) > cap + 1) fault(`the stage ${box(m.stage)} is higher than ${Math.round(cap)} px, 46% of the body ${box(m.body)} with the chat's 270px left`);
+  if (m.chat && h(m.chat) < CHAT_MIN * z - 1) fault(`the chat ${box(m.chat)} is lower than 270px`);
   m.tiles.forEach(({ tile, chip }, i) => {
     const name = `tile ${i + 1} ${box(tile)}`;
     if (Math.abs(w(tile) / h(tile) - 16 / 9) > 0.03) fault(`${name} is not 16:9 (${(w(tile) / h(tile)).toFixed(3)})`);

@@ -33,6 +33,7 @@ export const en = Object.freeze({
   deepLinkConfirm: 'Join room {c} from this link? Your microphone will be on.',
   // Invitation
   people: 'people',
+  person: 'person',
   inviteFriend: 'Invite a friend',
   yourInvite: 'Your invite link',
   inviteText: 'Send the link: with Parlune installed it opens straight into this room, otherwise it offers the download. The code also works typed by hand.',

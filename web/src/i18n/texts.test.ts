@@ -8,7 +8,7 @@ const KEYS = `
   room gameRoom readyToJoin inRoom connecting connectingRoom reconnecting micCheck microphone
   testMic stopTest micSayThis micOk micSilent micOffHint displayName namePlaceholder roomCode
   codePlaceholder joinChannel openRoom linkNote privateText roomNamePlaceholder newRoomName
-  homeGreeting homeGuest homeLead join deepLinkConfirm people inviteFriend yourInvite inviteText
+  homeGreeting homeGuest homeLead join deepLinkConfirm people person inviteFriend yourInvite inviteText
   copyLink linkCopied copyCode copied onlineFriends noOnlineFriends copyLinkInstead nick mic ping
   loss jitter status on off connected poor you actions allPeers onlyMe rename renameHint e2ee
   e2eeShort micOn micOffLabel headphonesOn headphonesOff pttOn pttOff setKey pressKey noiseOn
@@ -57,7 +57,7 @@ const placeholders = (text: string) => text.match(/\{[a-z]\}/g) ?? [];
 
 describe('text tables', () => {
   it('hold every key once, in the same order in both languages', () => {
-    expect(new Set(KEYS).size).toBe(353);
+    expect(new Set(KEYS).size).toBe(354);
     expect(Object.keys(en)).toEqual(KEYS);
     expect(Object.keys(tr)).toEqual(KEYS);
   });

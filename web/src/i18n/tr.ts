@@ -35,6 +35,7 @@ export const tr: TextTable = Object.freeze({
   deepLinkConfirm: 'Bağlantıdaki {c} odasına katılmak istiyor musun? Mikrofonun açık olacak.',
   // Invitation
   people: 'kişi',
+  person: 'kişi',
   inviteFriend: 'Arkadaş davet et',
   yourInvite: 'Davet linkin',
   inviteText: 'Linki gönder: Parlune kuruluysa tıklayınca doğrudan bu odada açılır, değilse indirme sayfasına gider. Kod elle yazılarak da çalışır.',

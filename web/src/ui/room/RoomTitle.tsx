@@ -56,9 +56,13 @@ export function RoomTitle({ room, onToast }: RoomTitleProps) {
       />
     );
   }
+  const title = room.title ? shortText(room.title, TITLE_SHOWN) : t.gameRoom;
   return (
     <>
-      <h1 dir="auto">{room.title ? shortText(room.title, TITLE_SHOWN) : t.gameRoom}</h1>
+      {/* A title cut at the head's width is read whole in its tooltip. */}
+      <h1 dir="auto" title={title}>
+        {title}
+      </h1>
       {staff && (
         <button type="button" className="icon-only" title={t.rename} onClick={start}>
           <Icon name="rename" />

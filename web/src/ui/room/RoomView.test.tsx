@@ -38,6 +38,8 @@ describe('the room head', () => {
   it.each([
     ['a plain room', { persistent: false, persistentUntil: null, max: 6 }, 3, '3 / 6 people'],
     ['a persistent room', { persistent: true, persistentUntil: null, max: 0 }, 4, '4 people'],
+    ['a persistent room of two', { persistent: true, persistentUntil: null, max: 0 }, 2, '2 people'],
+    ['a persistent room of one', { persistent: true, persistentUntil: null, max: 0 }, 1, '1 person'],
     ['a room that names no size', { persistent: false, persistentUntil: null }, 3, '3 / 6 people'],
     ['no room info yet', null, 1, '1 / 6 people'],
   ] as const)('counts the people of %s', (_, info, n, text) => {
@@ -52,6 +54,12 @@ describe('the room head', () => {
     expect([q('.room-head h1')!.textContent, q('.badge.e2ee')!.title, q('.badge.e2ee')!.textContent]).toEqual([t.gameRoom, t.e2ee, ` ${t.e2eeShort}`]);
     rerender(testRoom({ encrypted: false }));
     expect([q('.room-head h1')!.textContent, q('.badge.e2ee')]).toEqual(['Den', null]);
+  });
+
+  it('names the whole title in the tooltip of the head, which may cut it', () => {
+    const long = 'The long winter evenings of the valley';
+    mount(testRoom({ title: long }));
+    expect([q('.room-head h1')!.textContent, q('.room-head h1')!.title]).toEqual([long, long]);
   });
 
   it('gives a member no settings, no rename, no statistics toggle and only the own row', () => {

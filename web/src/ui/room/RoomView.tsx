@@ -53,7 +53,8 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
         <RoomTitle room={room} onToast={onToast} />
         <span className="badge ic people">
           <Icon name="people" />
-          {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {t.people}
+          {/* "1 / 6 people", but "1 person" alone. */}
+          {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {size <= 0 && room.peers.length === 1 ? t.person : t.people}
         </span>
         {info?.persistent && (
           <span className="badge persistent" title={t.persistentRoom}>
