@@ -116,10 +116,10 @@ describe('a full room in Chromium at every window size', () => {
       // Making the room persistent toasts from the dialog, and the head then shows the room's badge.
       const was = await page.locator('.modal [role="switch"]').getAttribute('aria-checked');
       await press(page, hands, '.modal [role="switch"]');
-      const text = was === 'true' ? en.persistentOff : en.persistentOn;
+      const text = was === 'true' ? 'The room is no longer persistent.' : 'The room is now persistent.';
       await page.waitForFunction((want) => document.querySelector('.toast')?.textContent === want, text, WAIT);
       const toast = await page.evaluate(() => {
-        const el = document.querySelector('.toast')!;
+        const el = document.querySelector<HTMLElement>('.toast')!;
         const r = el.getBoundingClientRect();
         const bar = document.querySelector('.controls')!.getBoundingClientRect();
         // The toast takes no clicks; for a moment it does, to find what is drawn on top there.
