@@ -52,7 +52,7 @@ describe('the control bar', () => {
   ] as const)('%s', async (_, failed, toasts) => {
     const onToast = vi.fn();
     const room = testRoom({ toggleShare: vi.fn(async () => failed) });
-    render(<ControlBar room={room} onToast={onToast} />);
+    render(<ControlBar room={room} onToast={onToast} effects={testEffects()} />);
     fireEvent.click(q(`.controls [title="${t.shareScreen}"]`)!);
     // Whatever the share answered has been handled once its promise has settled.
     await vi.mocked(room.toggleShare).mock.results[0]!.value;
