@@ -164,10 +164,12 @@ describe('voice processor in Chromium with the fake microphone', () => {
 
   it('leaves the gate open at -100 dB and still reports levels', async () => {
     const { loud, settled } = phases(await run(page, { gateDb: -100, noise: false, input: 'mic' }, 'speech and a quiet stretch', (samples) => {
+      // Half a second of each: a sample or two of a phase is not what a person hears.
       const { loud, settled } = phases(samples);
-      return loud.length > 0 && settled.length > 0;
+      return loud.length >= 25 && settled.length >= 25;
     }));
-    assert.ok(Math.abs(meanDb(settled.map((s) => s.outDb)) - meanDb(settled.map((s) => s.inDb))) < 3, 'quiet room passes');
+    const quiet = { in: meanDb(settled.map((s) => s.inDb)), out: meanDb(settled.map((s) => s.outDb)) };
+    assert.ok(Math.abs(quiet.out - quiet.in) < 3, `quiet room passes: ${quiet.in.toFixed(1)} dB in, ${quiet.out.toFixed(1)} dB out over ${settled.length} samples`);
     assert.ok([...loud, ...settled].every((s) => s.open === true && s.level !== null), 'an open gate with reports throughout');
     const reported = 20 * Math.log10(median(settled.map((s) => s.level!)));
     assert.ok(Math.abs(reported - meanDb(settled.map((s) => s.inDb))) < 6, `reported level ${reported} dB`);
