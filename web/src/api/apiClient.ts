@@ -3,8 +3,9 @@ import { ApiError } from './apiError';
 export type ReplyBody = Record<string, unknown>;
 
 /**
- * How long a request made in the background (presence, lists, sync, reports, …) may take: one
- * that never answers then fails like one the service refused, and whatever waits on it goes on.
+ * How long a request made in the background (presence, lists, sync, reports, …) or under a
+ * join's cover may take: one that never answers then fails like one the service refused, and
+ * whatever waits on it goes on.
  */
 export const BACKGROUND_DEADLINE_MS = 15_000;
 

@@ -92,12 +92,14 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
   const whoAmI = () => ({ cid: clientId(), session: client.sessionToken() });
 
   return {
+    // A join waits on these two under its cover: one that never answers fails the join as a refused one does.
     createRoom: (title: string, proof: string) =>
-      client.request<{ code: string }>('/api/rooms', { body: { title, proof, ...whoAmI() } }),
+      client.request<{ code: string }>('/api/rooms', { body: { title, proof, ...whoAmI() }, deadlineMs: BACKGROUND_DEADLINE_MS }),
 
     token: (room: string, proof: string, name: string, title?: string) =>
       client.request<TokenReply>('/api/token', {
         body: { room, proof, name, ...(title === undefined ? {} : { title }), ...whoAmI() },
+        deadlineMs: BACKGROUND_DEADLINE_MS,
       }),
 
     rename: (room: string, token: string, title: string) => post(`${rooms(room)}/rename`, token, { title }),

@@ -40,6 +40,13 @@ export const EFFECT_GAP_MS = 1_200;
  */
 export const PEER_MESSAGE_BURST = 30;
 export const PEER_MESSAGES_PER_SECOND = 10;
+/**
+ * What one sender's broadcast states may make a receiver redraw: a burst, then a steady rate
+ * (a state goes out per change of the own microphone, headphones or measured connection, and to
+ * each newcomer). A sender beyond it has only its latest state shown, once the budget allows.
+ */
+export const PEER_STATE_BURST = 10;
+export const PEER_STATES_PER_SECOND = 2;
 export const DEFAULT_FILE_NAME = 'image.png';
 export const DEFAULT_FILE_MIME = 'application/octet-stream';
 /** The chat keeps the newest this many lines; older ones go, with their object URLs. */

@@ -14,6 +14,7 @@ import {
 import { newMessageId, systemLine, type ChatMessage } from './messages';
 import type { LiveRoom } from '../roomTypes';
 import { isClip } from '../connection/tokenReply';
+import { SenderBudget } from '../senderBudget';
 
 /** What chat needs of the current join; absent without a room. */
 export interface ChatSession {
@@ -78,17 +79,15 @@ interface PeerBudget {
   lastEffect: Map<string, number>;
   /** Clip ids already asked of the service. */
   clipsAsked: Set<string>;
-  /** Chat messages each sender may still have opened, and when that was counted. */
-  messages: Map<string, { left: number; at: number; dropping: boolean }>;
+  /** Chat messages each sender may still have opened. */
+  messages: SenderBudget;
 }
-
-const freshBudget = (code: string): PeerBudget => ({ code, lastEffect: new Map(), clipsAsked: new Set(), messages: new Map() });
 
 /** Room chat, files and effect messages, sealed with the room's chat key end to end. */
 export class RoomChat {
   /** The time of the last effect sent, for the whole life of the controller. */
   private lastEffect = -Infinity;
-  private budget: PeerBudget = freshBudget('');
+  private budget: PeerBudget = this.freshBudget('');
   private readonly log: ChatLog;
   /** The last incoming chat message to take effect. */
   private inbound: Promise<void> = Promise.resolve();
@@ -302,7 +301,7 @@ export class RoomChat {
 
   /** The budget of the current room; a new room starts with none spent. */
   private budgetOf(s: ChatSession): PeerBudget {
-    if (this.budget.code !== s.code) this.budget = freshBudget(s.code);
+    if (this.budget.code !== s.code) this.budget = this.freshBudget(s.code);
     return this.budget;
   }
 
@@ -311,19 +310,14 @@ export class RoomChat {
    * refills has the rest dropped, so that no peer can keep a receiver's page busy with its chat.
    */
   private takeMessage(s: ChatSession, sender: string): boolean {
-    const budgets = this.budgetOf(s).messages;
-    const now = this.deps.now();
-    const last = budgets.get(sender) ?? { left: PEER_MESSAGE_BURST, at: now, dropping: false };
-    const left = Math.min(PEER_MESSAGE_BURST, last.left + (Math.max(0, now - last.at) / 1_000) * PEER_MESSAGES_PER_SECOND);
-    // One warning per flood: it ends when the sender has let the whole budget come back.
-    const dropping = last.dropping && left < PEER_MESSAGE_BURST;
-    if (left < 1) {
-      if (!dropping) console.warn('chat flood', new Error(`messages of ${sender} dropped`));
-      budgets.set(sender, { left, at: now, dropping: true });
-      return false;
-    }
-    budgets.set(sender, { left: left - 1, at: now, dropping });
-    return true;
+    return this.budgetOf(s).messages.take(sender);
+  }
+
+  private freshBudget(code: string): PeerBudget {
+    const messages = new SenderBudget({ burst: PEER_MESSAGE_BURST, perSecond: PEER_MESSAGES_PER_SECOND }, () => this.deps.now(), (sender) =>
+      console.warn('chat flood', new Error(`messages of ${sender} dropped`)),
+    );
+    return { code, lastEffect: new Map(), clipsAsked: new Set(), messages };
   }
 
   /**

@@ -16,6 +16,8 @@ import { RoomStatsTable } from './RoomStatsTable';
 import { RoomTitle } from './RoomTitle';
 import { roomSize } from './roomValues';
 import { useText } from '../common/textContext';
+import { textOrKey } from '../../i18n';
+import { roomStatusLook } from '../frame/frameRules';
 
 export interface RoomViewProps {
   room: RoomSurface;
@@ -43,6 +45,7 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
   const size = roomSize(info?.max, max);
   const staff = room.myRole !== 'member';
   const copy = (what: CopyWhat) => void copyInvite(what, room.inviteCode, t, onToast);
+  const look = roomStatusLook(room.status);
 
   return (
     <section className="room" ref={section}>
@@ -52,6 +55,12 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           <Icon name="people" />
           {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {t.people}
         </span>
+        {room.status !== 'connected' && (
+          <span className="badge ic room-status" role="status">
+            <i className={look.dot} />
+            {t[look.text]}
+          </span>
+        )}
         {info?.persistent && (
           <span className="badge persistent" title={t.persistentRoom}>
             {t.persistentRoom}
@@ -69,6 +78,11 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           </button>
         )}
       </div>
+      {room.error && (
+        <div className="error room-error" role="alert">
+          {textOrKey(t, room.error)}
+        </div>
+      )}
       <div className="invite">
         <span className="invite-ic">
           <Icon name="link" />
