@@ -32,6 +32,15 @@ export const FILE_SEND_MAX = 26_214_400;
 export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
 /** A file stream that sends nothing for this long has stopped: its receipt fails. */
 export const FILE_QUIET_MS = 30_000;
+/** A file stream not done this long after it began has stopped too (25 MiB at about 45 kB/s). */
+export const FILE_RECEIVE_DEADLINE_MS = 600_000;
+/**
+ * What a receiver holds of files still coming: this many streams of one sender and of all
+ * together, and this many bytes of all of them; a stream beyond it is refused.
+ */
+export const FILE_STREAMS_PER_SENDER = 3;
+export const FILE_STREAMS_MAX = 8;
+export const FILE_BYTES_IN_FLIGHT_MAX = 104_857_600;
 /** At most one effect message per this many milliseconds; the rest are dropped. */
 export const EFFECT_GAP_MS = 1_200;
 /**
