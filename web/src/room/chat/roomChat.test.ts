@@ -263,7 +263,7 @@ describe('sending files', () => {
 });
 
 describe('receiving files', () => {
-  const fileLines = (view: () => { messages: Array<{ file?: unknown; progress?: number }> }) => view().messages.filter((m) => 'progress' in m || m.file);
+  const fileLines = (view: () => { messages: Array<{ id: string; file?: unknown; progress?: number }> }) => view().messages.filter((m) => 'progress' in m || m.file);
 
   it('shows a line at once and completes it with the opened file', async () => {
     const { room, view } = await joined();

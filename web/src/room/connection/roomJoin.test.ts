@@ -216,7 +216,7 @@ describe('joining', () => {
 });
 
 describe('automatic rejoin', () => {
-  async function dropped(reason?: DisconnectReason) {
+  async function dropped(reason?: DisconnectReason, answer = () => new ApiError('network', 0)) {
     vi.useFakeTimers();
     const s = setup();
     await s.controller.join(byCode);
@@ -226,7 +226,7 @@ describe('automatic rejoin', () => {
     const t0 = Date.now();
     s.deps.api.token.mockImplementation(async () => {
       attempts.push(Math.round((Date.now() - t0) / 1000));
-      throw new ApiError('network', 0);
+      throw answer();
     });
     first.emit(RoomEvent.Disconnected, reason);
     return { ...s, first, attempts };
@@ -243,6 +243,17 @@ describe('automatic rejoin', () => {
     expect(attempts).toEqual([2, 6, 14, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300]);
     expect(deps.report).toHaveBeenCalledWith('error', 'auto-rejoin gave up after 5 minutes');
     expect(view()).toMatchObject({ status: 'idle', error: 'errNetwork', invite: null });
+  });
+
+  it('a room the service no longer knows says so while it is tried again and when the tries end', async () => {
+    const { attempts, view } = await dropped(DisconnectReason.SIGNAL_CLOSE, () => new ApiError('not_found', 404));
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(view()).toMatchObject({ status: 'reconnecting', error: 'errNotFound' });
+    await vi.advanceTimersByTimeAsync(298_000);
+    expect(view(), 'five minutes after the drop').toMatchObject({ status: 'reconnecting', error: 'errNotFound' });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(attempts.at(-1)).toBe(300);
+    expect(view()).toMatchObject({ status: 'idle', error: 'errNotFound', invite: null });
   });
 
   it('comes back with a new room, the current microphone, undeafened, and noise as last joined', async () => {

@@ -190,13 +190,15 @@ export class RoomJoin {
     const generation = ++this.generation;
     const started = deps.now();
     let wait: number = REJOIN.firstWaitMs;
+    // What the last attempt failed with: a service that answered (the room is gone) says so at the end.
+    let failure: string | null = null;
     const attempt = async () => {
       const info = this.rejoinInfo;
       if (generation !== this.generation || !info) return;
       if (deps.now() - started > REJOIN.giveUpMs) {
         deps.report('error', 'auto-rejoin gave up after 5 minutes');
         await this.leave();
-        core.update({ error: 'errNetwork' });
+        core.update({ error: failure ?? 'errNetwork' });
         return;
       }
       if (!deps.window.navigator.onLine) {
@@ -206,6 +208,7 @@ export class RoomJoin {
       if (core.room?.state === ConnectionState.Connected) return;
       const joined = await this.runJoin({ ...info, micOn: core.media.micOn }, true);
       if (joined || generation !== this.generation) return;
+      failure = core.getSnapshot().error;
       core.update({ status: 'reconnecting' });
       wait = Math.min(wait * 2, REJOIN.maxWaitMs);
       deps.setTimeout(attempt, wait);
