@@ -1,8 +1,10 @@
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import type { Page, Route } from 'playwright-core';
 import { en } from '../../../web/src/i18n/en.ts';
 import { launchBrowser } from '../lib/browser.ts';
+import { ARTIFACTS } from '../lib/paths.ts';
 import { startDevserver } from '../lib/devserver.ts';
 import { inRoom, joinByCode, onHome, openRoom, useJourney, WAIT, type Person } from '../lib/journey.ts';
 import { PEOPLE_PASSWORD, signedUpPerson } from '../lib/people.ts';
@@ -37,6 +39,7 @@ describe('a join the service never answers', () => {
       // The person gives up waiting.
       await openRoomButton(ann).click();
       await cover(ann).getByText(en.connectingRoom).waitFor(WAIT);
+      await journey.shot(ann, `cover-${path.slice(5)}`);
       await cover(ann).getByRole('button', { name: en.cancel }).click();
       await cover(ann).waitFor({ state: 'detached', ...WAIT });
       await onHome(ann);
@@ -120,6 +123,7 @@ describe('media the browser cannot give as asked', () => {
       await page.locator('.room .room-error', { hasText: en.errMic }).waitFor(WAIT);
       await page.locator('.controls .ctl-split .btn', { hasText: en.micOffLabel }).first().waitFor(WAIT);
       assert.equal(await page.locator('.controls', { hasText: en.micOn }).count(), 0);
+      await page.screenshot({ path: join(ARTIFACTS, 'journeys', 'trouble-mic-refused-Di-en-chromium.png') });
       assert.deepEqual(errors, []);
     } finally {
       await browser.dispose();

@@ -56,7 +56,7 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {t.people}
         </span>
         {room.status !== 'connected' && (
-          <span className="badge room-status" role="status">
+          <span className="badge ic room-status" role="status">
             <i className={look.dot} />
             {t[look.text]}
           </span>
