@@ -17,7 +17,6 @@ import { RoomTitle } from './RoomTitle';
 import { roomSize } from './roomValues';
 import { useText } from '../common/textContext';
 import { textOrKey } from '../../i18n';
-import { roomStatusLook } from '../frame/frameRules';
 
 export interface RoomViewProps {
   room: RoomSurface;
@@ -45,7 +44,6 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
   const size = roomSize(info?.max, max);
   const staff = room.myRole !== 'member';
   const copy = (what: CopyWhat) => void copyInvite(what, room.inviteCode, t, onToast);
-  const look = roomStatusLook(room.status);
 
   return (
     <section className="room" ref={section}>
@@ -55,10 +53,11 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           <Icon name="people" />
           {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {t.people}
         </span>
-        {room.status !== 'connected' && (
+        {/* The room shows while connected or reconnecting; the tooltip of the top bar's tab is no place for the latter. */}
+        {room.status === 'reconnecting' && (
           <span className="badge ic room-status" role="status">
-            <i className={look.dot} />
-            {t[look.text]}
+            <i className="status-dot warn" />
+            {t.reconnecting}
           </span>
         )}
         {info?.persistent && (
