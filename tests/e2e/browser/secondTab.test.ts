@@ -9,6 +9,7 @@ import { ARTIFACTS } from '../lib/paths.ts';
 import { PEOPLE_PASSWORD, signedUpPerson, type Person } from '../lib/people.ts';
 import { useDevserverAndBrowser } from '../lib/webSuite.ts';
 import { PATIENCE_MS } from '../lib/patience.ts';
+import { guestJoins } from '../lib/chatRoom.ts';
 
 // Two tabs of one browser share the stored session: what one tab signs in, out or as someone
 // else, the other follows, and nothing of the former user reaches the next one's account.
@@ -75,6 +76,66 @@ describe('a second tab of the built interface in Chromium', () => {
       assert.deepEqual(await savedTitles(page), ['Tab room']);
     } finally {
       await elsewhere.dispose();
+    }
+    assert.deepEqual(errors, []);
+    for (const page of [one, two]) await page.close();
+  });
+
+  /** `who` opens a room in `page`, a guest joins it in a browser of its own, and each sees the other. */
+  async function roomWithGuest(page: Page, title: string) {
+    await page.getByPlaceholder(en.roomNamePlaceholder).fill(title);
+    await page.locator('form.action-card button[type="submit"]', { hasText: en.openRoom }).click();
+    await page.locator('.shell[data-view="room"] .invite-code').waitFor(WAIT);
+    const code = (await page.locator('.invite-code').innerText()).trim();
+    const guest = await guestJoins(suite.dev.web, code, 'Cy');
+    await page.locator('.room-head .badge.ic', { hasText: `2 / 6 ${en.people}` }).waitFor(WAIT);
+    await guest.page.locator('.room-head .badge.ic', { hasText: `2 / 6 ${en.people}` }).waitFor(WAIT);
+    return guest;
+  }
+
+  /** The guest sees `name` leave: the line in the chat and one person left in the room. */
+  async function seesLeave(page: Page, name: string): Promise<void> {
+    await page.locator('.chat .log .msg', { hasText: `${name}` }).filter({ hasText: en.left }).waitFor(WAIT);
+    await page.locator('.room-head .badge.ic', { hasText: `1 / 6 ${en.people}` }).waitFor(WAIT);
+  }
+
+  it('leaves the room of the first tab when the second signs out, and when the storage is cleared under it', async () => {
+    const [di, ed] = await Promise.all([signedUpPerson(suite.dev.api, 'Di', 'tabs'), signedUpPerson(suite.dev.api, 'Ed', 'tabs')]);
+    const [one, two] = [await suite.browser.newPage(), await suite.browser.newPage()];
+    const errors: string[] = [];
+    for (const page of [one, two]) page.on('pageerror', (e) => errors.push(e.message));
+    await one.goto(suite.dev.web);
+    await one.evaluate(() => localStorage.clear());
+    await one.reload();
+    await signIn(one, di);
+
+    // Signed out in the second tab: the first leaves its room, and shows the welcome screen.
+    const first = await roomWithGuest(one, 'Two tabs');
+    try {
+      await two.goto(suite.dev.web);
+      await greets(two, 'Di');
+      await two.locator(`.topbar button[title="${en.settings}"]`).click();
+      await two.locator('.modal.settings').getByRole('button', { name: en.signOut }).click();
+      await seesLeave(first.page, 'Di');
+      await view(one, 'welcome');
+      assert.equal(await one.evaluate(() => document.querySelector('.room') === null), true);
+    } finally {
+      await first.browser.dispose();
+    }
+
+    // The storage cleared while the first tab is in a room: nobody is signed in there any more.
+    await signIn(one, ed);
+    const second = await roomWithGuest(one, 'Cleared');
+    try {
+      await one.evaluate(() => {
+        localStorage.clear();
+        sessionStorage.clear();
+      });
+      await seesLeave(second.page, 'Ed');
+      await view(one, 'welcome');
+      await one.screenshot({ path: join(ARTIFACTS, 'tabs', 'storage-cleared-chromium.png') });
+    } finally {
+      await second.browser.dispose();
     }
     assert.deepEqual(errors, []);
     for (const page of [one, two]) await page.close();

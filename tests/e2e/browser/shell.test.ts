@@ -100,7 +100,8 @@ describe('the application shell in Chromium', () => {
     await page.evaluate(() => window.panels.HomeScreen!.onJoin(null, true, 'Den'));
     await tokenAsked;
     await page.locator('.connecting-overlay[role="status"][aria-live="polite"] .connecting-box .spinner[aria-hidden="true"]').waitFor({ state: 'attached', timeout: PATIENCE_MS });
-    assert.equal(await page.locator('.connecting-overlay').innerText(), 'Connecting to the room…');
+    // The join may be given up from under the cover.
+    assert.equal(await page.locator('.connecting-overlay').innerText(), 'Connecting to the room…\nCancel');
     await page.screenshot({ path: join(ARTIFACTS, 'shell-overlay-chromium.png') });
     release();
     await roomOpens(page);

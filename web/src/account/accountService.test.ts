@@ -166,6 +166,23 @@ describe('signing out and deleting', () => {
     expect(w.calls).toHaveLength(1);
   });
 
+  it('any request with the session that the service answers 401 signs out as the start check does; a wrong password or a room token\'s 401 does not', async () => {
+    const w = await signedIn({
+      'POST /api/me/password/request': () => [401, { error: 'bad_login' }],
+      'POST /api/rooms/ABC123/kick': () => [401, { error: 'unauthorized' }],
+      'POST /api/me/profile': () => [401, { error: 'unauthorized' }],
+      'GET /api/me': () => [401, { error: 'unauthorized' }],
+    });
+    expect((await failure(w.account.requestPasswordCode('wrong'))).code).toBe('bad_login');
+    await failure(w.client.request('/api/rooms/ABC123/kick', { token: 'room-token', body: { identity: 'x' } }));
+    expect([w.stored()?.token, w.lost()]).toEqual(['tok-1', 0]);
+
+    expect((await failure(w.account.updateProfile({ displayName: 'A', firstName: 'A', lastName: 'L' }))).status).toBe(401);
+    expect([w.stored(), await w.keyText(), w.lost()]).toEqual([null, null, 1]);
+    await w.account.checkSession();
+    expect(w.lost(), 'lost once').toBe(1);
+  });
+
   it('a refused deletion leaves everything; a confirmed one signs out', async () => {
     let answer: ReturnType<Route> = [403, { error: 'bad_login' }];
     const w = await signedIn({ 'POST /api/me/delete': () => answer });

@@ -111,6 +111,14 @@ export function createAccountService(deps: AccountDeps) {
     sessions.removeSyncKey();
   }
 
+  /** The service refused the stored session: signed out here, and the window hears it was lost. */
+  function sessionLost(): void {
+    // Listeners of the event find the session and the key already gone.
+    signOutLocally();
+    deps.sessionLost();
+  }
+  sessions.subscribeRejected(sessionLost);
+
   return {
     /** The session's user, showing the photo preview while an upload runs; the same object until something changes. */
     user(): User | null {
@@ -126,6 +134,9 @@ export function createAccountService(deps: AccountDeps) {
       return () => listeners.delete(listener);
     },
 
+    /** Called when another tab, or a storage cleared under the page, changed who is signed in. */
+    changedElsewhere: (listener: () => void): (() => void) => sessions.subscribeElsewhere(listener),
+
     /** Once at start: only a 401 signs the person out; offline the stored session stays. */
     async checkSession(): Promise<void> {
       const session = sessions.loadSession();
@@ -135,9 +146,8 @@ export function createAccountService(deps: AccountDeps) {
         saveUser(session, user, syncVerOf(user));
       } catch (e) {
         if (!(e instanceof ApiError) || e.status !== 401) return;
-        // Listeners of the event find the session and the key already gone.
-        signOutLocally();
-        deps.sessionLost();
+        // The client may have passed the refusal on already: the session is lost once.
+        if (sessions.sessionToken() === session.token) sessionLost();
       }
     },
 

@@ -44,6 +44,50 @@ describe('session store', () => {
     expect(heard).toEqual(['B', 'B', 'B']);
   });
 
+  it('tells who follows a change of who is signed in made elsewhere: another tab, or a storage cleared under the page', async () => {
+    const l = memoryStore({ 'tw.session': text(record('A')) });
+    const events = new EventTarget();
+    const store = createSessionStore({ local: l, session: memoryStore(), events });
+    const heard: Array<string | null> = [];
+    const all: Array<string | null> = [];
+    store.subscribeElsewhere(() => heard.push(store.sessionToken()));
+    store.subscribe(() => all.push(store.sessionToken()));
+    const other = (key: string | null, value?: string) => {
+      if (key !== null && value !== undefined) l.setItem(key, value);
+      events.dispatchEvent(Object.assign(new Event('storage'), { key }));
+    };
+
+    other('tw.session', text({ ...record('A'), syncVer: 9 }));
+    expect(heard, 'the same session with a new version').toEqual([]);
+    other('tw.session', text({ ...record('B'), user: { id: 'u2' } }));
+    expect(heard).toEqual(['B']);
+    store.saveSession(record('C'));
+    store.saveSession(null);
+    expect(heard, 'this tab\'s own sign-in and sign-out').toEqual(['B']);
+
+    // Cleared here, without an event: the next read notices, and both kinds of listeners hear it.
+    store.saveSession(record('D'));
+    l.removeItem('tw.session');
+    all.length = 0;
+    expect(store.loadSession()).toBeNull();
+    await Promise.resolve();
+    expect(heard).toEqual(['B', null]);
+    expect(all).toEqual([null]);
+    store.loadSession();
+    await Promise.resolve();
+    expect(heard, 'heard once').toEqual(['B', null]);
+  });
+
+  it('passes on a refusal of the stored session only, not of a token it no longer holds', () => {
+    const { store } = stores({ 'tw.session': text(record('A')) });
+    let refused = 0;
+    store.subscribeRejected(() => refused++);
+    store.rejected('old');
+    expect(refused).toBe(0);
+    store.rejected('A');
+    expect(refused).toBe(1);
+  });
+
   it('keeps a change to the stored session where that session is, whatever this tab chose', () => {
     // This tab signed in without remembering; another tab then signed in remembered.
     const { l, s: own, store } = stores({}, { 'tw.session': text(record('mine')) });

@@ -18,16 +18,33 @@ export function createSessionStore({ local, session, events }: SessionStoreDeps)
   // A session already in session storage is one of this run that was not remembered.
   let choice: StorageChoice = readItem(session, SESSION_KEY) !== null ? 'session' : 'local';
   const listeners = new Set<() => void>();
+  const elsewhere = new Set<() => void>();
+  const rejections = new Set<() => void>();
   const chosen = () => (choice === 'local' ? local : session);
   const other = () => (choice === 'local' ? session : local);
   const notify = () => {
     for (const listener of listeners) listener();
   };
+  // The token this tab last knew stored. Another one found there was put (or taken) by someone
+  // else: another tab signing in or out, or the storage cleared under the running page.
+  let known = readStoredSession(local, session)?.token ?? null;
+  const movedElsewhere = (): boolean => {
+    const token = readStoredSession(local, session)?.token ?? null;
+    if (token === known) return false;
+    known = token;
+    return true;
+  };
+  const changedElsewhere = () => {
+    notify();
+    for (const listener of elsewhere) listener();
+  };
   // Another tab that signs in, out or as someone else changes the stored session under this one:
   // its listeners hear it as they hear a change made here (a cleared storage has no key).
   events?.addEventListener('storage', (e) => {
     const { key } = e as StorageEvent;
-    if (key === null || key === SESSION_KEY || key === SYNC_KEY) notify();
+    if (key !== null && key !== SESSION_KEY && key !== SYNC_KEY) return;
+    if (movedElsewhere()) changedElsewhere();
+    else notify();
   });
 
   const store = {
@@ -36,7 +53,12 @@ export function createSessionStore({ local, session, events }: SessionStoreDeps)
       choice = next;
     },
 
-    loadSession: (): Session | null => readStoredSession(local, session),
+    /** A read that finds the session changed by someone else tells the listeners (once this read is done). */
+    loadSession(): Session | null {
+      const record = readStoredSession(local, session);
+      if ((record?.token ?? null) !== known && movedElsewhere()) queueMicrotask(changedElsewhere);
+      return record;
+    },
 
     saveSession(record: Session | null): void {
       // A change to the stored session (its user, its version) stays where that session is kept:
@@ -51,6 +73,7 @@ export function createSessionStore({ local, session, events }: SessionStoreDeps)
         removeItem(local, SESSION_KEY);
         removeItem(session, SESSION_KEY);
       }
+      known = readStoredSession(local, session)?.token ?? null;
       notify();
     },
 
@@ -81,6 +104,23 @@ export function createSessionStore({ local, session, events }: SessionStoreDeps)
     subscribe(listener: () => void): () => void {
       listeners.add(listener);
       return () => listeners.delete(listener);
+    },
+
+    /** Called when someone other than this tab's own saves put another session in place, or none. */
+    subscribeElsewhere(listener: () => void): () => void {
+      elsewhere.add(listener);
+      return () => elsewhere.delete(listener);
+    },
+
+    /** The service refused `token`; when it is still the stored session's, the listeners hear it. */
+    rejected(token: string): void {
+      if (store.sessionToken() !== token) return;
+      for (const listener of rejections) listener();
+    },
+
+    subscribeRejected(listener: () => void): () => void {
+      rejections.add(listener);
+      return () => rejections.delete(listener);
     },
   };
   return store;

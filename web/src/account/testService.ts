@@ -32,6 +32,6 @@ export function fakeAccountWorld(routes: Record<string, Route> = {}) {
   const local = memoryStore();
   const session = memoryStore();
   const sessions = createSessionStore({ local, session });
-  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => sessions.sessionToken() });
+  const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => sessions.sessionToken(), sessionRejected: (token) => sessions.rejected(token) });
   return { calls, routes, local, session, client, sessions, keyHolder: createKeyHolder() };
 }

@@ -3,8 +3,9 @@ import { ApiError } from './apiError';
 export type ReplyBody = Record<string, unknown>;
 
 /**
- * How long a request made in the background (presence, lists, sync, reports, …) may take: one
- * that never answers then fails like one the service refused, and whatever waits on it goes on.
+ * How long a request made in the background (presence, lists, sync, reports, …) or under a
+ * join's cover may take: one that never answers then fails like one the service refused, and
+ * whatever waits on it goes on.
  */
 export const BACKGROUND_DEADLINE_MS = 15_000;
 
@@ -41,6 +42,8 @@ export interface ApiClientDeps {
   sessionToken: () => string | null;
   /** The stored session's user id, read with the token. */
   sessionUser?: () => string | null;
+  /** The service refused the stored session's token (HTTP 401 to a request that carried it). */
+  sessionRejected?: (token: string) => void;
 }
 
 /** A reply body as an object; empty or unreadable bodies count as {}. */
@@ -128,7 +131,12 @@ export class ApiClient {
       limit?.end();
     }
     const { res, body } = reply;
-    if (!res.ok) throw replyError(res.status, body, options.withData);
+    if (!res.ok) {
+      const error = replyError(res.status, body, options.withData);
+      // A wrong password given to a signed-in request is refused as 401 too; the session is not.
+      if (res.status === 401 && error.code !== 'bad_login' && bearer && bearer === this.deps.sessionToken()) this.deps.sessionRejected?.(bearer);
+      throw error;
+    }
     return body as Partial<T>;
   }
 }

@@ -1,9 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ApiClient } from './apiClient';
 import { createRoomApi } from './roomApi';
 import { fakeFetch } from './testFetch';
 
-function setup(session: string | null = null, reply = () => new Response('{}')) {
+function setup(session: string | null = null, reply: () => Response | Promise<Response> = () => new Response('{}')) {
   const { fetchFn, sent } = fakeFetch(reply);
   const client = new ApiClient({ base: 'https://api.test', fetch: fetchFn, sessionToken: () => session });
   let clock = 0;
@@ -11,6 +11,8 @@ function setup(session: string | null = null, reply = () => new Response('{}')) 
   const body = (i = 0) => JSON.parse(sent[i]!.body as string);
   return { room, sent, body };
 }
+
+afterEach(() => vi.useRealTimers());
 
 describe('roomApi creation and tokens', () => {
   it.each([
@@ -27,6 +29,22 @@ describe('roomApi creation and tokens', () => {
       ['POST', 'https://api.test/api/rooms', undefined],
       ['POST', 'https://api.test/api/token', undefined],
     ]);
+  });
+
+  // A join waits on both under the window's cover: neither may wait for ever.
+  it.each([
+    ['createRoom', (room: ReturnType<typeof setup>['room']) => room.createRoom('Game room', 'p')],
+    ['token', (room: ReturnType<typeof setup>['room']) => room.token('ABC123', 'p', 'Ada')],
+  ])('%s that never answers fails as "network" after 15 s', async (_name, call) => {
+    vi.useFakeTimers();
+    const { room } = setup(null, () => new Promise<Response>(() => {}));
+    const failed = call(room).catch((e: unknown) => e);
+    let settled = false;
+    void failed.then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(14_999);
+    expect(settled, 'still waiting just before 15 s').toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await failed).toMatchObject({ code: 'network', status: 0 });
   });
 
   it('leaves the title out of a token request that has none', async () => {

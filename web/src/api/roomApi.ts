@@ -92,12 +92,16 @@ export function createRoomApi({ client, clientId, now }: RoomApiDeps) {
   const whoAmI = () => ({ cid: clientId(), session: client.sessionToken() });
 
   return {
-    createRoom: (title: string, proof: string) =>
-      client.request<{ code: string }>('/api/rooms', { body: { title, proof, ...whoAmI() } }),
+    // A join waits on these two under its cover: one that never answers fails the join as a refused
+    // one does, and one the person gives up (`signal`) ends at once.
+    createRoom: (title: string, proof: string, signal?: AbortSignal) =>
+      client.request<{ code: string }>('/api/rooms', { body: { title, proof, ...whoAmI() }, deadlineMs: BACKGROUND_DEADLINE_MS, ...(signal ? { signal } : {}) }),
 
-    token: (room: string, proof: string, name: string, title?: string) =>
+    token: (room: string, proof: string, name: string, title?: string, signal?: AbortSignal) =>
       client.request<TokenReply>('/api/token', {
         body: { room, proof, name, ...(title === undefined ? {} : { title }), ...whoAmI() },
+        deadlineMs: BACKGROUND_DEADLINE_MS,
+        ...(signal ? { signal } : {}),
       }),
 
     rename: (room: string, token: string, title: string) => post(`${rooms(room)}/rename`, token, { title }),

@@ -1,16 +1,15 @@
-import { apiClient, clientId } from './api';
+import { apiClient, clientId, sessionStore } from './api';
 import { browserStorage } from '../api/storage';
 import { createAccountService, SESSION_LOST_EVENT } from '../account/accountService';
 import { browserAvatarImages } from '../account/avatarImage';
 import { createKeyHolder } from '../account/keyHolder';
 import { createSavedRooms } from '../account/savedRooms';
-import { createSessionStore } from '../account/sessionStore';
 import { readLang } from '../i18n';
 
 // The page's one wiring of the account to the real storage, window and service client.
 const local = browserStorage('localStorage');
 
-export const sessionStore = createSessionStore({ local, session: browserStorage('sessionStorage'), events: window });
+export { sessionStore };
 export const keyHolder = createKeyHolder();
 export const savedRooms = createSavedRooms({ local, now: Date.now });
 

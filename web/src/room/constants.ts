@@ -32,6 +32,15 @@ export const FILE_SEND_MAX = 26_214_400;
 export const FILE_RECEIVE_MAX = FILE_SEND_MAX + 4_096;
 /** A file stream that sends nothing for this long has stopped: its receipt fails. */
 export const FILE_QUIET_MS = 30_000;
+/** A file stream not done this long after it began has stopped too (25 MiB at about 45 kB/s). */
+export const FILE_RECEIVE_DEADLINE_MS = 600_000;
+/**
+ * What a receiver holds of files still coming: this many streams of one sender and of all
+ * together, and this many bytes of all of them; a stream beyond it is refused.
+ */
+export const FILE_STREAMS_PER_SENDER = 3;
+export const FILE_STREAMS_MAX = 8;
+export const FILE_BYTES_IN_FLIGHT_MAX = 104_857_600;
 /** At most one effect message per this many milliseconds; the rest are dropped. */
 export const EFFECT_GAP_MS = 1_200;
 /**
@@ -40,6 +49,13 @@ export const EFFECT_GAP_MS = 1_200;
  */
 export const PEER_MESSAGE_BURST = 30;
 export const PEER_MESSAGES_PER_SECOND = 10;
+/**
+ * What one sender's broadcast states may make a receiver redraw: a burst, then a steady rate
+ * (a state goes out per change of the own microphone, headphones or measured connection, and to
+ * each newcomer). A sender beyond it has only its latest state shown, once the budget allows.
+ */
+export const PEER_STATE_BURST = 10;
+export const PEER_STATES_PER_SECOND = 2;
 export const DEFAULT_FILE_NAME = 'image.png';
 export const DEFAULT_FILE_MIME = 'application/octet-stream';
 /** The chat keeps the newest this many lines; older ones go, with their object URLs. */

@@ -320,11 +320,11 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   const served = async () => ({});
   const deps = {
     api: {
-      createRoom: vi.fn(async (title: string, proof: string) => {
+      createRoom: vi.fn(async (title: string, proof: string, _signal?: AbortSignal) => {
         log.push(`create ${title} ${proof}`);
         return { code: 'NEWRMX' };
       }),
-      token: vi.fn(async (room: string, proof: string, name: string, title?: string): Promise<Partial<TokenReply>> => {
+      token: vi.fn(async (room: string, proof: string, name: string, title?: string, _signal?: AbortSignal): Promise<Partial<TokenReply>> => {
         log.push(`token ${room} ${proof} ${name} ${title}`);
         return reply.value;
       }),

@@ -282,7 +282,7 @@ describe('sending files', () => {
 });
 
 describe('receiving files', () => {
-  const fileLines = (view: () => { messages: Array<{ file?: unknown; progress?: number }> }) => view().messages.filter((m) => 'progress' in m || m.file);
+  const fileLines = (view: () => { messages: Array<{ id: string; file?: unknown; progress?: number }> }) => view().messages.filter((m) => 'progress' in m || m.file);
 
   it('shows a line at once and completes it with the opened file', async () => {
     const { room, view } = await joined();
@@ -323,6 +323,85 @@ describe('receiving files', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it('takes 3 streams of one sender and 8 of all at once; the rest are refused without a line and let go', async () => {
+    const { room, view } = await joined();
+    const frame = await sealFileFrame(key, header(), new Uint8Array([7, 8, 9]));
+    for (const who of ['cy', 'di', 'ed']) room.arrive(who, { name: who });
+    const stalled = (who: string, id: string) => room.stream('tw.file', who, { id }, [frame.slice(0, 10)], { stall: true });
+    // Bo's first file has all its bytes here and ends when the test says.
+    let finish!: () => void;
+    const finished = new Promise<void>((ok) => (finish = ok));
+    let sent = false;
+    room.streamHandlers.get('tw.file')!({
+      info: { id: 'bo-1' },
+      [Symbol.asyncIterator]: () => ({
+        next: async () => (sent ? (await finished, { done: true, value: undefined }) : ((sent = true), { done: false, value: frame })),
+        return: async () => ({ done: true, value: undefined }),
+      }),
+    } as never, { identity: 'bo' } as never);
+    const bo = [2, 3, 4].map((n) => stalled('bo', `bo-${n}`));
+    await vi.waitFor(() => expect(bo[2]!.letGo).toBe(true));
+    expect(bo.slice(0, 2).map((r) => r.letGo)).toEqual([false, false]);
+    expect(fileLines(view).map((m) => m.id)).toEqual(['bo-1', 'bo-2', 'bo-3']);
+
+    // Others may have files coming beside Bo's, up to 8 in all.
+    const others = ['cy-1', 'cy-2', 'di-1', 'di-2', 'ed-1', 'ed-2'].map((id) => stalled(id.slice(0, 2), id));
+    await vi.waitFor(() => expect(others[5]!.letGo).toBe(true));
+    expect(others.slice(0, 5).map((r) => r.letGo)).toEqual([false, false, false, false, false]);
+    expect(fileLines(view)).toHaveLength(8);
+
+    // A file that arrives makes room for the next one, of its sender or another.
+    finish();
+    await vi.waitFor(() => expect(fileLines(view).find((m) => m.id === 'bo-1')?.file).toBeDefined());
+    const next = stalled('ed', 'ed-3');
+    await vi.waitFor(() => expect(fileLines(view).map((m) => m.id)).toContain('ed-3'));
+    expect(next.letGo).toBe(false);
+    expect(stalled('bo', 'bo-5').letGo, 'all 8 taken again').toBe(true);
+    await vi.waitFor(() => expect(warn.mock.calls.filter((c: unknown[]) => c[0] === 'file receive refused')).toHaveLength(3));
+    expect(fileLines(view).map((m) => m.id)).not.toContain('bo-5');
+  });
+
+  it('holds at most 100 MiB of files coming: the stream whose bytes go beyond fails, and the others go on', async () => {
+    const { room, view } = await joined();
+    room.arrive('cy', { name: 'Cy' });
+    // One buffer of 25 MiB stands for each stream's bytes.
+    const quarter = new Uint8Array(26_214_400);
+    const full = ['bo-1', 'bo-2', 'cy-1', 'cy-2'].map((id) => room.stream('tw.file', id.slice(0, 2), { id }, [quarter], { stall: true }));
+    await vi.waitFor(() => expect(full.map((r) => r.chunks)).toEqual([1, 1, 1, 1]));
+    const over = room.stream('tw.file', 'bo', { id: 'bo-3' }, [new Uint8Array(1)], { stall: true });
+    await vi.waitFor(() => expect(over.letGo).toBe(true));
+    expect(warn).toHaveBeenCalledWith('file receive failed', expect.objectContaining({ message: 'files coming hold more than 104857600 bytes' }));
+    expect(full.map((r) => r.letGo)).toEqual([false, false, false, false]);
+    expect(fileLines(view).map((m) => m.id)).toEqual(['bo-1', 'bo-2', 'cy-1', 'cy-2']);
+  });
+
+  it('ends a stream that keeps trickling but is not done 10 minutes after it began, and then takes the sender\'s next one', async () => {
+    const { room, view } = await joined();
+    const frame = await sealFileFrame(key, header(), new Uint8Array([7, 8, 9]));
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      let letGo = false;
+      // A byte every 20 s: never quiet for 30 s, never done.
+      room.streamHandlers.get('tw.file')!({
+        info: { id: 'trickle' },
+        [Symbol.asyncIterator]: () => ({
+          next: () => new Promise((ok) => setTimeout(() => ok({ done: false, value: new Uint8Array(1) }), 20_000)),
+          return: async () => ((letGo = true), { done: true, value: undefined }),
+        }),
+      } as never, { identity: 'bo' } as never);
+      await vi.advanceTimersByTimeAsync(599_999);
+      expect([letGo, fileLines(view).map((m) => m.id)]).toEqual([false, ['trickle']]);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(letGo).toBe(true);
+      expect(fileLines(view)).toEqual([]);
+      expect(view().messages.at(-1)).toMatchObject({ system: true, text: 'Bo ·filequiet' });
+    } finally {
+      vi.useRealTimers();
+    }
+    room.stream('tw.file', 'bo', { id: 'next' }, [frame]);
+    await vi.waitFor(() => expect(fileLines(view)[0]).toMatchObject({ id: 'next', file: { name: 'cat.png' } }));
   });
 
   it.each([1e12, -5, 2.5, 0])('shows the size of the bytes that came when the header claims %d', async (claim) => {

@@ -8,12 +8,13 @@ import { objectUrlType, plausibleTime, receivedText, storedTime } from './chatLi
 import { ChatLog, type LineOwner, type NewLine } from './chatLog';
 import { chatText, readChatWire, type ChatWire } from './chatWire';
 import {
-  CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_QUIET_MS, FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_TOPIC,
-  PEER_MESSAGE_BURST, PEER_MESSAGES_PER_SECOND,
+  CHAT_TOPIC, DEFAULT_FILE_MIME, DEFAULT_FILE_NAME, EFFECT_GAP_MS, FILE_BYTES_IN_FLIGHT_MAX, FILE_QUIET_MS, FILE_RECEIVE_DEADLINE_MS,
+  FILE_RECEIVE_MAX, FILE_SEND_MAX, FILE_STREAMS_MAX, FILE_STREAMS_PER_SENDER, FILE_TOPIC, PEER_MESSAGE_BURST, PEER_MESSAGES_PER_SECOND,
 } from '../constants';
 import { newMessageId, systemLine, type ChatMessage } from './messages';
 import type { LiveRoom } from '../roomTypes';
 import { isClip } from '../connection/tokenReply';
+import { SenderBudget } from '../senderBudget';
 
 /** What chat needs of the current join; absent without a room. */
 export interface ChatSession {
@@ -78,17 +79,17 @@ interface PeerBudget {
   lastEffect: Map<string, number>;
   /** Clip ids already asked of the service. */
   clipsAsked: Set<string>;
-  /** Chat messages each sender may still have opened, and when that was counted. */
-  messages: Map<string, { left: number; at: number; dropping: boolean }>;
+  /** Chat messages each sender may still have opened. */
+  messages: SenderBudget;
+  /** The file streams being received: how many of each sender, and the bytes of all held so far. */
+  files: { bySender: Map<string, number>; streams: number; bytes: number };
 }
-
-const freshBudget = (code: string): PeerBudget => ({ code, lastEffect: new Map(), clipsAsked: new Set(), messages: new Map() });
 
 /** Room chat, files and effect messages, sealed with the room's chat key end to end. */
 export class RoomChat {
   /** The time of the last effect sent, for the whole life of the controller. */
   private lastEffect = -Infinity;
-  private budget: PeerBudget = freshBudget('');
+  private budget: PeerBudget = this.freshBudget('');
   private readonly log: ChatLog;
   /** The last incoming chat message to take effect. */
   private inbound: Promise<void> = Promise.resolve();
@@ -206,24 +207,38 @@ export class RoomChat {
     return undefined;
   }
 
-  /** A file stream on the file topic, bounded while it is read. */
+  /**
+   * A file stream on the file topic, bounded while it is read: in size, in time, and in how many
+   * streams one sender and all of them may have coming at once.
+   */
   async fileReceived(reader: Pick<ByteStreamReader, 'info' | typeof Symbol.asyncIterator>, identity: string): Promise<void> {
     const s = this.host.session();
     if (!s) return;
     const { id } = reader.info;
+    const files = this.budgetOf(s).files;
+    const ofSender = files.bySender.get(identity) ?? 0;
+    if (ofSender >= FILE_STREAMS_PER_SENDER || files.streams >= FILE_STREAMS_MAX) {
+      console.warn('file receive refused', new Error(`too many files coming (${identity})`));
+      void Promise.resolve(reader[Symbol.asyncIterator]().return?.()).catch(() => {});
+      return;
+    }
     const name = s.room.remoteParticipants.get(identity)?.name || identity;
     if (!this.log.append(line({ id, name, ts: this.deps.now(), progress: 0 }), identity)) {
       console.warn('file receive failed', new Error(`line id in use: ${id}`));
       return;
     }
+    files.bySender.set(identity, ofSender + 1);
+    files.streams++;
+    let total = 0;
     try {
       const announced = reader.info.size;
       if (announced !== undefined && announced > FILE_RECEIVE_MAX) throw new Error(`file too big: ${announced}`);
       const chunks: Uint8Array[] = [];
-      let total = 0;
-      for await (const chunk of quietEnds(reader, FILE_QUIET_MS)) {
+      for await (const chunk of boundedChunks(reader, FILE_QUIET_MS, FILE_RECEIVE_DEADLINE_MS)) {
         total += chunk.length;
+        files.bytes += chunk.length;
         if (total > FILE_RECEIVE_MAX) throw new Error(`file too big: >${FILE_RECEIVE_MAX}`);
+        if (files.bytes > FILE_BYTES_IN_FLIGHT_MAX) throw new Error(`files coming hold more than ${FILE_BYTES_IN_FLIGHT_MAX} bytes`);
         chunks.push(chunk);
       }
       const { header, bytes } = await openFileFrame(s.chatKey, joinBytes(chunks));
@@ -236,7 +251,13 @@ export class RoomChat {
       console.warn('file receive failed', e);
       this.log.remove(id, identity);
       // A sender that stopped half-way is told apart from a refused file: the person waited for it.
-      if (e instanceof QuietStreamError && this.host.session() === s) this.addSystemLine(name, 'filequiet');
+      if (e instanceof StoppedStreamError && this.host.session() === s) this.addSystemLine(name, 'filequiet');
+    } finally {
+      files.bytes -= total;
+      files.streams--;
+      const left = (files.bySender.get(identity) ?? 1) - 1;
+      if (left > 0) files.bySender.set(identity, left);
+      else files.bySender.delete(identity);
     }
   }
 
@@ -302,7 +323,7 @@ export class RoomChat {
 
   /** The budget of the current room; a new room starts with none spent. */
   private budgetOf(s: ChatSession): PeerBudget {
-    if (this.budget.code !== s.code) this.budget = freshBudget(s.code);
+    if (this.budget.code !== s.code) this.budget = this.freshBudget(s.code);
     return this.budget;
   }
 
@@ -311,19 +332,14 @@ export class RoomChat {
    * refills has the rest dropped, so that no peer can keep a receiver's page busy with its chat.
    */
   private takeMessage(s: ChatSession, sender: string): boolean {
-    const budgets = this.budgetOf(s).messages;
-    const now = this.deps.now();
-    const last = budgets.get(sender) ?? { left: PEER_MESSAGE_BURST, at: now, dropping: false };
-    const left = Math.min(PEER_MESSAGE_BURST, last.left + (Math.max(0, now - last.at) / 1_000) * PEER_MESSAGES_PER_SECOND);
-    // One warning per flood: it ends when the sender has let the whole budget come back.
-    const dropping = last.dropping && left < PEER_MESSAGE_BURST;
-    if (left < 1) {
-      if (!dropping) console.warn('chat flood', new Error(`messages of ${sender} dropped`));
-      budgets.set(sender, { left, at: now, dropping: true });
-      return false;
-    }
-    budgets.set(sender, { left: left - 1, at: now, dropping });
-    return true;
+    return this.budgetOf(s).messages.take(sender);
+  }
+
+  private freshBudget(code: string): PeerBudget {
+    const messages = new SenderBudget({ burst: PEER_MESSAGE_BURST, perSecond: PEER_MESSAGES_PER_SECOND }, () => this.deps.now(), (sender) =>
+      console.warn('chat flood', new Error(`messages of ${sender} dropped`)),
+    );
+    return { code, lastEffect: new Map(), clipsAsked: new Set(), messages, files: { bySender: new Map(), streams: 0, bytes: 0 } };
   }
 
   /**
@@ -385,21 +401,30 @@ async function storedLine(entry: unknown, chatKey: CryptoKey, identity: string, 
 /** A size a file of the chat can have; the header of a stored file only claims it. */
 const plausibleSize = (size: unknown): size is number => Number.isSafeInteger(size) && (size as number) >= 0 && (size as number) <= FILE_SEND_MAX;
 
-class QuietStreamError extends Error {}
+/** A sender stopped sending a file: nothing came for a while, or it was not done in time. */
+class StoppedStreamError extends Error {}
 
-/** The chunks of `stream`, failing when none has come for `quietMs`; the stream is then let go. */
-async function* quietEnds(stream: AsyncIterable<Uint8Array>, quietMs: number): AsyncGenerator<Uint8Array> {
+/**
+ * The chunks of `stream`, failing when none has come for `quietMs` or the last has not come
+ * `totalMs` after the start; the stream is then let go.
+ */
+async function* boundedChunks(stream: AsyncIterable<Uint8Array>, quietMs: number, totalMs: number): AsyncGenerator<Uint8Array> {
   const chunks = stream[Symbol.asyncIterator]();
   let ended = false;
+  let overall: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => {
+    overall = setTimeout(() => reject(new StoppedStreamError(`file stream not done in ${totalMs} ms`)), totalMs);
+  });
+  late.catch(() => {});
   try {
     for (;;) {
       let timer: ReturnType<typeof setTimeout> | undefined;
       const quiet = new Promise<never>((_, reject) => {
-        timer = setTimeout(() => reject(new QuietStreamError(`file stream quiet for ${quietMs} ms`)), quietMs);
+        timer = setTimeout(() => reject(new StoppedStreamError(`file stream quiet for ${quietMs} ms`)), quietMs);
       });
       let next: IteratorResult<Uint8Array>;
       try {
-        next = await Promise.race([chunks.next(), quiet]);
+        next = await Promise.race([chunks.next(), quiet, late]);
       } finally {
         clearTimeout(timer);
       }
@@ -410,7 +435,8 @@ async function* quietEnds(stream: AsyncIterable<Uint8Array>, quietMs: number): A
       yield next.value;
     }
   } finally {
-    // Given up early (quiet, too big): the stream is let go without waiting on it.
+    clearTimeout(overall);
+    // Given up early (quiet, late, too big): the stream is let go without waiting on it.
     if (!ended) void Promise.resolve(chunks.return?.()).catch(() => {});
   }
 }

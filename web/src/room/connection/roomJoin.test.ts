@@ -83,8 +83,8 @@ describe('joining', () => {
     const { controller, deps, view } = setup();
     deps.api.token.mockResolvedValueOnce(goodReply({ title: replyTitle }));
     const result = await controller.join({ title, name: 'Ada', micOn: false, noise: false });
-    expect(deps.api.createRoom).toHaveBeenCalledWith(sent, 'proof-of-SECRET23');
-    expect(deps.api.token).toHaveBeenCalledWith('NEWRMX', 'proof-of-SECRET23', 'Ada', title);
+    expect(deps.api.createRoom).toHaveBeenCalledWith(sent, 'proof-of-SECRET23', expect.any(AbortSignal));
+    expect(deps.api.token).toHaveBeenCalledWith('NEWRMX', 'proof-of-SECRET23', 'Ada', title, expect.any(AbortSignal));
     expect(result).toEqual({ invite: { room: 'NEWRMX', secret: 'SECRET23' }, title: final });
     expect(view()).toMatchObject({ title: final, media: { micOn: false, noise: false } });
   });
@@ -202,6 +202,24 @@ describe('joining', () => {
     expect(deps.report).not.toHaveBeenCalled();
   });
 
+  it('a leave while the token request hangs ends that request and the join at once; the next join runs', async () => {
+    const { controller, deps, view } = setup();
+    let aborted = 0;
+    deps.api.token.mockImplementationOnce(
+      (_room, _proof, _name, _title, signal) =>
+        new Promise((_, reject) => signal?.addEventListener('abort', () => (aborted++, reject(signal.reason)))),
+    );
+    const first = controller.join(byCode);
+    await vi.waitFor(() => expect(deps.api.token).toHaveBeenCalledTimes(1));
+    await controller.leave();
+    expect(await first).toBeNull();
+    expect(aborted).toBe(1);
+    expect(view()).toMatchObject({ status: 'idle', error: null });
+    expect(deps.report).not.toHaveBeenCalled();
+    expect(await controller.join(byCode)).not.toBeNull();
+    expect(view().status).toBe('connected');
+  });
+
   it('a microphone failure sets errMic and keeps the room', async () => {
     const { controller, deps, view } = setup();
     tweakRooms(deps, (room) => {
@@ -216,7 +234,7 @@ describe('joining', () => {
 });
 
 describe('automatic rejoin', () => {
-  async function dropped(reason?: DisconnectReason) {
+  async function dropped(reason?: DisconnectReason, answer = () => new ApiError('network', 0)) {
     vi.useFakeTimers();
     const s = setup();
     await s.controller.join(byCode);
@@ -226,7 +244,7 @@ describe('automatic rejoin', () => {
     const t0 = Date.now();
     s.deps.api.token.mockImplementation(async () => {
       attempts.push(Math.round((Date.now() - t0) / 1000));
-      throw new ApiError('network', 0);
+      throw answer();
     });
     first.emit(RoomEvent.Disconnected, reason);
     return { ...s, first, attempts };
@@ -245,6 +263,17 @@ describe('automatic rejoin', () => {
     expect(view()).toMatchObject({ status: 'idle', error: 'errNetwork', invite: null });
   });
 
+  it('a room the service no longer knows says so while it is tried again and when the tries end', async () => {
+    const { attempts, view } = await dropped(DisconnectReason.SIGNAL_CLOSE, () => new ApiError('not_found', 404));
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(view()).toMatchObject({ status: 'reconnecting', error: 'errNotFound' });
+    await vi.advanceTimersByTimeAsync(298_000);
+    expect(view(), 'five minutes after the drop').toMatchObject({ status: 'reconnecting', error: 'errNotFound' });
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(attempts.at(-1)).toBe(300);
+    expect(view()).toMatchObject({ status: 'idle', error: 'errNotFound', invite: null });
+  });
+
   it('comes back with a new room, the current microphone, undeafened, and noise as last joined', async () => {
     const { controller, deps, first, rooms, view } = await dropped();
     expect(deps.report).toHaveBeenCalledWith('warn', 'disconnected (unknown), auto-rejoin');
@@ -254,7 +283,7 @@ describe('automatic rejoin', () => {
     controller['media'].noise = false;
     deps.api.token.mockResolvedValue(goodReply());
     await vi.advanceTimersByTimeAsync(2_000);
-    expect(deps.api.token).toHaveBeenCalledWith('ABCDEF', 'proof-of-GHJKLMNP', 'Ada', 'Den');
+    expect(deps.api.token).toHaveBeenCalledWith('ABCDEF', 'proof-of-GHJKLMNP', 'Ada', 'Den', expect.any(AbortSignal));
     expect(rooms).toHaveLength(2);
     expect(view()).toMatchObject({ status: 'connected', media: { micOn: false, deafened: false, noise: true } });
     // The replaced room's late events change nothing.

@@ -35,6 +35,8 @@ export class RoomJoin {
   private generation = 0;
   /** Counts leaves; a join that a leave overtook ends quietly. */
   private leaves = 0;
+  /** Ends the service requests of the running join: a leave does not wait for them to answer. */
+  private joinRequests: AbortController | null = null;
 
   constructor(private readonly parts: Omit<RoomParts, 'disconnected'>) {}
 
@@ -51,6 +53,7 @@ export class RoomJoin {
   async leave(): Promise<void> {
     const { core, peers, chat } = this.parts;
     peers.forgetVolumes();
+    this.joinRequests?.abort();
     this.generation++;
     this.leaves++;
     this.rejoinInfo = null;
@@ -89,10 +92,12 @@ export class RoomJoin {
     core.update({ error: null, status: core.getSnapshot().status === 'reconnecting' ? 'reconnecting' : 'connecting' });
     Object.assign(core.media, { micOn: options.micOn, noise: options.noise, deafened: false, held: false });
     core.renderMedia();
+    const requests = new AbortController();
+    this.joinRequests = requests;
     try {
-      const { invite, proof } = await this.inviteOf(options);
+      const { invite, proof } = await this.inviteOf(options, requests.signal);
       stillOurs();
-      const reply = readTokenReply(await deps.api.token(invite.room, proof, options.name, options.title));
+      const reply = readTokenReply(await deps.api.token(invite.room, proof, options.name, options.title, requests.signal));
       stillOurs();
       media.joined(reply);
       core.update({ roomInfo: reply.roomInfo });
@@ -150,7 +155,7 @@ export class RoomJoin {
     }
   }
 
-  private async inviteOf(options: JoinOptions): Promise<{ invite: Invite; proof: string }> {
+  private async inviteOf(options: JoinOptions, signal: AbortSignal): Promise<{ invite: Invite; proof: string }> {
     const { keys, api } = this.parts.core.deps;
     if (options.invite !== undefined) {
       const invite = parseInviteCode(options.invite);
@@ -159,7 +164,7 @@ export class RoomJoin {
     }
     const secret = keys.newSecret();
     const proof = await keys.roomProof(secret);
-    const { code } = await api.createRoom(options.title || DEFAULT_TITLE, proof);
+    const { code } = await api.createRoom(options.title || DEFAULT_TITLE, proof, signal);
     if (typeof code !== 'string' || !code) throw new ApiError('server_error', 0);
     return { invite: { room: code, secret }, proof };
   }
@@ -190,13 +195,15 @@ export class RoomJoin {
     const generation = ++this.generation;
     const started = deps.now();
     let wait: number = REJOIN.firstWaitMs;
+    // What the last attempt failed with: a service that answered (the room is gone) says so at the end.
+    let failure: string | null = null;
     const attempt = async () => {
       const info = this.rejoinInfo;
       if (generation !== this.generation || !info) return;
       if (deps.now() - started > REJOIN.giveUpMs) {
         deps.report('error', 'auto-rejoin gave up after 5 minutes');
         await this.leave();
-        core.update({ error: 'errNetwork' });
+        core.update({ error: failure ?? 'errNetwork' });
         return;
       }
       if (!deps.window.navigator.onLine) {
@@ -206,6 +213,7 @@ export class RoomJoin {
       if (core.room?.state === ConnectionState.Connected) return;
       const joined = await this.runJoin({ ...info, micOn: core.media.micOn }, true);
       if (joined || generation !== this.generation) return;
+      failure = core.getSnapshot().error;
       core.update({ status: 'reconnecting' });
       wait = Math.min(wait * 2, REJOIN.maxWaitMs);
       deps.setTimeout(attempt, wait);

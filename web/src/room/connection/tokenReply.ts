@@ -45,16 +45,32 @@ export function roomInfoFields(reply: Record<string, unknown>): Partial<RoomInfo
   return fields;
 }
 
-/** The audio settings: only a bitrate that is a number is kept. */
+/**
+ * What a media setting of the service may ask, in the units of the reply. The voice codec takes
+ * 6 to 510 kbit/s: a cap outside that makes the browser refuse the whole media offer. A share is
+ * kept to what a screen capture and its encoder can do.
+ */
+export const MEDIA_BOUNDS = {
+  audioBitrate: { min: 6_000, max: 510_000 },
+  width: { min: 16, max: 4_096 },
+  height: { min: 16, max: 4_096 },
+  fps: { min: 1, max: 60 },
+  bitrate: { min: 100_000, max: 20_000_000 },
+} as const;
+
+const within = (value: number, { min, max }: { min: number; max: number }) => Math.min(max, Math.max(min, Math.round(value)));
+
+const positive = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
+
+/** The audio settings: a bitrate that is a positive number is kept, within what the codec takes. */
 const readAudio = (audio: Record<string, unknown>): RoomInfo['audio'] =>
-  typeof audio.bitrate === 'number' && Number.isFinite(audio.bitrate) ? { bitrate: audio.bitrate } : {};
+  positive(audio.bitrate) ? { bitrate: within(audio.bitrate, MEDIA_BOUNDS.audioBitrate) } : {};
 
 /** What a join takes from the service's reply; a reply without address or token is a failure. */
 export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
   const { url, token } = reply;
   if (typeof url !== 'string' || !url || typeof token !== 'string' || !token) throw new Error('token reply without url or token');
   const audio = isFields(reply.audio) ? readAudio(reply.audio) : {};
-  const bitrate = audio.bitrate;
   return {
     url,
     token,
@@ -68,17 +84,18 @@ export function readTokenReply(reply: Partial<TokenReply>): ReadTokenReply {
       audio,
       sfx: Array.isArray(reply.sfx) ? reply.sfx.filter(isClip) : [],
     },
-    audioBitrate: typeof bitrate === 'number' && bitrate > 0 ? bitrate : undefined,
+    audioBitrate: audio.bitrate,
     share: readShare(reply.share),
   };
 }
 
-const positive = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
-
-/** The reply's share settings; a field that is missing or makes no sense takes the default. */
+/** The reply's share settings; a field that is missing or makes no sense takes the default, one out of bounds its nearest bound. */
 function readShare(share: unknown): ShareSettings {
   const s = typeof share === 'object' && share !== null ? (share as Record<string, unknown>) : {};
-  const pick = (key: 'width' | 'height' | 'fps' | 'bitrate') => (positive(s[key]) ? s[key] : SHARE_DEFAULTS[key]);
+  const pick = (key: 'width' | 'height' | 'fps' | 'bitrate') => {
+    const value = s[key];
+    return positive(value) ? within(value, MEDIA_BOUNDS[key]) : SHARE_DEFAULTS[key];
+  };
   return {
     width: pick('width'),
     height: pick('height'),

@@ -40,6 +40,26 @@ describe('the microphone', () => {
     await vi.waitFor(() => expect(s.mic()).toBeDefined());
   });
 
+  it('a refused microphone shows as off with errMic, and turning it on again that works clears the error', async () => {
+    const s = setup();
+    let refuse = true;
+    await s.join({}, (room) => {
+      room.localParticipant.micResult = async () => {
+        if (refuse) throw Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' });
+      };
+    });
+    expect(s.mic()).toBeUndefined();
+    expect(s.view().media.micOn).toBe(false);
+    expect(s.view().error).toBe('errMic');
+    expect(s.lastState()).toMatchObject({ micOff: true });
+
+    refuse = false;
+    await s.controller.toggleMic();
+    expect(s.mic()).toBeDefined();
+    expect(s.view().media.micOn).toBe(true);
+    expect(s.view().error).toBeNull();
+  });
+
   it('a toggle while the first publish is under way closes it once published', async () => {
     const s = setup();
     const publish = deferred();

@@ -80,14 +80,21 @@ export class RoomMedia {
     const { room, media } = this.core;
     if (!room || room.state !== ConnectionState.Connected) return;
     const { micOn, deafened, pttEnabled, held } = media;
+    const open = micOn && !deafened && (!pttEnabled || held);
     try {
-      const open = micOn && !deafened && (!pttEnabled || held);
       const published = await syncMicrophone(room.localParticipant, open, this.core.getSnapshot().micId, this.audioBitrate);
       if (published) await this.applyVoiceProcessing();
+      if (published && this.core.getSnapshot().error === 'errMic') this.core.update({ error: null });
     } catch (e) {
-      // The room stays connected; the next change tries again.
+      // The room stays connected; turning the microphone on again tries again.
       console.error('mic', e);
       this.core.deps.report('warn', `mic failed: ${failureMessage(e)}`);
+      // A microphone that could not open is off: the control bar and the others must not show it live.
+      if (open && !microphoneTrack(room.localParticipant) && room === this.core.room) {
+        media.micOn = false;
+        this.core.renderMedia();
+        this.peers.sendState();
+      }
       this.core.update({ error: 'errMic' });
     }
     this.peers.rebuild();

@@ -172,6 +172,41 @@ describe('connection statistics and the state broadcast', () => {
     expect(s.row('c-bo')).not.toHaveProperty('rtt');
   });
 
+  it('a sender\'s states redraw the rows 10 times at once and 2 a second after, its latest state shown in the end', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    const room = await s.join();
+    const bo = room.arrive('c-bo');
+    const cy = room.arrive('c-cy');
+    let redraws = 0;
+    s.controller.subscribe(() => redraws++);
+    const state = (from: typeof bo, micOff: boolean) =>
+      room.emit(RoomEvent.DataReceived, new TextEncoder().encode(JSON.stringify({ micOff, deafened: false })), from, undefined, 'tw.state');
+
+    // Each state differs from the one before, so each one taken redraws.
+    for (let i = 0; i < 3_001; i++) state(bo, i % 2 === 1);
+    expect(redraws, 'the burst of 10').toBe(10);
+    expect(s.row('c-bo')).toMatchObject({ micOn: false });
+    // The flood of one sender takes nothing of another's.
+    state(cy, false);
+    expect(s.row('c-cy')).toMatchObject({ micOn: true });
+    expect(redraws).toBe(11);
+
+    // The last of the 3,001 (micOff false) is the one shown, once one is due again.
+    await vi.advanceTimersByTimeAsync(499);
+    expect(redraws, 'not before half a second').toBe(11);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(s.row('c-bo')).toMatchObject({ micOn: true });
+    expect(redraws).toBe(12);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(redraws, 'nothing more to show').toBe(12);
+
+    // Long after, the whole burst is back.
+    for (let i = 0; i < 10; i++) state(bo, i % 2 === 0);
+    expect(redraws).toBe(22);
+    expect(s.row('c-bo')).toMatchObject({ micOn: true });
+  });
+
   it('a pass still running when the connection drops changes nothing', async () => {
     vi.useFakeTimers();
     const s = setup();

@@ -1,13 +1,14 @@
 import { ConnectionState, type RemoteParticipant } from 'livekit-client';
 import { parseParticipantMetadata } from '../../api/metadata';
 import { measureRoom, statsKey, type LossBaselines } from './connectionStats';
-import { LEVEL_METER_MS, STATE_TOPIC, STATS_MS } from '../constants';
+import { LEVEL_METER_MS, PEER_STATE_BURST, PEER_STATES_PER_SECOND, STATE_TOPIC, STATS_MS } from '../constants';
 import { LevelMeter, levelStep } from '../media/levelMeter';
 import { microphoneTrack } from '../media/localMedia';
 import { buildPeerRows, buildShareTiles, type BroadcastState, type PeerStats } from './peerRows';
 import { clampVolume, storedVolume, storeVolume } from './peerVolumes';
 import type { RoomCore } from '../roomCore';
 import { decodeState, encodeState } from './stateBroadcast';
+import { SenderBudget } from '../senderBudget';
 
 /**
  * The rows of the participants and what feeds them: playback volumes, the own level, the
@@ -26,6 +27,10 @@ export class RoomPeers {
   private levelStep = 0;
   /** Ends the level meter and the statistics loop, which run only while connected. */
   private stopLoops: (() => void) | null = null;
+  private stateBudget = this.freshStateBudget();
+  /** The latest state of each sender over its budget, applied when the budget allows. */
+  private readonly heldStates = new Map<string, Uint8Array>();
+  private heldTimer = false;
 
   constructor(private readonly core: RoomCore) {}
 
@@ -33,6 +38,8 @@ export class RoomPeers {
   dropRoom(): void {
     this.stats = new Map();
     this.broadcasts.clear();
+    this.heldStates.clear();
+    this.stateBudget = this.freshStateBudget();
     this.baselines = new Map();
     this.lastStatsKey = null;
   }
@@ -48,6 +55,8 @@ export class RoomPeers {
   departed(identity: string): void {
     this.stats.delete(identity);
     this.broadcasts.delete(identity);
+    this.heldStates.delete(identity);
+    this.stateBudget.forget(identity);
   }
 
   /** Plays a remote participant at its recorded volume, else the one stored for its client id; silent while deafened. */
@@ -163,10 +172,37 @@ export class RoomPeers {
     room.localParticipant.publishData(payload, { reliable: true, topic: STATE_TOPIC }).catch(() => {});
   }
 
+  /**
+   * A participant's broadcast state. A sender over its budget redraws nothing: only its latest
+   * state is kept and shown once the budget allows, so no peer can keep the page busy with states.
+   */
   stateReceived(identity: string, payload: Uint8Array): void {
+    if (!this.stateBudget.take(identity)) {
+      this.heldStates.set(identity, payload);
+      this.applyHeldLater(this.stateBudget.waitMs(identity));
+      return;
+    }
+    this.heldStates.delete(identity);
     const state = decodeState(payload);
     if (!state) return;
     this.broadcasts.set(identity, state);
     this.rebuild();
+  }
+
+  private applyHeldLater(ms: number): void {
+    if (this.heldTimer) return;
+    this.heldTimer = true;
+    this.core.deps.setTimeout(() => {
+      this.heldTimer = false;
+      const held = [...this.heldStates];
+      this.heldStates.clear();
+      for (const [identity, payload] of held) this.stateReceived(identity, payload);
+    }, ms);
+  }
+
+  private freshStateBudget(): SenderBudget {
+    return new SenderBudget({ burst: PEER_STATE_BURST, perSecond: PEER_STATES_PER_SECOND }, () => this.core.deps.now(), (sender) =>
+      console.warn('state flood', new Error(`states of ${sender} held back`)),
+    );
   }
 }

@@ -46,7 +46,7 @@ export function ShellOverlays({ shell }: { shell: Shell }) {
         />
       )}
       {confirmation && <ConfirmDialog state={confirmation} onClose={() => setConfirmation(null)} />}
-      {overlay && <ConnectingOverlay />}
+      {overlay && <ConnectingOverlay onCancel={room.status === 'connecting' ? () => void room.leave() : undefined} />}
       {toast !== null && <div className="toast">{toast}</div>}
     </>
   );

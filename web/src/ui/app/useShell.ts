@@ -89,11 +89,6 @@ export function useShell(services: ShellServices) {
   const tabName = useTabNames(userId, fr.friends);
   const [rooms, setRooms] = useSavedRooms(s.savedRooms, s.account, userId, presence);
   useEffect(() => guardDocument(s.document), [s]);
-  useEffect(() => {
-    const lost = () => setGuest(false);
-    s.window.addEventListener(SESSION_LOST_EVENT, lost);
-    return () => s.window.removeEventListener(SESSION_LOST_EVENT, lost);
-  }, [s]);
   const menu = useContextMenuState();
 
   // Who sits at the screen: nobody (the welcome screen), a guest, or a signed-in user. When that
@@ -156,6 +151,24 @@ export function useShell(services: ShellServices) {
     setView('home');
     await s.account.logout();
     setGuest(false);
+  }, [s]);
+
+  // Who is signed in changed under this tab (another tab signed in or out, the storage was cleared,
+  // the service refused the session): the room ends as this tab's own sign-out ends it, and with
+  // nobody signed in the welcome screen shows.
+  useEffect(() => {
+    const follow = async () => {
+      if (latest.current.room.status !== 'idle') await latest.current.room.leave();
+      setView('home');
+      if (!s.account.user()) setGuest(false);
+    };
+    const lost = () => void follow();
+    s.window.addEventListener(SESSION_LOST_EVENT, lost);
+    const unfollow = s.account.changedElsewhere(lost);
+    return () => {
+      s.window.removeEventListener(SESSION_LOST_EVENT, lost);
+      unfollow();
+    };
   }, [s]);
 
   /** The greeting after a sign-in, by the name of the account now signed in; none while no user is known. */

@@ -40,9 +40,9 @@ function MicCell({ peer }: { peer: PeerRow }) {
 }
 
 // Drawn again only when its own row changed: a statistics pass or a level change of one peer leaves the others alone.
-const Row = memo(function Row({ peer, onPeerMenu }: { peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu'] }) {
+const Row = memo(function Row({ peer, onPeerMenu, away }: { peer: PeerRow; onPeerMenu: RoomStatsTableProps['onPeerMenu']; away: boolean }) {
   const t = useText();
-  const poor = peer.quality === 'poor' || peer.quality === 'lost';
+  const poor = away || peer.quality === 'poor' || peer.quality === 'lost';
   const onContextMenu = (e: MouseEvent) => {
     e.preventDefault();
     onPeerMenu(e, peer);
@@ -68,7 +68,7 @@ const Row = memo(function Row({ peer, onPeerMenu }: { peer: PeerRow; onPeerMenu:
       <td><Measured column="jitterMs" icon="jitter" value={peer.jitterMs} unit=" ms" /></td>
       <td>
         <span className={poor ? 'v warn' : 'v ok'}>
-          {poor ? t.poor : t.connected}
+          {away ? t.reconnecting : poor ? t.poor : t.connected}
           {peer.encrypted && <Icon name="encryption" size={11} className="st-lock" />}
         </span>
       </td>
@@ -98,6 +98,8 @@ export function RoomStatsTable({ room, onPeerMenu }: RoomStatsTableProps) {
   const staff = room.myRole !== 'member';
   const others = Math.max(0, room.peers.length - 1);
   const shown = staff && all ? room.peers : room.peers.filter((p) => p.isLocal);
+  // The rows stay from the room that dropped; while it is joined again nobody is connected.
+  const away = room.status !== 'connected';
   return (
     <>
       <div className="stats-card">
@@ -115,7 +117,7 @@ export function RoomStatsTable({ room, onPeerMenu }: RoomStatsTableProps) {
           </thead>
           <tbody>
             {shown.map((peer) => (
-              <Row key={peer.identity} peer={peer} onPeerMenu={onPeerMenu} />
+              <Row key={peer.identity} peer={peer} onPeerMenu={onPeerMenu} away={away} />
             ))}
           </tbody>
         </table>

@@ -17,6 +17,7 @@ import { RoomStatsTable } from './RoomStatsTable';
 import { RoomTitle } from './RoomTitle';
 import { roomSize } from './roomValues';
 import { useText } from '../common/textContext';
+import { textOrKey } from '../../i18n';
 
 export interface RoomViewProps {
   room: RoomSurface;
@@ -56,6 +57,13 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           {/* "1 / 6 people", but "1 person" alone. */}
           {size > 0 ? `${room.peers.length} / ${size}` : room.peers.length} {size <= 0 && room.peers.length === 1 ? t.person : t.people}
         </span>
+        {/* The room shows while connected or reconnecting; the tooltip of the top bar's tab is no place for the latter. */}
+        {room.status === 'reconnecting' && (
+          <span className="badge ic room-status" role="status">
+            <i className="status-dot warn" />
+            {t.reconnecting}
+          </span>
+        )}
         {info?.persistent && (
           <span className="badge persistent" title={t.persistentRoom}>
             {t.persistentRoom}
@@ -73,6 +81,11 @@ export function RoomView({ room, max, onToast, friends, onInviteFriend, onPeerMe
           </button>
         )}
       </div>
+      {room.error && (
+        <div className="error room-error" role="alert">
+          {textOrKey(t, room.error)}
+        </div>
+      )}
       <div className="invite">
         <span className="invite-ic">
           <Icon name="link" />
