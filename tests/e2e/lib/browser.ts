@@ -21,19 +21,27 @@ const FLAGS = [
 
 /**
  * Debian's Chromium in a fresh profile, with any further flags and without those of `omit`, in the
- * locale given (the system's otherwise); the caller closes it.
+ * locale given (the system's otherwise); the caller closes it. Headless, yielding to other work,
+ * unless `shown` puts it on a display: then it is a window there, at the priority the desktop
+ * program runs at, to be measured beside it.
  */
-export async function launchBrowser(extraFlags: string[] = [], omit: string[] = [], locale?: string): Promise<BrowserContext & { dispose: () => Promise<void> }> {
+export async function launchBrowser(
+  extraFlags: string[] = [],
+  omit: string[] = [],
+  locale?: string,
+  shown?: { env: NodeJS.ProcessEnv },
+): Promise<BrowserContext & { dispose: () => Promise<void> }> {
   const profile = mkdtempSync(join(tmpdir(), 'parlune-chromium-'));
   const launcher = join(profile, 'chromium');
-  writeFileSync(launcher, browserLauncherScript(process.env.CHROMIUM_PATH ?? '/usr/bin/chromium'));
+  writeFileSync(launcher, browserLauncherScript(process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', !shown));
   chmodSync(launcher, 0o755);
   const flags = [...FLAGS.filter((f) => !omit.includes(f)), ...extraFlags];
   const args = process.getuid?.() === 0 ? [...flags, '--no-sandbox'] : flags;
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: launcher,
-    headless: true,
+    headless: !shown,
     args,
+    ...(shown ? { env: { ...process.env, ...shown.env }, viewport: null } : {}),
     ...(locale ? { locale } : {}),
     // Starting Chromium on a busy machine can take long; a real failure still shows.
     timeout: PATIENCE_MS,
