@@ -1,4 +1,5 @@
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { guestJoins } from './chatRoom.ts';
 import { connectToApp, reloadWith } from './cdp.ts';
 import { PATIENCE_MS } from './patience.ts';
@@ -97,7 +98,10 @@ export async function chromiumReceiver(web: string, code: string, name: string):
 /** A guest in the desktop window (a user of its own), joined by the code through the screens. */
 export async function windowReceiver(display: Display, code: string, name: string): Promise<Receiver> {
   const user = throwawayUser('parlune-chat-receiver-');
-  const shell = await startShell(display, [], { ...user.env, LANG: 'en_US.UTF-8', LANGUAGE: 'en' });
+  // A session folder of its own: two receivers are two people, not a second start of one program.
+  const runtime = join(user.root, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  const shell = await startShell(display, [], { ...user.env, XDG_RUNTIME_DIR: runtime, LANG: 'en_US.UTF-8', LANGUAGE: 'en' });
   const dispose = async () => {
     await shell.stop();
     user.remove();

@@ -83,11 +83,21 @@ export function ChatPanel({ room, onToast }: ChatPanelProps) {
   // that loaded, a resized window), unless the reader scrolled up; a change of the messages brings
   // it back down. It moves once its lines are laid out for the frame, never forcing a layout of its
   // own for each change. Only the reader's own scrolling counts: the log's own move reaches the
-  // scroll listener a frame later, when its lines may already have grown.
+  // scroll listener a frame later, when its lines may already have grown; and a move that comes
+  // with a change of the log's size or of its lines' (a resized or zoomed window, parts taking
+  // their heights as they come into view) is the engine's.
   const lines = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const ownScroll = useRef<number | null>(null);
   const frame = useRef<number | null>(null);
+  const seen = useRef({ height: 0, lines: 0 });
+  /** Whether the log's height or its lines' changed since last seen. */
+  const resizedSince = (el: HTMLElement) => {
+    const now = { height: el.clientHeight, lines: el.scrollHeight };
+    const changed = now.height !== seen.current.height || now.lines !== seen.current.lines;
+    seen.current = now;
+    return changed;
+  };
   const toBottom = useCallback(() => {
     const el = log.current;
     if (!el || !atBottom.current) return;
@@ -109,12 +119,16 @@ export function ChatPanel({ room, onToast }: ChatPanelProps) {
     if (!el || !content) return;
     const onScroll = () => {
       if (ownScroll.current !== null && Math.abs(el.scrollTop - ownScroll.current) < 1) return;
+      if (resizedSince(el)) return;
       ownScroll.current = null;
       atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight <= BOTTOM_SLACK;
     };
     el.addEventListener('scroll', onScroll);
     // Told after the page laid out, when the log's height is known without asking for it.
-    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(toBottom);
+    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => {
+      resizedSince(el);
+      toBottom();
+    });
     resized?.observe(el);
     resized?.observe(content);
     return () => {
