@@ -10,7 +10,7 @@
 import { loadavg } from 'node:os';
 import { createStaticServer } from '../devserver/src/staticFiles.ts';
 import { peerOpens, storeHistory, type Opened, type PeerPage } from '../tests/e2e/lib/chatRoom.ts';
-import { chromiumReceiver, windowReceiver, type Engine, type Receiver } from '../tests/e2e/lib/chatReceivers.ts';
+import { chromiumReceiver, newestHolds, windowReceiver, type Engine, type Receiver } from '../tests/e2e/lib/chatReceivers.ts';
 import { listen } from '../tests/e2e/lib/listen.ts';
 import { DEV_PORT, WEB_DIST } from '../tests/e2e/lib/paths.ts';
 import { roomToken, startRoomHarness, type RoomHarness } from '../tests/e2e/lib/rooms.ts';
@@ -48,11 +48,6 @@ const STALL_PROBE = `(() => {
 })()`;
 const STALL_READ = `(() => { const p = window.__stall; p.stop = true; return p.max; })()`;
 
-/** Waits in the page, without walking the log, until its newest line holds `text`. */
-const newestHolds = (text: string) => `new Promise((ok) => {
-  const t = () => (document.querySelector('.chat .log-lines')?.lastElementChild?.lastElementChild?.textContent ?? '').includes(${q(text)}) ? ok(true) : setTimeout(t, 50);
-  t();
-})`;
 const peopleShown = (n: number) => `new Promise((ok) => {
   const t = () => (document.querySelector('.room-head .badge.people')?.textContent ?? '').startsWith(${q(`${n} /`)}) ? ok(true) : setTimeout(t, 50);
   t();

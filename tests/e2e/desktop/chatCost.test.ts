@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { peerOpens, storeHistory, type Opened, type PeerPage } from '../lib/chatRoom.ts';
-import { windowReceiver, type Receiver } from '../lib/chatReceivers.ts';
+import { newestHolds, windowReceiver, type Receiver } from '../lib/chatReceivers.ts';
 import { DEV_PORT } from '../lib/paths.ts';
 import { startRoomHarness, type RoomHarness } from '../lib/rooms.ts';
 import { startDisplay, type Display } from '../lib/x11.ts';
@@ -17,12 +17,6 @@ const TURNS = 6;
 let h: RoomHarness;
 let display: Display;
 const cleanups: Array<() => Promise<unknown>> = [];
-
-/** Waits in the page, without walking the log, until its newest line holds `text`. */
-const newestHolds = (text: string) => `new Promise((ok) => {
-  const t = () => (document.querySelector('.chat .log-lines')?.lastElementChild?.lastElementChild?.textContent ?? '').includes(${JSON.stringify(text)}) ? ok(true) : setTimeout(t, 50);
-  t();
-})`;
 
 async function receiverOf(lines: number): Promise<{ opened: Opened; r: Receiver }> {
   const opened = await peerOpens(h, `Sender${lines}`);

@@ -1,5 +1,6 @@
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { processTree } from '../../../bench/lib/procs.ts';
 import { guestJoins } from './chatRoom.ts';
 import { connectToApp, reloadWith } from './cdp.ts';
 import { PATIENCE_MS } from './patience.ts';
@@ -26,32 +27,10 @@ export interface Receiver {
   debugPort?: number;
 }
 
-function childrenOf(): Map<number, number[]> {
-  const children = new Map<number, number[]>();
-  for (const d of readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(ppid, [...(children.get(ppid) ?? []), Number(d)]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return children;
-}
-
-function treeOf(root: number): number[] {
-  const children = childrenOf();
-  const out = [root];
-  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]!) ?? []));
-  return out;
-}
-
 /** CPU of the main threads (the thread whose id is the process's) of the renderers under `root`. */
 export function rendererMainMs(root: number): number {
   let ns = 0;
-  for (const pid of treeOf(root)) {
+  for (const pid of processTree(root)) {
     try {
       if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
       ns += Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]);
@@ -64,14 +43,21 @@ export function rendererMainMs(root: number): number {
 
 /** The Chromium processes that are direct children of this one. */
 function chromiumChildren(): Set<number> {
-  return new Set((childrenOf().get(process.pid) ?? []).filter((pid) => {
+  return new Set(processTree(process.pid).filter((pid) => {
     try {
-      return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('chromium');
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid && readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('chromium');
     } catch {
       return false;
     }
   }));
 }
+
+/** Script that waits in the page, without walking the log, until its newest line holds `text`. */
+export const newestHolds = (text: string) => `new Promise((ok) => {
+  const t = () => (document.querySelector('.chat .log-lines')?.lastElementChild?.lastElementChild?.textContent ?? '').includes(${JSON.stringify(text)}) ? ok(true) : setTimeout(t, 50);
+  t();
+})`;
 
 const toMetrics = (r: unknown) => Object.fromEntries((r as { metrics: Array<{ name: string; value: number }> }).metrics.map((m) => [m.name, m.value]));
 
