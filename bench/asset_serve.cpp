@@ -1,4 +1,4 @@
-// Serving the main script from the embedded table, side by side with a bare one-shot brotli
+// Serving the entry script (the one the page names) from the embedded table, side by side with a bare one-shot brotli
 // decode and a plain copy of the same bytes; then table lookups against a std::unordered_map.
 #include <brotli/decode.h>
 
@@ -111,11 +111,24 @@ int main() {
 
   const double mb = static_cast<double>(main_script->raw_size) / 1e6;
   const double per_lookup = 1e9 / static_cast<double>(paths.size());
-  std::printf("main script %s: raw %zu bytes, brotli %zu\n", path.c_str(), main_script->raw_size, main_script->size);
+  // What the entry names (its start chunk, imported at once) loads with it, before the first screen.
+  const std::string entry_text = table.get(path).value_or("");
+  const auto loads_with_entry = [&](const AssetEntry* e) {
+    const std::string_view name = e->path.substr(e->path.rfind('/') + 1);
+    return entry_text.find(name) != std::string::npos;
+  };
+  std::size_t start_raw = main_script->raw_size, start_stored = main_script->size;
+  for (const AssetEntry* e : later) {
+    if (!loads_with_entry(e)) continue;
+    start_raw += e->raw_size;
+    start_stored += e->size;
+  }
+  std::printf("entry script %s (the one the page names): raw %zu bytes, brotli %zu; with what loads with it, raw %zu, brotli %zu\n",
+              path.c_str(), main_script->raw_size, main_script->size, start_raw, start_stored);
   std::sort(later.begin(), later.end(), [](const AssetEntry* a, const AssetEntry* b) { return a->raw_size > b->raw_size; });
   for (const AssetEntry* e : later) {
-    std::printf("  loaded later %.*s: raw %zu bytes, brotli %zu\n", static_cast<int>(e->path.size()), e->path.data(),
-                e->raw_size, e->size);
+    std::printf("  %s %.*s: raw %zu bytes, brotli %zu\n", loads_with_entry(e) ? "loads with it" : "loaded later ",
+                static_cast<int>(e->path.size()), e->path.data(), e->raw_size, e->size);
   }
   std::printf("serve (lookup + 4 KiB block decode): %8.1f MB/s  %7.3f ms\n", mb / decode[0], decode[0] * 1e3);
   std::printf("one-shot BrotliDecoderDecompress:     %8.1f MB/s  %7.3f ms\n", mb / decode[1], decode[1] * 1e3);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Serving the main script from the embedded table vs a bare brotli decode and a memcpy; table
+# Serving the entry script from the embedded table vs a bare brotli decode and a memcpy; table
 # lookups vs std::unordered_map. Expects scripts/build to have configured build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."

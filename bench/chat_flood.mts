@@ -1,94 +1,37 @@
-// What one peer's chat costs a receiver as its log grows: the built interface in Chromium (a guest
-// who joined by the code) receives lines that a peer (the room controller's test page) sends at a
-// steady pace, into a log of 0, 500 and 2,000 lines (the stored history the receiver loads on its
-// join). For each log it prints the CPU per received line of the receiver page's main thread (less
-// what the same screen spends there idle over the same time), the longest main-thread stall seen
-// while the lines came in (and, from a trace, the longest task and the most CPU one task took: on
-// a busy machine a stall is mostly the thread waiting for a core), and each as a ratio to the
-// empty log. The rest of the receiver's browser
-// (audio, the connection, the compositor) is left out: it does not follow the log and its noise
-// would drown the lines' cost.
-import { readdirSync, readFileSync } from 'node:fs';
+// What room events cost a receiver's page as its chat log grows, in the desktop window and in
+// Chromium in the same run: a guest of the built interface (joined by the code through the screens)
+// in a room whose stored history holds 0, 500 or 2,000 lines receives, from peers that are the room
+// controller's test page, chat lines at a typist's pace, people joining and leaving, and state
+// packets. For each it prints the CPU per event of the receiver page's main thread (less what the
+// same screen spends there idle over the same time), the engine's layout per event, the longest
+// time the page did not get to run a short timer, and each as a ratio to the empty log; then the
+// ratios of both engines side by side. The rest of each engine (audio, the connection, the
+// compositor) is left out: it does not follow the log and its noise would drown the events' cost.
 import { loadavg } from 'node:os';
 import { createStaticServer } from '../devserver/src/staticFiles.ts';
-import { guestJoins, peerOpens, storeHistory, type PeerPage } from '../tests/e2e/lib/chatRoom.ts';
-import { WAIT } from '../tests/e2e/lib/journey.ts';
+import { peerOpens, storeHistory, type Opened, type PeerPage } from '../tests/e2e/lib/chatRoom.ts';
+import { chromiumReceiver, newestHolds, windowReceiver, type Engine, type Receiver } from '../tests/e2e/lib/chatReceivers.ts';
 import { listen } from '../tests/e2e/lib/listen.ts';
 import { DEV_PORT, WEB_DIST } from '../tests/e2e/lib/paths.ts';
-import { startRoomHarness } from '../tests/e2e/lib/rooms.ts';
-import { processTree } from './lib/procs.ts';
+import { roomToken, startRoomHarness, type RoomHarness } from '../tests/e2e/lib/rooms.ts';
+import { startDisplay } from '../tests/e2e/lib/x11.ts';
 
 const LOGS = [0, 500, 2_000];
+const ENGINES: Engine[] = ['window', 'chromium'];
 /** Lines received per log, one every PACE_MS: a quick typist's pace, well inside what a sender may do. */
 const LINES = Number(process.env.CHAT_FLOOD_LINES ?? 60);
 const PACE_MS = 200;
-/** How long the idle screen is measured before each run, at least the run's own length. */
+/** Join and leave cycles of one visitor, and state packets of one member, per log. */
+const CYCLES = Number(process.env.CHAT_FLOOD_CYCLES ?? 8);
+const STATES = Number(process.env.CHAT_FLOOD_STATES ?? 100);
+const STATE_PACE_MS = 50;
+/** How long the idle screen is measured before the events, at least one run's length. */
 const IDLE_MS = LINES * PACE_MS;
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+const q = JSON.stringify;
 
-/** Nanoseconds on the CPU of each thread of each process ("pid/tid" keys). */
-function threadNs(pids: readonly number[]): Map<string, number> {
-  const out = new Map<string, number>();
-  for (const pid of pids) {
-    let tids: string[];
-    try {
-      tids = readdirSync(`/proc/${pid}/task`);
-    } catch {
-      continue;
-    }
-    for (const tid of tids) {
-      try {
-        out.set(`${pid}/${tid}`, Number(readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'utf8').split(' ')[0]));
-      } catch {
-        // gone meanwhile
-      }
-    }
-  }
-  return out;
-}
-
-const isRenderer = (pid: number) => {
-  try {
-    return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-  } catch {
-    return false;
-  }
-};
-
-/** CPU of the main threads of a browser's renderers from one reading to the next. */
-function cpuMeter(root: number) {
-  const read = () => {
-    let main = 0;
-    for (const [key, ns] of threadNs(processTree(root))) {
-      const [pid, tid] = key.split('/');
-      if (pid === tid && isRenderer(Number(pid))) main += ns;
-    }
-    return { main, at: performance.now() };
-  };
-  let start = read();
-  return {
-    reset: () => void (start = read()),
-    /** Milliseconds of CPU since the reset, and the wall time. */
-    read: () => {
-      const now = read();
-      return { mainMs: (now.main - start.main) / 1e6, wallMs: now.at - start.at };
-    },
-  };
-}
-
-/** The Chromium children of this process. */
-function chromiums(): Set<number> {
-  const out = new Set<number>();
-  for (const d of readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = readFileSync(`/proc/${d}/stat`, 'utf8');
-      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === process.pid && readFileSync(`/proc/${d}/cmdline`, 'utf8').includes('chromium')) out.add(Number(d));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return out;
-}
+type Kind = 'line' | 'join or leave' | 'state packet';
+interface Row { engine: Engine; log: number; kind: Kind; cpuMs: number; layoutMs: number; stallMs: number; idleShare: number }
 
 // The longest time the page's main thread did not get to run a short timer, from installation on.
 const STALL_PROBE = `(() => {
@@ -101,124 +44,128 @@ const STALL_PROBE = `(() => {
   };
   setTimeout(tick, 10);
   window.__stall = probe;
+  return true;
 })()`;
+const STALL_READ = `(() => { const p = window.__stall; p.stop = true; return p.max; })()`;
 
-type TraceEvent = { name: string; ph: string; pid: number; tid: number; dur?: number; tdur?: number; args?: { name?: string } };
+const peopleShown = (n: number) => `new Promise((ok) => {
+  const t = () => (document.querySelector('.room-head .badge.people')?.textContent ?? '').startsWith(${q(`${n} /`)}) ? ok(true) : setTimeout(t, 50);
+  t();
+})`;
 
-/** The longest task of the renderers' main threads: its wall time and its time on the CPU. */
-function longestTask(events: readonly TraceEvent[]): { wallMs: number; cpuMs: number } {
-  const mains = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}/${e.tid}`));
-  let wall = 0;
-  let cpu = 0;
-  for (const e of events) {
-    if (e.name !== 'RunTask' || e.ph !== 'X' || !mains.has(`${e.pid}/${e.tid}`)) continue;
-    wall = Math.max(wall, (e.dur ?? 0) / 1_000);
-    cpu = Math.max(cpu, (e.tdur ?? 0) / 1_000);
-  }
-  return { wallMs: wall, cpuMs: cpu };
+const send = (peer: Opened['peer'], text: string) => peer.evaluate((t) => (window as unknown as PeerPage).room.call('sendChat', t), text);
+
+/** Runs `events` on the receiver and gives what each cost it, less its idle screen. */
+async function measure(r: Receiver, idleShare: number, count: number, events: () => Promise<void>): Promise<Omit<Row, 'engine' | 'log' | 'kind'>> {
+  await r.evaluate(STALL_PROBE);
+  const m0 = await r.metrics();
+  const c0 = r.mainCpuMs();
+  const t0 = performance.now();
+  await events();
+  const cpu = r.mainCpuMs() - c0;
+  const wall = performance.now() - t0;
+  const m1 = await r.metrics();
+  return {
+    cpuMs: (cpu - idleShare * wall) / count,
+    layoutMs: ((m1.LayoutDuration! - m0.LayoutDuration!) * 1_000) / count,
+    stallMs: await r.evaluate<number>(STALL_READ),
+    idleShare,
+  };
 }
 
-interface Run {
-  log: number;
-  /** The longest task while the lines came: its wall time, and the longest time one task spent on the CPU. */
-  taskMs: number;
-  taskCpuMs: number;
-  mainMs: number;
-  stallMs: number;
-  idleShare: number;
-  /** Of the main thread's tasks while the lines came, per line: script, style and layout (idle work in them too). */
-  scriptMs: number;
-  styleMs: number;
-  layoutMs: number;
+async function runLog(h: RoomHarness, engine: Engine, log: number, join: (code: string) => Promise<Receiver>): Promise<Row[]> {
+  const opened = await peerOpens(h, 'Sender');
+  await storeHistory(h, opened, Array.from({ length: log }, (_, i) => `earlier line ${i}: the quick brown fox jumps over the lazy dog`), 'Sender');
+  const visitor = await h.page('visitor');
+  const member = await h.page('member');
+  const r = await join(opened.code);
+  const rows: Row[] = [];
+  try {
+    await r.evaluate(`new Promise((ok) => { const t = () => document.querySelectorAll('.chat .log .msg').length >= ${log} ? ok(true) : setTimeout(t, 500); t(); })`);
+    await r.evaluate(peopleShown(2));
+    const c0 = r.mainCpuMs();
+    const t0 = performance.now();
+    await sleep(IDLE_MS);
+    const idleShare = (r.mainCpuMs() - c0) / (performance.now() - t0);
+    const row = (kind: Kind, m: Omit<Row, 'engine' | 'log' | 'kind'>) => rows.push({ engine, log, kind, ...m });
+
+    row('line', await measure(r, idleShare, LINES, async () => {
+      for (let i = 0; i < LINES; i++) {
+        const next = performance.now() + PACE_MS;
+        await send(opened.peer, `line ${i} of the flood`);
+        await sleep(Math.max(0, next - performance.now()));
+      }
+      await r.evaluate(newestHolds(`line ${LINES - 1} of the flood`));
+    }));
+
+    row('join or leave', await measure(r, idleShare, 2 * CYCLES, async () => {
+      for (let i = 0; i < CYCLES; i++) {
+        const joined = await visitor.evaluate(([code, n]) => (window as unknown as PeerPage).room.join({ invite: code, name: n, micOn: false, noise: false }), [opened.code, `Visitor ${i}`] as const);
+        if (!joined) throw new Error('the visitor could not join');
+        await visitor.evaluate(() => (window as unknown as PeerPage).room.leave());
+      }
+      await r.evaluate(newestHolds(`Visitor ${CYCLES - 1}`));
+      await r.evaluate(peopleShown(2));
+    }));
+
+    const token = await roomToken(opened.room, 'c-bench-member', { name: 'member' });
+    await member.evaluate(([url, t, s]) => (window as unknown as { room: { intruder: { join(u: string, t: string, s: string): Promise<void> } } }).room.intruder.join(url!, t!, s!), [h.url, token, opened.secret] as const);
+    await r.evaluate(peopleShown(3));
+    row('state packet', await measure(r, idleShare, STATES, async () => {
+      await member.evaluate(([n, pace]) => (async () => {
+        const intruder = (window as unknown as { room: { intruder: { sendState(micOn: boolean, rtt: number): Promise<void> } } }).room.intruder;
+        for (let i = 0; i < n!; i++) {
+          await intruder.sendState(i % 2 === 0, 20 + (i % 7));
+          await new Promise((ok) => setTimeout(ok, pace));
+        }
+      })(), [STATES, STATE_PACE_MS] as const);
+      // The packets went on the same reliable channel before this line of the room's own sender.
+      await send(opened.peer, 'the state packets were sent');
+      await r.evaluate(newestHolds('the state packets were sent'));
+    }));
+  } finally {
+    await r.dispose();
+    for (const page of [opened.peer, visitor, member]) {
+      await page.evaluate(() => (window as unknown as PeerPage).room.leave()).catch(() => {});
+      await page.close();
+    }
+  }
+  return rows;
 }
 
 const h = await startRoomHarness({ port: DEV_PORT, page: 'tests/e2e/browser/pages/roomController', ready: 'room' });
+const display = await startDisplay();
 const web = createStaticServer(WEB_DIST);
-const webOrigin = `http://127.0.0.1:${await listen(web)}/`;
 const load = loadavg()[0]!;
-const runs: Run[] = [];
+const rows: Row[] = [];
 try {
-  for (const log of LOGS) {
-    const opened = await peerOpens(h, 'Sender');
-    const sender = opened.peer;
-    await storeHistory(h, opened, Array.from({ length: log }, (_, i) => `earlier line ${i}: the quick brown fox jumps over the lazy dog`), 'Sender');
-
-    const before = chromiums();
-    const { browser, page } = await guestJoins(webOrigin, opened.code, 'Receiver');
-    const root = [...chromiums()].find((p) => !before.has(p));
-    try {
-      if (root === undefined) throw new Error('the receiver browser was not found');
-      await page.waitForFunction((n) => document.querySelectorAll('.chat .log .msg').length >= n, log, { ...WAIT, polling: 500 });
-
-      const cdp = await browser.newCDPSession(page);
-      await cdp.send('Performance.enable');
-      const metrics = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-      const meter = cpuMeter(root);
-      await new Promise((r) => setTimeout(r, IDLE_MS));
-      const idle = meter.read();
-
-      await page.evaluate(STALL_PROBE);
-      // The page's tasks, to tell a task's time on the CPU from the time the machine kept the thread waiting.
-      const traced: TraceEvent[] = [];
-      cdp.on('Tracing.dataCollected', (d) => traced.push(...(d.value as unknown as TraceEvent[])));
-      const traceDone = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
-      await cdp.send('Tracing.start', { categories: 'disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
-      const startMetrics = await metrics();
-      meter.reset();
-      const last = `line ${LINES - 1} of the flood`;
-      const sending = sender.evaluate(([n, pace]) => (async () => {
-        const room = (window as unknown as PeerPage).room;
-        for (let i = 0; i < n!; i++) {
-          const next = performance.now() + pace!;
-          await room.call('sendChat', `line ${i} of the flood`);
-          await new Promise((r) => setTimeout(r, Math.max(0, next - performance.now())));
-        }
-      })(), [LINES, PACE_MS] as const);
-      await page.waitForFunction((text) => Array.from(document.querySelectorAll('.chat .log .msg')).at(-1)?.textContent?.includes(text) ?? false, last, { timeout: 600_000, polling: 250 });
-      await sending;
-      const busy = meter.read();
-      const bottom = await page.evaluate(() => {
-        const log = document.querySelector('.chat .log')!;
-        return Math.round(log.scrollHeight - log.scrollTop - log.clientHeight);
-      });
-      if (bottom > 2) console.log(`log of ${log}: the log ended ${bottom} px above its bottom`);
-      const endMetrics = await metrics();
-      await cdp.send('Tracing.end');
-      await traceDone;
-      const task = longestTask(traced);
-      const spent = (name: string) => ((endMetrics[name]! - startMetrics[name]!) * 1_000) / LINES;
-      const stallMs = await page.evaluate(() => {
-        const probe = (window as unknown as { __stall: { max: number; stop: boolean } }).__stall;
-        probe.stop = true;
-        return probe.max;
-      });
-      // What the screen spends anyway over the run's time is not the lines' cost.
-      const idleShare = idle.mainMs / idle.wallMs;
-      runs.push({
-        log, mainMs: (busy.mainMs - idleShare * busy.wallMs) / LINES, stallMs, idleShare, taskMs: task.wallMs, taskCpuMs: task.cpuMs,
-        scriptMs: spent('ScriptDuration'), styleMs: spent('RecalcStyleDuration'), layoutMs: spent('LayoutDuration'),
-      });
-    } finally {
-      await browser.dispose();
-      await sender.evaluate(() => (window as unknown as PeerPage).room.leave()).catch(() => {});
-      await sender.close();
-    }
-  }
+  const webOrigin = `http://127.0.0.1:${await listen(web)}/`;
+  const joins: Record<Engine, (code: string) => Promise<Receiver>> = {
+    window: (code) => windowReceiver(display, code, 'Receiver'),
+    chromium: (code) => chromiumReceiver(webOrigin, code, 'Receiver'),
+  };
+  for (const log of LOGS) for (const engine of ENGINES) rows.push(...(await runLog(h, engine, log, joins[engine])));
 } finally {
   web.closeAllConnections();
   web.close();
   await h.stop();
+  await display.stop();
 }
 
-const base = runs[0]!;
 const ratio = (a: number, b: number) => `${(a / b).toFixed(2)}x`;
-console.log(`${LINES} lines received per log, one every ${PACE_MS} ms, from one peer; load average ${load.toFixed(1)} at the start`);
-console.log('CPU: the receiver page\'s main thread per line, less its idle screen over the same time; stall: the longest that thread was held');
-for (const r of runs) {
+const find = (engine: Engine, log: number, kind: Kind) => rows.find((r) => r.engine === engine && r.log === log && r.kind === kind)!;
+console.log(`per log: ${LINES} lines one every ${PACE_MS} ms, ${CYCLES} join and leave cycles, ${STATES} state packets one every ${STATE_PACE_MS} ms; load average ${load.toFixed(1)} at the start`);
+console.log("CPU: the receiver page's main thread per event, less its idle screen over the same time; layout: the engine's own; stall: the longest that thread was held");
+for (const r of rows) {
+  const base = find(r.engine, 0, r.kind);
   console.log(
-    `log of ${String(r.log).padStart(5)} lines: CPU per line ${r.mainMs.toFixed(2)} ms, longest stall ${r.stallMs.toFixed(0)} ms ` +
-    `(longest task ${r.taskMs.toFixed(0)} ms; the most CPU one task took ${r.taskCpuMs.toFixed(1)} ms) ` +
-    `(idle screen ${(r.idleShare * 100).toFixed(1)} % of a core; per line script ${r.scriptMs.toFixed(1)}, style ${r.styleMs.toFixed(1)}, layout ${r.layoutMs.toFixed(1)} ms); ` +
-    `to the empty log: CPU ${ratio(r.mainMs, base.mainMs)}, stall ${ratio(r.stallMs, base.stallMs)}, task on the CPU ${ratio(r.taskCpuMs, base.taskCpuMs)}`,
+    `${r.engine.padEnd(8)} log of ${String(r.log).padStart(5)} lines, per ${r.kind}: CPU ${r.cpuMs.toFixed(2)} ms, layout ${r.layoutMs.toFixed(2)} ms, ` +
+    `longest stall ${r.stallMs.toFixed(0)} ms (idle screen ${(r.idleShare * 100).toFixed(1)} % of a core); to the empty log: CPU ${ratio(r.cpuMs, base.cpuMs)}, layout ${ratio(r.layoutMs, base.layoutMs)}`,
   );
+}
+for (const kind of ['line', 'join or leave', 'state packet'] as const) {
+  for (const log of LOGS.slice(1)) {
+    const side = ENGINES.map((e) => `${e} ${ratio(find(e, log, kind).cpuMs, find(e, 0, kind).cpuMs)}`).join(', ');
+    console.log(`CPU per ${kind} at ${log} lines to the empty log: ${side}; window / Chromium at ${log} lines ${ratio(find('window', log, kind).cpuMs, find('chromium', log, kind).cpuMs)}`);
+  }
 }

@@ -1,6 +1,6 @@
-// A full room in the desktop window beside a Chromium peer in the same room: both run the built
-// interface, guests in an encrypted room, every microphone speaking (a recorded programme of speech
-// and pauses). The CPU of both process trees is sampled over the same 30 s, once with two people
+// A full room in the desktop window beside a Chromium peer (a window on the same display, at the
+// same priority) in the same room: both run the built interface, guests in an encrypted room,
+// every microphone speaking (a recorded programme of speech and pauses). The CPU of both process trees is sampled over the same 30 s, once with two people
 // and once with six (four more in another Chromium), by process kind and by thread. The window's
 // page counts what React renders meanwhile, so the member list's cost per level change shows.
 // Before the room, the same run takes the start figures: first paint, memory shown, script sizes.
@@ -132,7 +132,8 @@ try {
   const [painted, windowPageMs] = await evaluateAcrossNavigation<[number, number]>(win, FIRST_PAINT);
 
   // The Chromium peer, on the same first screen.
-  const peerContext = await launchBrowser([mic], [], 'en-US');
+  // A shown window on the same display, at the window's priority: like for like.
+  const peerContext = await launchBrowser([mic], [], 'en-US', display);
   cleanups.push(() => peerContext.dispose());
   const [peerPid] = chromiumChildren();
   if (peerPid === undefined) throw new Error('no Chromium child found');
@@ -222,16 +223,17 @@ function mainScript(entry: string): string {
 }
 
 console.log(`${SAMPLE_MS / 1000} s per row, both trees sampled over the same interval; load average ${load.toFixed(1)} at the start (${cpus().length} cores)`);
-console.log(`start: first paint, window ${start!.windowPaintMs.toFixed(0)} ms from start (${start!.windowPageMs.toFixed(0)} ms after navigation), ` +
-  `Chromium peer ${start!.peerPageMs.toFixed(0)} ms after navigation; shown, distinct pages window ${start!.window.distinctMiB.toFixed(0)} MiB, ` +
+console.log(`start: first paint after navigation, window ${start!.windowPageMs.toFixed(0)} ms, Chromium peer ${start!.peerPageMs.toFixed(0)} ms ` +
+  `(${(start!.windowPageMs / start!.peerPageMs).toFixed(2)}x; the window ${start!.windowPaintMs.toFixed(0)} ms from its start, bench/shell_start times both from their start); shown, distinct pages window ${start!.window.distinctMiB.toFixed(0)} MiB, ` +
   `Chromium peer ${start!.peer.distinctMiB.toFixed(0)} MiB (${(start!.window.distinctMiB / start!.peer.distinctMiB).toFixed(2)}x); ` +
-  `main script ${script ? mainScript(script) : 'not found'}, room chunk ${roomChunk ? `${bytes(`assets/${roomChunk}`)} bytes` : 'not found'}`);
+  `start scripts ${script ? mainScript(script) : 'not found'}, room chunk ${roomChunk ? `${bytes(`assets/${roomChunk}`)} bytes` : 'not found'}`);
 for (const s of samples) {
   console.log(`${s.people} people: window ${pct(s.window.cores)} (${kinds(s.window)})`);
   console.log(`${' '.repeat(String(s.people).length)}          Chromium peer ${pct(s.peer.cores)} (${kinds(s.peer)})`);
-  const peerKinds = new Map(s.peer.kinds);
-  const byKind = s.window.kinds.filter(([k]) => peerKinds.has(k)).map(([k, v]) => `${k} ${(v / peerKinds.get(k)!).toFixed(2)}x`).join(', ');
-  console.log(`  CPU window / Chromium peer, ${s.people} people: ${(s.window.cores / s.peer.cores).toFixed(2)}x (by process kind: ${byKind})`);
+  // Only the renderers do the same work in both: the window's engine draws and networks in its
+  // browser process, Chromium in processes of their own.
+  const renderers = (t: TreeCpu) => t.kinds.find(([k]) => k === 'renderer')?.[1] ?? 0;
+  console.log(`  CPU window / Chromium peer, ${s.people} people: ${(s.window.cores / s.peer.cores).toFixed(2)}x (renderers ${(renderers(s.window) / renderers(s.peer)).toFixed(2)}x)`);
   console.log(`  busiest threads, window: ${busiest(s.window)}`);
   console.log(`  busiest threads, peer:   ${busiest(s.peer)}`);
 }

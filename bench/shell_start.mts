@@ -1,6 +1,7 @@
 // Start to first contentful paint, and memory after load: the desktop program (software scene
-// graph, its default, and the GPU one) side by side with Debian's Chromium loading the same built
-// interface headless. Several rounds, alternating, so machine noise falls on all three.
+// graph, its default, and the GPU one) side by side with Debian's Chromium showing the same built
+// interface as an app window on the same display, at the same priority. Both are timed from the
+// program's start. Several rounds, alternating, so machine noise falls on all three.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -8,6 +9,7 @@ import { connectToApp, connectToPage, evaluateAcrossNavigation } from '../tests/
 import { startDevserver } from '../tests/e2e/lib/devserver.ts';
 import { SHELL_BINARY } from '../tests/e2e/lib/paths.ts';
 import { startProcess } from '../tests/e2e/lib/process.ts';
+import { withoutPriorityRaise } from '../tests/e2e/lib/priority.ts';
 import { freePort } from '../tests/e2e/lib/shell.ts';
 import { startDisplay } from '../tests/e2e/lib/x11.ts';
 import { median, memoryOf, processTree, type Memory } from './lib/procs.ts';
@@ -30,13 +32,15 @@ async function measure(start: Starter, app: boolean): Promise<{ ms: number; page
   const port = await freePort();
   const t0 = Date.now();
   const proc = await start(port);
-  const page = app ? await connectToApp(port) : await connectToPage(port, 20_000, 'http://');
-  const [painted, pageMs] = await evaluateAcrossNavigation<[number, number]>(page, FIRST_PAINT);
-  page.close();
-  await new Promise((r) => setTimeout(r, SETTLE_MS));
-  const memory = memoryOf(processTree(proc.pid));
-  await proc.stop();
-  return { ms: painted - t0, pageMs, memory };
+  try {
+    const page = app ? await connectToApp(port) : await connectToPage(port, 'http://');
+    const [painted, pageMs] = await evaluateAcrossNavigation<[number, number]>(page, FIRST_PAINT);
+    page.close();
+    await new Promise((r) => setTimeout(r, SETTLE_MS));
+    return { ms: painted - t0, pageMs, memory: memoryOf(processTree(proc.pid)) };
+  } finally {
+    await proc.stop();
+  }
 }
 
 const display = await startDisplay();
@@ -50,11 +54,12 @@ const shellWith = (env: NodeJS.ProcessEnv, binary = SHELL_BINARY): Starter => as
 const chromium: Starter = async (port) => {
   const profile = mkdtempSync(join(tmpdir(), 'parlune-bench-'));
   profiles.push(profile);
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, `--remote-debugging-port=${port}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  // Its own process group, so its helper processes end with it.
-  const p = await startProcess('/usr/bin/chromium', [...args, dev.web], null, { detached: true });
+  // Its own process group, so its helper processes end with it; started as the window is, without
+  // the right to raise its threads' priorities.
+  const p = await startProcess(...withoutPriorityRaise('/usr/bin/chromium', [...args, `--app=${dev.web}`]), null, { detached: true, env: { ...process.env, ...display.env } });
   return {
     pid: p.child.pid!,
     stop: async () => {
@@ -67,7 +72,7 @@ const baseline = process.env.PARLUNE_BENCH_BASELINE;
 const runs = [
   { name: 'shell (software scene graph)', start: shellWith({}), app: true },
   { name: 'shell (PARLUNE_GPU=1)       ', start: shellWith({ PARLUNE_GPU: '1' }), app: true },
-  { name: 'chromium --headless         ', start: chromium, app: false },
+  { name: 'chromium --app              ', start: chromium, app: false },
   // Another build of the program, for a before/after comparison in the same rounds.
   ...(baseline ? [{ name: 'shell, PARLUNE_BENCH_BASELINE', start: shellWith({}, baseline), app: true }] : []),
 ].map((r) => ({ ...r, ms: [] as number[], pageMs: [] as number[], memory: [] as Memory[] }));

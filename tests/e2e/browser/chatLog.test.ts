@@ -66,6 +66,30 @@ describe('the room chat of the interface in Chromium', () => {
     await drawnAt(page, 'top', 'stored line 0.');
   });
 
+  it('stays at its bottom when the window is resized, and where the reader scrolled to once they scrolled up', async () => {
+    const opened = await peerOpens(h, 'Peer');
+    await storeHistory(h, opened, Array.from({ length: 300 }, (_, i) => `stored line ${i}.`));
+    const { browser, page } = await guestJoins(webOrigin, opened.code, 'Reader', { width: 1920, height: 1080 });
+    browsers.push(browser);
+    await drawnAt(page, 'bottom', 'stored line 299.');
+    for (const size of [{ width: 1280, height: 820 }, { width: 960, height: 640 }, { width: 1920, height: 1080 }, { width: 960, height: 640 }]) {
+      await page.setViewportSize(size);
+      await drawnAt(page, 'bottom', 'stored line 299.');
+    }
+
+    // Scrolled up to read, the reader keeps their line through a resize.
+    await page.evaluate(() => void (document.querySelector('.chat .log')!.scrollTop = 0));
+    await drawnAt(page, 'top', 'stored line 0.');
+    await page.setViewportSize({ width: 1280, height: 820 });
+    // Two frames after the page took its new size: the log has heard of its own by then.
+    await page.waitForFunction(() => innerHeight === 820, null, WAIT);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await drawnAt(page, 'top', 'stored line 0.');
+    // A new line brings the log down to its bottom again.
+    await send(opened.peer, 'live line after the resize.');
+    await drawnAt(page, 'bottom', 'live line after the resize.');
+  });
+
   it('keeps each line of a peer in its order and inside the log, whatever the peer writes or is named', async () => {
     const opened = await peerOpens(h, 'Peer');
     h.dev.rooms.get(opened.room)!.motd = 'M'.repeat(10_600);

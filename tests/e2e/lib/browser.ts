@@ -20,10 +20,10 @@ const FLAGS = [
 ];
 
 /** A folder holding the launcher of Debian's Chromium, and the flags to start it with. */
-function prepare(extraFlags: string[], omit: string[]) {
+function prepare(extraFlags: string[], omit: string[], yieldToOthers = true) {
   const folder = mkdtempSync(join(tmpdir(), 'parlune-chromium-'));
   const launcher = join(folder, 'chromium');
-  writeFileSync(launcher, browserLauncherScript(process.env.CHROMIUM_PATH ?? '/usr/bin/chromium'));
+  writeFileSync(launcher, browserLauncherScript(process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', yieldToOthers));
   chmodSync(launcher, 0o755);
   const flags = [...FLAGS.filter((f) => !omit.includes(f)), ...extraFlags];
   const args = process.getuid?.() === 0 ? [...flags, '--no-sandbox'] : flags;
@@ -33,11 +33,23 @@ function prepare(extraFlags: string[], omit: string[]) {
 
 /**
  * Debian's Chromium in a fresh profile, with any further flags and without those of `omit`, in the
- * locale given (the system's otherwise); the caller closes it.
+ * locale given (the system's otherwise); the caller closes it. Headless, yielding to other work,
+ * unless `shown` puts it on a display: then it is a window there, at the priority the desktop
+ * program runs at, to be measured beside it.
  */
-export async function launchBrowser(extraFlags: string[] = [], omit: string[] = [], locale?: string): Promise<BrowserContext & { dispose: () => Promise<void> }> {
-  const { folder, options } = prepare(extraFlags, omit);
-  const context = await chromium.launchPersistentContext(folder, { ...options, ...(locale ? { locale } : {}) });
+export async function launchBrowser(
+  extraFlags: string[] = [],
+  omit: string[] = [],
+  locale?: string,
+  shown?: { env: NodeJS.ProcessEnv },
+): Promise<BrowserContext & { dispose: () => Promise<void> }> {
+  const { folder, options } = prepare(extraFlags, omit, !shown);
+  const context = await chromium.launchPersistentContext(folder, {
+    ...options,
+    headless: !shown,
+    ...(shown ? { env: { ...process.env, ...shown.env }, viewport: null } : {}),
+    ...(locale ? { locale } : {}),
+  });
   return Object.assign(context, {
     dispose: async () => {
       await context.close();

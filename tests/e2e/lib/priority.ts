@@ -17,12 +17,13 @@ export function withoutPriorityRaise(cmd: string, args: string[]): [string, stri
 /**
  * A launcher script for a browser that starts in a session of its own, as Playwright starts them.
  * The kernel shares the cores between sessions before it looks at any thread's priority, so the
- * browser's session also yields to the tests' (and to other work) when the cores are contended.
+ * browser's session also yields to the tests' (and to other work) when the cores are contended,
+ * unless `yieldToOthers` is false (a browser measured beside the desktop program, which does not).
  */
-export function browserLauncherScript(cmd: string): string {
+export function browserLauncherScript(cmd: string, yieldToOthers = true): string {
   const [program, args] = withoutPriorityRaise(cmd, []);
   const quoted = [program, ...args].map((a) => `'${a.replaceAll("'", "'\\''")}'`).join(' ');
-  return `#!/bin/sh\necho 5 > /proc/self/autogroup 2>/dev/null\nexec ${quoted} "$@"\n`;
+  return `#!/bin/sh\n${yieldToOthers ? 'echo 5 > /proc/self/autogroup 2>/dev/null\n' : ''}exec ${quoted} "$@"\n`;
 }
 
 /**

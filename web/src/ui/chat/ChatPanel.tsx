@@ -36,8 +36,6 @@ interface LogLinesProps {
 
 type PartProps = Omit<LogLinesProps, 'messages'> & { lines: readonly ChatMessage[] };
 
-const sameLines = (a: readonly ChatMessage[], b: readonly ChatMessage[]) => a.length === b.length && a.every((m, i) => m === b[i]);
-
 /**
  * A part of the log. The page lays out and paints only the parts in view (and the last one, where
  * lines come), so a long log costs a new line no more than a short one.
@@ -52,7 +50,8 @@ const LogPartView = memo(
       </div>
     );
   },
-  (a, b) => a.onToast === b.onToast && a.onOpen === b.onOpen && a.onLoad === b.onLoad && sameLines(a.lines, b.lines),
+  // The parts hand back the same array while a part's lines stay the same.
+  (a, b) => a.onToast === b.onToast && a.onOpen === b.onOpen && a.onLoad === b.onLoad && a.lines === b.lines,
 );
 
 /** The lines of the log; the room screen draws itself for every level and statistic, this only for new messages. */
@@ -80,41 +79,63 @@ export function ChatPanel({ room, onToast }: ChatPanelProps) {
   const { messages, sendChat, sendFile, loadFile } = room;
   const blocked = room.peers.find((p) => p.isLocal)?.canChat === false;
 
-  // A picture gets its height only once it has loaded, after the log went to its bottom: a reader
-  // who was at the bottom stays there; one who scrolled up to read stays where they are. Only the
-  // reader's own scrolling counts: the log's own move reaches the scroll listener a frame later,
-  // when a picture may already have made the log taller.
+  // The log keeps to its bottom whenever its lines or its own size change (a new line, a picture
+  // that loaded, a resized window), unless the reader scrolled up; a change of the messages brings
+  // it back down. It moves once its lines are laid out for the frame, never forcing a layout of its
+  // own for each change. Only the reader's own scrolling counts: the log's own move reaches the
+  // scroll listener a frame later, when its lines may already have grown; and a move that comes
+  // with a change of the log's size or of its lines' (a resized or zoomed window, parts taking
+  // their heights as they come into view) is the engine's.
+  const lines = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const ownScroll = useRef<number | null>(null);
+  const frame = useRef<number | null>(null);
+  const seen = useRef({ height: 0, lines: 0 });
+  /** Whether the log's height or its lines' changed since last seen. */
+  const resizedSince = (el: HTMLElement) => {
+    const now = { height: el.clientHeight, lines: el.scrollHeight };
+    const changed = now.height !== seen.current.height || now.lines !== seen.current.lines;
+    seen.current = now;
+    return changed;
+  };
   const toBottom = useCallback(() => {
     const el = log.current;
-    if (!el) return;
+    if (!el || !atBottom.current) return;
     el.scrollTop = el.scrollHeight;
     ownScroll.current = el.scrollTop;
-    atBottom.current = true;
   }, []);
 
   useEffect(() => {
-    toBottom();
+    atBottom.current = true;
+    frame.current ??= requestAnimationFrame(() => {
+      frame.current = null;
+      toBottom();
+    });
   }, [messages, toBottom]);
 
   useEffect(() => {
     const el = log.current;
-    if (!el) return;
+    const content = lines.current;
+    if (!el || !content) return;
     const onScroll = () => {
       if (ownScroll.current !== null && Math.abs(el.scrollTop - ownScroll.current) < 1) return;
+      if (resizedSince(el)) return;
       ownScroll.current = null;
       atBottom.current = el.scrollHeight - el.scrollTop - el.clientHeight <= BOTTOM_SLACK;
     };
-    const onLoad = (e: Event) => {
-      if (e.target instanceof HTMLImageElement && atBottom.current) toBottom();
-    };
     el.addEventListener('scroll', onScroll);
-    // A picture's load does not bubble; the log hears it on the way down.
-    el.addEventListener('load', onLoad, true);
+    // Told after the page laid out, when the log's height is known without asking for it.
+    const resized = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => {
+      resizedSince(el);
+      toBottom();
+    });
+    resized?.observe(el);
+    resized?.observe(content);
     return () => {
       el.removeEventListener('scroll', onScroll);
-      el.removeEventListener('load', onLoad, true);
+      resized?.disconnect();
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+      frame.current = null;
     };
   }, [toBottom]);
 
@@ -191,7 +212,9 @@ export function ChatPanel({ room, onToast }: ChatPanelProps) {
         ) : null}
       </h3>
       <div className="log" ref={log}>
-        <LogLines messages={messages} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
+        <div className="log-lines" ref={lines}>
+          <LogLines messages={messages} onToast={onToast} onOpen={setLightbox} onLoad={onLoad} />
+        </div>
       </div>
       {drag ? <div className="dropzone">{t.dropHere}</div> : null}
       <form onSubmit={submit}>

@@ -1,9 +1,11 @@
 // A bare LiveKit participant in the controller's room that sends what a broken or foreign client
-// would: frames under another room's key, cut-short frames and malformed messages.
+// would: frames under another room's key, cut-short frames and malformed messages; and as many
+// state packets as a test asks for.
 import { Room } from 'livekit-client';
 import { deriveChatKey } from '../../../../../web/src/crypto/chatKey';
 import { sealFileFrame } from '../../../../../web/src/crypto/fileFrame';
 import { encodeJson, sealJson } from '../../../../../web/src/crypto/seal';
+import { encodeState } from '../../../../../web/src/room/peers/stateBroadcast';
 
 export type Forgery = 'otherKey' | 'truncated' | 'malformed' | 'plain';
 
@@ -48,6 +50,10 @@ export function createIntruder() {
     async sendFile(kind: Forgery) {
       const frame = await framePayload(kind);
       await joined().room.localParticipant.sendFile(new File([frame], `forged-${kind}`), { topic: 'tw.file', mimeType: 'application/octet-stream' });
+    },
+    /** The state packet a member sends when its microphone or statistics change. */
+    async sendState(micOn: boolean, rtt: number) {
+      await joined().room.localParticipant.publishData(encodeState({ micOn, deafened: false }, { rtt }), { reliable: true, topic: 'tw.state' });
     },
     leave: () => room?.disconnect(),
   };
