@@ -6,15 +6,17 @@ import { evaluateAcrossNavigation } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { PATIENCE_MS, until as patiently } from '../lib/patience.ts';
 import { ARTIFACTS, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
 import { until, type Evaluates } from '../lib/rooms.ts';
+import { startShell } from '../lib/shell.ts';
 import { centreOf } from '../lib/windowScreen.ts';
 import { screenshot } from '../lib/x11.ts';
 
 // The room screen in the desktop window at its default size (the program variant that serves the
 // shell with probes for its home screen and top bar), with a second person in Chromium.
 
-const JOIN = (code: string | null) =>
-  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, false, 'Den'), true`;
+const JOIN = (code: string | null, micOn = false) =>
+  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, ${micOn}, 'Den'), true`;
 const inviteCode = () => {
   const text = document.querySelector('.shell[data-view="room"] .invite-code')?.textContent ?? '';
   return /^\w{6}-\w+$/.test(text) ? text : '';
@@ -100,5 +102,57 @@ describe('the room screen in the desktop window', () => {
     await until(desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.', 'the toast says the link was copied');
 
     await browser.close();
+  });
+
+  it('hidden in the tray, draws none of the changes of its member list but hears the chat, and draws them when shown', async () => {
+    const code = await until(desk, inviteCode, Boolean, 'the window is in the room');
+    const cy = await desktop.rooms.page('cy');
+    await cy.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Cy"')));
+    await cy.reload();
+    await cy.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
+    await cy.evaluate(JOIN(code));
+    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+
+    // The window counts the changes of its member list drawn before a chat line is drawn.
+    await desk.evaluate(`(window.__drawn = { members: 0, beforeLine: new Map() }, new MutationObserver((changes) => {
+      const before = window.__drawn.members;
+      for (const c of changes) if ((c.target.closest ? c.target : c.target.parentElement)?.closest('.members')) window.__drawn.members++;
+      for (const m of document.querySelectorAll('.log .msg')) {
+        if (!window.__drawn.beforeLine.has(m.textContent)) window.__drawn.beforeLine.set(m.textContent, before);
+      }
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true }), true)`);
+    // Cy switches the microphone three times (everyone's row of Cy follows), then writes `line`.
+    const micButton = cy.locator('.controls .ctl-split .btn:not(.caret)').first();
+    const switchesThenWrites = async (line: string) => {
+      const membersAtStart = await desk.evaluate<number>('window.__drawn.members');
+      for (let i = 0; i < 3; i++) {
+        const was = await micButton.getAttribute('class');
+        await micButton.click();
+        await patiently('Cy\'s microphone switches', async () => (await micButton.getAttribute('class')) !== was);
+      }
+      await cy.locator('.chat form input:not([type="file"])').fill(line);
+      await cy.keyboard.press('Enter');
+      const drawn = await patiently(`the window receives "${line}"`, () => desk.evaluate<number | null>(
+        `[...window.__drawn.beforeLine].find(([text]) => text.includes(${JSON.stringify(line)}))?.[1] ?? null`).then((b) => (b === null ? null : [b])));
+      return drawn[0]! - membersAtStart;
+    };
+    const cyMicOff = () => [...document.querySelectorAll('.members li')].some((li) => li.textContent?.includes('Cy') && !!li.querySelector('.m-flag'));
+
+    assert.ok((await switchesThenWrites('while you look')) > 0, 'the shown window draws Cy\'s row as it changes');
+    assert.equal(await desk.evaluate(`(${cyMicOff})()`), false);
+
+    // Closed to the tray, as the user closes it.
+    await desk.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
+    await until(desk, () => document.visibilityState, (v) => v === 'hidden', 'the window is hidden');
+    assert.equal(await switchesThenWrites('while you are away'), 0, 'the hidden window drew none of the changes of Cy\'s row');
+
+    // A second launch shows the window: the line is there and Cy's row is the one of now.
+    const second = await startShell(desktop.display, [], {}, ROOMVIEW_SHELL);
+    assert.equal(await exitCodeOf(second.child), 0);
+    await until(desk, () => document.visibilityState, (v) => v === 'visible', 'the window is shown again');
+    const lines = await desk.evaluate<string[]>(`[...document.querySelectorAll('.log .msg')].map((m) => m.textContent)`);
+    assert.ok(lines.some((l) => l.includes('while you are away')), JSON.stringify(lines));
+    assert.equal(await desk.evaluate(`(${cyMicOff})()`), true);
+    await cy.close();
   });
 });
