@@ -15,8 +15,8 @@ import { screenshot } from '../lib/x11.ts';
 // The room screen in the desktop window at its default size (the program variant that serves the
 // shell with probes for its home screen and top bar), with a second person in Chromium.
 
-const JOIN = (code: string | null, micOn = false) =>
-  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, ${micOn}, 'Den'), true`;
+const JOIN = (code: string | null) =>
+  `window.panels.HomeScreen.onJoin(${JSON.stringify(code)}, false, 'Den'), true`;
 const inviteCode = () => {
   const text = document.querySelector('.shell[data-view="room"] .invite-code')?.textContent ?? '';
   return /^\w{6}-\w+$/.test(text) ? text : '';
@@ -34,6 +34,16 @@ describe('the room screen in the desktop window', () => {
     program: { binary: ROOMVIEW_SHELL, env: () => ({ QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }) },
   });
   const desk: Evaluates = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(desktop.page, expression) };
+  /** A guest named `name` in Chromium joins the room `code`, microphone off; the window counts two people. */
+  const guestJoins = async (name: string, code: string) => {
+    const page = await desktop.rooms.page(name.toLowerCase());
+    await page.evaluate((stored) => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', stored)), JSON.stringify(name));
+    await page.reload();
+    await page.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
+    await page.evaluate(JOIN(code));
+    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+    return page;
+  };
 
   before(async () => {
     mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
@@ -50,12 +60,7 @@ describe('the room screen in the desktop window', () => {
     // A join is a click in the app, and the webview plays media only after one.
     await desktop.page.evaluate(JOIN(null), { userGesture: true });
     const code = await until(desk, inviteCode, Boolean, 'the window opened the room');
-    const browser = await desktop.rooms.page('bo');
-    await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
-    await browser.reload();
-    await browser.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
-    await browser.evaluate(JOIN(code));
-    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+    const browser = await guestJoins('Bo', code);
 
     // The window's default size is narrow enough for the compact control bar.
     const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
@@ -106,12 +111,7 @@ describe('the room screen in the desktop window', () => {
 
   it('hidden in the tray, draws none of the changes of its member list but hears the chat, and draws them when shown', async () => {
     const code = await until(desk, inviteCode, Boolean, 'the window is in the room');
-    const cy = await desktop.rooms.page('cy');
-    await cy.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Cy"')));
-    await cy.reload();
-    await cy.waitForFunction(() => 'panels' in window && (window as unknown as { panels: { HomeScreen?: unknown } }).panels.HomeScreen, null, { timeout: PATIENCE_MS });
-    await cy.evaluate(JOIN(code));
-    await until(desk, peopleBadge, (t) => t === '2 / 6 kişi', 'the window counts two people');
+    const cy = await guestJoins('Cy', code);
 
     // The window counts the changes of its member list drawn before a chat line is drawn.
     await desk.evaluate(`(window.__drawn = { members: 0, beforeLine: new Map() }, new MutationObserver((changes) => {
