@@ -6,7 +6,9 @@ import { evaluateAcrossNavigation } from '../lib/cdp.ts';
 import { useDesktop } from '../lib/desktopSuite.ts';
 import { PATIENCE_MS, until } from '../lib/patience.ts';
 import { ARTIFACTS, ROOMVIEW_PAGE, ROOMVIEW_SHELL } from '../lib/paths.ts';
+import { exitCodeOf } from '../lib/process.ts';
 import { untilInPage, type Evaluates } from '../lib/rooms.ts';
+import { startShell } from '../lib/shell.ts';
 import { centreOf, clickOn, shows, typeInto } from '../lib/windowScreen.ts';
 import { screenshot } from '../lib/x11.ts';
 
@@ -26,6 +28,19 @@ describe('the room screen in the desktop window', () => {
     program: { binary: ROOMVIEW_SHELL, env: () => ({ QTWEBENGINE_CHROMIUM_FLAGS: '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream' }) },
   });
   const desk: Evaluates = { evaluate: <T>(expression: string) => evaluateAcrossNavigation<T>(desktop.page, expression) };
+  /** A guest named `name` in Chromium joins the room `code` by the home screen's join card, microphone off; the window counts two people. */
+  const guestJoins = async (name: string, code: string) => {
+    const page = await desktop.rooms.page(name.toLowerCase());
+    await page.evaluate((stored) => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', stored)), JSON.stringify(name));
+    await page.reload();
+    await page.locator('.shell[data-view="home"] .home').waitFor({ timeout: PATIENCE_MS });
+    await page.locator('.home .mic-toggle').click();
+    const joinCard = page.locator('.home form.action-card').nth(1);
+    await joinCard.locator('input').fill(code);
+    await joinCard.locator('button[type="submit"]').click();
+    await untilInPage('the window counts two people', desk, peopleBadge, (t) => t === '2 / 6 kişi');
+    return page;
+  };
 
   before(async () => {
     mkdirSync(join(ARTIFACTS, 'room'), { recursive: true });
@@ -47,15 +62,7 @@ describe('the room screen in the desktop window', () => {
     await typeInto(desktop.page, '.home form.action-card input', 'Den');
     await clickOn(desktop.page, '.home form.action-card button[type="submit"]');
     const code = await untilInPage('the window opened the room', desk, inviteCode, Boolean);
-    const browser = await desktop.rooms.page('bo');
-    await browser.evaluate(() => (localStorage.clear(), localStorage.setItem('tw.guest', 'true'), localStorage.setItem('tw.guestName', '"Bo"')));
-    await browser.reload();
-    await browser.locator('.shell[data-view="home"] .home').waitFor({ timeout: PATIENCE_MS });
-    await browser.locator('.home .mic-toggle').click();
-    const joinCard = browser.locator('.home form.action-card').nth(1);
-    await joinCard.locator('input').fill(code);
-    await joinCard.locator('button[type="submit"]').click();
-    await untilInPage('the window counts two people', desk, peopleBadge, (t) => t === '2 / 6 kişi');
+    const browser = await guestJoins('Bo', code);
 
     // The window's default size is narrow enough for the compact control bar.
     const bar = await desk.evaluate<{ size: number[]; labels: string[]; leave: string }>(`({
@@ -102,5 +109,52 @@ describe('the room screen in the desktop window', () => {
     await untilInPage('the toast says the link was copied', desk, () => document.querySelector('.toast')?.textContent ?? '', (t) => t === 'Link kopyalandı.');
 
     await browser.close();
+  });
+
+  it('hidden in the tray, draws none of the changes of its member list but hears the chat, and draws them when shown', async () => {
+    const code = await untilInPage('the window is in the room', desk, inviteCode, Boolean);
+    const cy = await guestJoins('Cy', code);
+
+    // The window counts the changes of its member list drawn before a chat line is drawn.
+    await desk.evaluate(`(window.__drawn = { members: 0, beforeLine: new Map() }, new MutationObserver((changes) => {
+      const before = window.__drawn.members;
+      for (const c of changes) if ((c.target.closest ? c.target : c.target.parentElement)?.closest('.members')) window.__drawn.members++;
+      for (const m of document.querySelectorAll('.log .msg')) {
+        if (!window.__drawn.beforeLine.has(m.textContent)) window.__drawn.beforeLine.set(m.textContent, before);
+      }
+    }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true }), true)`);
+    // Cy switches the microphone three times (everyone's row of Cy follows), then writes `line`.
+    const micButton = cy.locator('.controls .ctl-split .btn:not(.caret)').first();
+    const switchesThenWrites = async (line: string) => {
+      const membersAtStart = await desk.evaluate<number>('window.__drawn.members');
+      for (let i = 0; i < 3; i++) {
+        const was = await micButton.getAttribute('class');
+        await micButton.click();
+        await until('Cy\'s microphone switches', async () => (await micButton.getAttribute('class')) !== was);
+      }
+      await cy.locator('.chat form input:not([type="file"])').fill(line);
+      await cy.keyboard.press('Enter');
+      const drawn = await until(`the window receives "${line}"`, () => desk.evaluate<number | null>(
+        `[...window.__drawn.beforeLine].find(([text]) => text.includes(${JSON.stringify(line)}))?.[1] ?? null`).then((b) => (b === null ? null : [b])));
+      return drawn[0]! - membersAtStart;
+    };
+    const cyMicOff = () => Array.from(document.querySelectorAll('.members li')).some((li) => li.textContent?.includes('Cy') && !!li.querySelector('.m-flag'));
+
+    assert.ok((await switchesThenWrites('while you look')) > 0, 'the shown window draws Cy\'s row as it changes');
+    assert.equal(await desk.evaluate(`(${cyMicOff})()`), false);
+
+    // Closed to the tray, as the user closes it.
+    await desk.evaluate(`window.__PARLUNE_BRIDGE__.invoke('plugin:window|close')`);
+    await untilInPage('the window is hidden', desk, () => document.visibilityState, (v) => v === 'hidden');
+    assert.equal(await switchesThenWrites('while you are away'), 0, 'the hidden window drew none of the changes of Cy\'s row');
+
+    // A second launch shows the window: the line is there and Cy's row is the one of now.
+    const second = await startShell(desktop.display, [], {}, ROOMVIEW_SHELL);
+    assert.equal(await exitCodeOf(second.child), 0);
+    await untilInPage('the window is shown again', desk, () => document.visibilityState, (v) => v === 'visible');
+    const lines = await desk.evaluate<string[]>(`[...document.querySelectorAll('.log .msg')].map((m) => m.textContent)`);
+    assert.ok(lines.some((l) => l.includes('while you are away')), JSON.stringify(lines));
+    assert.equal(await desk.evaluate(`(${cyMicOff})()`), true);
+    await cy.close();
   });
 });

@@ -66,15 +66,22 @@ export class RoomController {
     this.joins = new RoomJoin({ core, peers: this.peers, media: this.controls, devices: this.devices, chat: this.chat });
   }
 
-  /** Listens for the network's return and device changes; the returned function stops that and leaves. */
+  /** Listens for the network's return, device changes and the page being shown again; the returned function stops that and leaves. */
   start(): () => void {
     const online = () => this.joins.online();
     const devicesChanged = () => void this.refreshDevices();
+    const visibility = () => {
+      if (this.core.hidden()) return;
+      this.peers.shown();
+      this.core.shown();
+    };
     this.deps.window.addEventListener('online', online);
     this.deps.devices.events?.addEventListener('devicechange', devicesChanged);
+    this.deps.document.addEventListener('visibilitychange', visibility);
     void this.refreshDevices();
     return () => {
       this.deps.window.removeEventListener('online', online);
+      this.deps.document.removeEventListener('visibilitychange', visibility);
       this.deps.devices.events?.removeEventListener('devicechange', devicesChanged);
       void this.leave();
     };

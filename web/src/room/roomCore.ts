@@ -26,6 +26,12 @@ export function idleView(start: RoomStart, storage: KeyValueStore): RoomView {
   };
 }
 
+/**
+ * What the screen only draws: the rows (levels, speaking, statistics) and the share tiles. While the
+ * page is hidden, a change of these alone waits in the snapshot and the screen hears of it when shown.
+ */
+const DRAWN_ONLY: ReadonlySet<string> = new Set<keyof RoomView>(['peers', 'shares']);
+
 export const failureMessage = (e: unknown) => (e instanceof Error ? e.message : errorText(e).message);
 
 /**
@@ -67,7 +73,18 @@ export class RoomCore {
     const status = this.view.status;
     this.view = { ...this.view, ...change };
     if (this.view.status !== status) this.statusChanged();
-    this.notify();
+    if (this.hidden() && Object.keys(change).every((k) => DRAWN_ONLY.has(k))) this.unheard = true;
+    else this.notify();
+  }
+
+  /** The window is in the tray or the tab in the background: nothing is drawn. */
+  hidden(): boolean {
+    return this.deps.document.visibilityState === 'hidden';
+  }
+
+  /** Shown again: the screen hears of what changed while hidden, all at once. */
+  shown(): void {
+    if (this.unheard) this.notify();
   }
 
   /**

@@ -309,7 +309,7 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
   };
   const bindings: FakeBinding[] = [];
   /** The time-domain bytes the level meter's analyser reads; 128 is silence. */
-  const signal = { byte: 128, opened: 0, closed: 0 };
+  const signal = { byte: 128, opened: 0, closed: 0, reads: 0 };
   const deviceList = { inputs: [] as MediaDeviceInfo[], outputs: [] as MediaDeviceInfo[] };
   const deviceEvents = new Set<() => void>();
   /** What the token request answers, unless a test mocks it otherwise. */
@@ -394,7 +394,10 @@ export function fakeDeps(options: { e2ee?: boolean } = {}) {
     openAnalyser: () => {
       signal.opened++;
       return {
-        read: (into: Uint8Array) => void into.fill(signal.byte),
+        read: (into: Uint8Array) => {
+          signal.reads++;
+          into.fill(signal.byte);
+        },
         close: () => void signal.closed++,
       };
     },

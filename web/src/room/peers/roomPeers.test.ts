@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { RoomEvent, Track } from 'livekit-client';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { controllerTestHooks, deferred, mediaFixture as setup } from '../testController';
 
 controllerTestHooks('error', 'warn');
@@ -219,5 +219,66 @@ describe('connection statistics and the state broadcast', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(s.row('me')).not.toHaveProperty('rtt');
     expect(room.published).toHaveLength(sent);
+  });
+});
+
+describe('while the page is hidden', () => {
+  const pageVisibility = (state: 'visible' | 'hidden') => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  afterEach(() => {
+    delete (document as { visibilityState?: string }).visibilityState;
+  });
+
+  it('levels, speaking and statistics wait for the screen, the state broadcast does not; shown, it draws them at once', async () => {
+    vi.useFakeTimers();
+    const s = setup();
+    let rtt = 0.03;
+    const room = await s.join();
+    s.mic()!.track.stats = () => [{ type: 'remote-inbound-rtp', roundTripTime: rtt }];
+    const bo = room.arrive('c-bo', { name: 'Bo' });
+    let heard = 0;
+    s.controller.subscribe(() => heard++);
+    // What the screen hears over a span of level, speaker and statistics changes.
+    const span = async () => {
+      const before = heard;
+      for (const loud of [160, 128, 160, 128]) {
+        s.signal.byte = loud;
+        await vi.advanceTimersByTimeAsync(80);
+      }
+      bo.isSpeaking = !bo.isSpeaking;
+      room.emit(RoomEvent.ActiveSpeakersChanged, bo.isSpeaking ? [bo] : []);
+      rtt += 0.01;
+      await vi.advanceTimersByTimeAsync(2_000);
+      return heard - before;
+    };
+    const rows = () => s.view().peers.map((p) => [p.identity, p.speaking, p.rtt]);
+    expect(await span()).toBeGreaterThanOrEqual(6);
+
+    pageVisibility('hidden');
+    const [hidden, reads] = [heard, s.signal.reads];
+    expect(await span()).toBe(0);
+    expect(s.signal.reads).toBe(reads);
+    // What peers see goes on: the new round trip went out.
+    expect(s.lastState()).toMatchObject({ rtt: 50 });
+    // A line of the chat is heard while hidden.
+    room.arrive('c-cy', { name: 'Cy' });
+    expect(heard - hidden).toBe(1);
+    expect(await span()).toBe(0);
+
+    // Shown, at once: the speakers and figures of now, the lines received meanwhile.
+    pageVisibility('visible');
+    expect(heard - hidden).toBe(2);
+    expect(s.view().messages.map((m) => m.text)).toContain('Cy ·joined');
+    expect(rows()).toEqual([['me', false, 60], ['c-bo', true, undefined], ['c-cy', false, undefined]]);
+
+    // The own level is read on showing, before the meter's next tick.
+    pageVisibility('hidden');
+    s.signal.byte = 160;
+    await vi.advanceTimersByTimeAsync(400);
+    expect(rows()[0]).toEqual(['me', false, 60]);
+    pageVisibility('visible');
+    expect(rows()[0]).toEqual(['me', true, 60]);
   });
 });

@@ -31,6 +31,8 @@ export class RoomPeers {
   /** The latest state of each sender over its budget, applied when the budget allows. */
   private readonly heldStates = new Map<string, Uint8Array>();
   private heldTimer = false;
+  /** Reads the level meter now; none while not connected. */
+  private readMeter: (() => void) | null = null;
 
   constructor(private readonly core: RoomCore) {}
 
@@ -105,10 +107,16 @@ export class RoomPeers {
     if (peers !== view.peers || shares !== view.shares) this.core.update({ peers, shares });
   }
 
+  /** The level the screen shows when shown again is the one of now, not of when it was hidden. */
+  shown(): void {
+    this.readMeter?.();
+  }
+
   /** The loops run only while connected. */
   statusChanged(): void {
     this.stopLoops?.();
     this.stopLoops = null;
+    this.readMeter = null;
     if (this.core.getSnapshot().status === 'connected') this.startLoops();
   }
 
@@ -119,6 +127,7 @@ export class RoomPeers {
     const tick = () => {
       if (!stopped) this.meterTick(meter);
     };
+    this.readMeter = tick;
     const pass = () => void this.statsPass(() => stopped);
     const timers = [deps.setInterval(tick, LEVEL_METER_MS), deps.setInterval(pass, STATS_MS)];
     pass();
@@ -130,7 +139,9 @@ export class RoomPeers {
     };
   }
 
+  /** The meter only feeds the own row's drawing: hidden, it reads nothing. */
   private meterTick(meter: LevelMeter): void {
+    if (this.core.hidden()) return;
     const { room } = this.core;
     const track = room && microphoneTrack(room.localParticipant)?.mediaStreamTrack;
     try {
