@@ -14,6 +14,8 @@ interface Drawn {
 }
 interface StageMeasure {
   zoom: number;
+  /** The window's height in the page's own pixels. */
+  windowH: number;
   body: Drawn;
   stage: Drawn;
   chat: Drawn | null;
@@ -27,6 +29,7 @@ const MEASURE = `(() => {
   if (!stage) return null;
   return {
     zoom: zoomOf(stage),
+    windowH: innerHeight,
     body: rect(stage.parentElement),
     stage: rect(stage),
     chat: rect(document.querySelector('.room-body > .chat')),
@@ -35,8 +38,9 @@ const MEASURE = `(() => {
 })()`;
 
 const GAP = 8;
-// The room's chat: its head, input row and hint with four lines of log between them.
-const CHAT_MIN = 270;
+// The room's chat: its head, input row and hint with four lines of log between them, three in a
+// window no higher than 700px.
+const chatMin = (windowH: number) => (windowH <= 700 ? 238 : 270);
 const BODY_GAP = 10;
 const CHIP_INSET = 10;
 
@@ -46,7 +50,7 @@ const box = (r: Drawn) => `[${[r.left, r.top, r.right, r.bottom].map((v) => Math
 
 /**
  * Everything wrong with the room's share stage now, for `count` shares: the stage no higher than
- * 46% of the room's body and leaving the chat its 270px; one or two columns (two from two shares
+ * 46% of the room's body and leaving the chat its 270px (238px in a window up to 700px high); one or two columns (two from two shares
  * on), tiles of 16:9 as large as that space allows (each at least 97% of the width the largest
  * such grid would give it), 8px apart, in the middle of the body's width; each name chip inside
  * its tile, 10px from its lower left corner.
@@ -61,11 +65,12 @@ export async function stageFaults(page: Evaluates, count: number, where: string)
   const cols = count > 1 ? 2 : 1;
   const rows = Math.ceil(Math.min(count, 4) / cols);
   const bodyH = h(m.body);
-  const cap = Math.min(0.46 * bodyH, bodyH - (CHAT_MIN + BODY_GAP) * z);
+  const chat = chatMin(m.windowH);
+  const cap = Math.min(0.46 * bodyH, bodyH - (chat + BODY_GAP) * z);
   const gap = GAP * z;
   const best = Math.min((w(m.body) - gap * (cols - 1)) / cols, ((cap - gap * (rows - 1)) / rows) * (16 / 9));
-  if (h(m.stage) > cap + 1) fault(`the stage ${box(m.stage)} is higher than ${Math.round(cap)} px, 46% of the body ${box(m.body)} with the chat's 270px left`);
-  if (m.chat && h(m.chat) < CHAT_MIN * z - 1) fault(`the chat ${box(m.chat)} is lower than 270px`);
+  if (h(m.stage) > cap + 1) fault(`the stage ${box(m.stage)} is higher than ${Math.round(cap)} px, 46% of the body ${box(m.body)} with the chat's ${chat}px left`);
+  if (m.chat && h(m.chat) < chat * z - 1) fault(`the chat ${box(m.chat)} is lower than ${chat}px`);
   m.tiles.forEach(({ tile, chip }, i) => {
     const name = `tile ${i + 1} ${box(tile)}`;
     if (Math.abs(w(tile) / h(tile) - 16 / 9) > 0.03) fault(`${name} is not 16:9 (${(w(tile) / h(tile)).toFixed(3)})`);
