@@ -421,6 +421,8 @@ export async function ownSettings(page: Evaluates, hands: Hands, turkish: boolea
   const tr = SAID.tr;
   await press(page, hands, '.topbar .lang button', 'TR');
   await present(`document.querySelector('.controls > .btn.danger').textContent.trim() === ${JSON.stringify(tr.leave)}`, 'the room in Turkish');
+  // The page's language is the interface's: Turkish upper case then dots its capitals.
+  await present(`document.documentElement.lang === 'tr'`, 'the page in Turkish');
   await press(page, hands, '.topbar-right .icon-only', tr.settings);
   await press(page, hands, '.modal.settings [role="radio"]', tr.themeLight);
   await present(`document.documentElement.dataset.theme === 'light'`, 'the light theme');
