@@ -11,7 +11,7 @@ import { startDisplay, type Display } from '../lib/x11.ts';
 // is the room controller's test page, in rooms of the in-process devserver.
 
 /** Lines per step: each sent once the one before it is shown. */
-const STEP_LINES = 5;
+const STEP_LINES = 10;
 const TURNS = 6;
 
 let h: RoomHarness;
@@ -39,32 +39,39 @@ describe('the room chat of the desktop window', () => {
     await h?.stop();
   });
 
-  it('takes in a line into a chat of 2,000 lines with the work of one into an empty chat', async () => {
+  it('lays out a line into a chat of 2,000 lines as one into an empty chat', async () => {
     const empty = await receiverOf(0);
     const full = await receiverOf(2_000);
     let sent = 0;
-    /** Sends a step's lines, each once the one before is shown; the CPU the window's page spent meanwhile. */
+    /** Sends a step's lines, each once the one before is shown; the CPU and the layout the window's page spent meanwhile. */
     const step = async ({ opened, r }: { opened: Opened; r: Receiver }) => {
-      const started = r.mainCpuMs();
+      const cpu = r.mainCpuMs();
+      const layout = (await r.metrics()).LayoutDuration!;
       for (let i = 0; i < STEP_LINES; i++) {
         const text = `live line ${sent++}.`;
         await opened.peer.evaluate((t) => (window as unknown as PeerPage).room.call('sendChat', t), text);
         await r.evaluate(newestHolds(text));
       }
-      return r.mainCpuMs() - started;
+      return { cpu: r.mainCpuMs() - cpu, layout: ((await r.metrics()).LayoutDuration! - layout) * 1000 };
     };
     // The two windows take their steps by turns, so a moment of the machine's other work falls on
     // both alike; the cheapest step of each is what a step costs. The first step of each warms up.
     await step(empty);
     await step(full);
-    const emptySteps: number[] = [];
-    const fullSteps: number[] = [];
+    const emptySteps: Array<{ cpu: number; layout: number }> = [];
+    const fullSteps: Array<{ cpu: number; layout: number }> = [];
     for (let turn = 0; turn < TURNS; turn++) {
       emptySteps.push(await step(empty));
       fullSteps.push(await step(full));
     }
-    const ratio = Math.min(...fullSteps) / Math.min(...emptySteps);
-    // Flat work gives about 1; the log laid out with the room's columns for every line gave 1.7 to 1.9.
-    assert.ok(ratio < 1.5, `a line into 2,000 costs ${ratio.toFixed(2)} times one into an empty chat (${fullSteps.map(Math.round)} against ${emptySteps.map(Math.round)} ms)`);
+    const least = (steps: Array<{ cpu: number; layout: number }>, of: 'cpu' | 'layout') => Math.min(...steps.map((s) => s[of]));
+    const shown = (of: 'cpu' | 'layout') => `${fullSteps.map((s) => s[of].toFixed(1))} against ${emptySteps.map((s) => s[of].toFixed(1))} ms`;
+    // A line into the long chat, against one into the empty chat. Laid out inside the log alone it
+    // measured 1.3 to 2.0 times the layout and 1.4 to 1.6 times the page's CPU; laid out again with
+    // the room's columns for every line, 2.2 to 3.6 times the layout and 1.6 to 1.9 times the CPU.
+    // A busy machine blurs each figure, never both the same way at once: the fault is both high.
+    const layout = least(fullSteps, 'layout') / least(emptySteps, 'layout');
+    const cpu = least(fullSteps, 'cpu') / least(emptySteps, 'cpu');
+    assert.ok(layout < 2.2 || cpu < 1.7, `a line into 2,000 lines asks for ${layout.toFixed(2)} times the layout (${shown('layout')}) and ${cpu.toFixed(2)} times the CPU (${shown('cpu')}) of one into an empty chat`);
   });
 });
